@@ -1,0 +1,14 @@
+// The run driver: one batch pass in the current working directory, without arguments. It opens
+// tides.out, tides.dia, tides.in and coastdata.grd in this order, writes the results header,
+// reads the positions and the mesh (creating diag.out after the mesh counts), runs the pipeline
+// for every position (locate, weights and node order, element report, database load,
+// interpolation), writes the constituent tables and prints the closing lines.
+#pragma once
+
+namespace tides {
+
+// Returns the exit status: 0 after a normal run; 1 after the node error or an input failure,
+// whose diagnostic line has gone to standard error.
+int run_tool();
+
+}  // namespace tides

@@ -1,0 +1,109 @@
+// The reference database loader, reading free-form and fixed-column records as they come.
+#include "input/constituent_database.h"
+
+#include "records/console_line.h"
+#include "records/fixed_format.h"
+#include "records/free_form_reader.h"
+#include "records/input_failure.h"
+
+namespace tides {
+
+namespace {
+
+const FixedFormat& constituent_line() {
+    using namespace layout;
+    static const FixedFormat format =
+        real_exponent(21, 10) + real_fixed(11, 7) + real_fixed(13, 8) + blanks(2) + text_field(10);
+    return format;
+}
+
+template <class T>
+void grow_to(std::vector<T>& table, std::int32_t number) {
+    if (number >= 0 && static_cast<std::size_t>(number) >= table.size()) table.resize(static_cast<std::size_t>(number) + 1);
+}
+
+void read_header(RecordInput& tdb, ConstituentTable& c) {
+    c.nhc = FreeFormRead(tdb).integer("count of constituents");
+    std::vector<ReadValue> values;
+    for (std::int32_t k = 1; k <= c.nhc; ++k) {
+        read_layout(tdb, constituent_line(), "the constituent line of constituent " + std::to_string(k), values);
+        grow_to(c.freq, k);
+        grow_to(c.nfact, k);
+        grow_to(c.eqarg, k);
+        grow_to(c.name, k);
+        c.freq[k] = std::get<float>(values[0]);
+        c.nfact[k] = std::get<float>(values[1]);
+        c.eqarg[k] = std::get<float>(values[2]);
+        c.name[k] = std::get<std::string>(values[3]);
+    }
+    c.npp = FreeFormRead(tdb).integer("count of nodes");
+}
+
+// One free-form read of nhc amplitude and phase pairs into `amp` and `pha`.
+void read_pairs(FreeFormRead& read, std::int32_t nhc, std::int32_t node, const char* quantity,
+                std::vector<float>& amp, std::vector<float>& pha) {
+    for (std::int32_t k = 1; k <= nhc; ++k) {
+        amp[k] = read.real([&] {
+            return std::string(quantity) + " amplitude of constituent " + std::to_string(k) + " for node " +
+                   std::to_string(node);
+        });
+        pha[k] = read.real([&] {
+            return std::string(quantity) + " phase of constituent " + std::to_string(k) + " for node " +
+                   std::to_string(node);
+        });
+    }
+}
+
+}  // namespace
+
+void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const NodeOrder& order,
+                         ConstituentTable& constituents, NodeHarmonics& harmonics, TextOutput& console) {
+    tdb.open(tdb_name);
+    read_header(tdb, constituents);
+    const std::int32_t nhc = constituents.nhc;
+    for (int ii = 0; ii < 3; ++ii) {
+        const std::int32_t sought = order.nn[ii];
+        const std::int32_t ibeg = ii == 0 ? 1 : order.nn[ii - 1] + 1;
+        // Each block passed over is exactly three records, not looked at.
+        for (std::int32_t m = ibeg; m <= sought - 1; ++m) {
+            if (tdb.skip(3) != 3) {
+                fail_input(tdb.name(), tdb.line() + 1,
+                           "expected the block of node " + std::to_string(m) + ", found the end of the file");
+            }
+        }
+        SlotHarmonics& slot = harmonics.slot(order.no[ii]);
+        for (auto* table : {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha}) {
+            grow_to(*table, nhc);
+        }
+        {
+            FreeFormRead record1(tdb);
+            constituents.node = record1.integer([&] { return "node number of the block of node " + std::to_string(sought); });
+            read_pairs(record1, nhc, sought, "elevation", slot.eamp, slot.epha);
+            record1.finish([&] { return "the elevation record of node " + std::to_string(sought); });
+        }
+        {
+            FreeFormRead record2(tdb);
+            read_pairs(record2, nhc, sought, "east velocity", slot.uamp, slot.upha);
+            record2.finish([&] { return "the east velocity record of node " + std::to_string(sought); });
+        }
+        {
+            FreeFormRead record3(tdb);
+            read_pairs(record3, nhc, sought, "north velocity", slot.vamp, slot.vpha);
+            record3.finish([&] { return "the north velocity record of node " + std::to_string(sought); });
+        }
+        if (constituents.node != sought) {
+            append_console_line(console.buffer(), {"ERROR FINDING NODE ", sought, " PROGRAM HAS FOUND", " NODE ",
+                                                   constituents.node, " IN ITS PLACE"});
+            append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
+            throw NodeError();
+        }
+        for (std::int32_t k = 1; k <= nhc; ++k) {
+            slot.epha[k] = degrees_to_radians(slot.epha[k]);
+            slot.upha[k] = degrees_to_radians(slot.upha[k]);
+            slot.vpha[k] = degrees_to_radians(slot.vpha[k]);
+        }
+    }
+    tdb.close();
+}
+
+}  // namespace tides

@@ -1,0 +1,33 @@
+// The mesh of coastdata.grd: a title line, a counts line (ne, np), np node lines (number,
+// longitude, latitude) and ne element lines (number, a value not used, three node numbers).
+// Tables are indexed by the numbers the lines give and grow to the largest number used. After
+// the element table the mesh is checked, and a broken one is refused: an element number from 1
+// to ne that no line defines, an element naming a node that no node line defines, or an element
+// whose three node numbers are not distinct.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "records/record_input.h"
+#include "records/text_output.h"
+
+namespace tides {
+
+struct Mesh {
+    std::int32_t ne = 0;
+    std::int32_t np = 0;
+    std::vector<float> x{0.0f};  // by node number; entry 0 unused
+    std::vector<float> y{0.0f};
+    std::vector<std::int32_t> nm1{0};  // by element number; entry 0 unused
+    std::vector<std::int32_t> nm2{0};
+    std::vector<std::int32_t> nm3{0};
+};
+
+// The title line and the counts line.
+void read_mesh_counts(RecordInput& grd, Mesh& mesh);
+
+// The node and element tables with their progress lines, then the check of the mesh.
+void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh);
+
+}  // namespace tides

@@ -1,0 +1,26 @@
+// The positions of tides.in: a free-form count, then one free-form read of longitude and
+// latitude per position, each echoed as a position block to tides.dia before the next is read.
+// The list grows with the positions actually read; the count is never claimed up front.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/record_input.h"
+#include "records/text_output.h"
+
+namespace tides {
+
+struct PointList {
+    std::int32_t nout = 0;
+    std::vector<float> xout{0.0f};  // by position number; entry 0 unused
+    std::vector<float> yout{0.0f};
+};
+
+void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points);
+
+// The six records of the position block of one position.
+void append_position_block(std::string& out, float xout, float yout);
+
+}  // namespace tides

@@ -1,0 +1,26 @@
+// Parsing of numbers from input text: free-form integer and real values, and the numeric fields
+// of fixed-column layouts (blanks ignored, implied decimals). Every real goes straight from its
+// decimal digits to the nearest 32-bit float (std::from_chars into a float), never through a
+// double, which could round twice.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tides {
+
+enum class ParseStatus { ok, bad_form, out_of_range };
+
+// An optional sign and decimal digits.
+ParseStatus parse_free_integer(std::string_view token, std::int32_t& value);
+
+// An optional sign, digits with at most one point (at least one digit), and an optional
+// exponent: E or D in either case, then an optionally signed integer.
+ParseStatus parse_free_real(std::string_view token, float& value);
+
+// A field of a fixed-column layout read as Fw.d or Ew.d: blanks anywhere are ignored and an
+// all-blank field reads 0; the exponent may also be a sign directly followed by an integer;
+// without a point the last `decimals` digits are the decimals.
+ParseStatus parse_fixed_field(std::string_view field, int decimals, float& value);
+
+}  // namespace tides

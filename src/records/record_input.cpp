@@ -1,0 +1,90 @@
+// Buffered line reading over stdio with its own buffer, so that a record is found with memchr
+// and handed out without copying.
+#include "records/record_input.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "records/input_failure.h"
+
+namespace tides {
+
+namespace {
+constexpr std::size_t initial_buffer = 1 << 16;
+}
+
+void RecordInput::open(std::string name) {
+    close();
+    name_ = std::move(name);
+    file_ = std::fopen(name_.c_str(), "rb");
+    if (file_ == nullptr) {
+        fail_input(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
+    }
+    if (buffer_.empty()) buffer_.resize(initial_buffer);
+    begin_ = end_ = 0;
+    at_eof_ = false;
+    line_ = 0;
+}
+
+void RecordInput::close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool RecordInput::fill() {
+    if (at_eof_ || file_ == nullptr) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (got == 0) {
+        if (std::ferror(file_)) {
+            fail_input(name_, line_ + 1, std::string("cannot be read: ") + std::strerror(errno));
+        }
+        at_eof_ = true;
+        return false;
+    }
+    end_ += got;
+    return true;
+}
+
+bool RecordInput::next(std::string_view& record) {
+    std::size_t scanned = begin_;
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        const void* newline = scanned < end_ ? std::memchr(buffer_.data() + scanned, '\n', end_ - scanned) : nullptr;
+        if (newline != nullptr) {
+            std::size_t length = static_cast<const char*>(newline) - start;
+            begin_ += length + 1;
+            if (length > 0 && start[length - 1] == '\r') --length;
+            record = std::string_view(start, length);
+            ++line_;
+            return true;
+        }
+        std::size_t pending = end_ - begin_;
+        if (!fill()) {
+            if (pending == 0) return false;
+            // The last record has no line end.
+            start = buffer_.data() + begin_;
+            std::size_t length = pending;
+            begin_ = end_;
+            if (start[length - 1] == '\r') --length;
+            record = std::string_view(start, length);
+            ++line_;
+            return true;
+        }
+        scanned = begin_ + pending;  // fill() moved the unread bytes to the front
+    }
+}
+
+std::int64_t RecordInput::skip(std::int64_t count) {
+    std::int64_t passed = 0;
+    std::string_view record;
+    while (passed < count && next(record)) ++passed;
+    return passed;
+}
+
+}  // namespace tides

@@ -1,0 +1,49 @@
+// Sequential records (lines) of one input text file, with the line number of each for
+// diagnostics. A record is handed out as a view into the read buffer, valid until the next call;
+// a carriage return just before the line end is dropped, so files written on Windows read the
+// same. The buffer is kept across reopenings, so reading a file anew costs no allocation.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tides {
+
+class RecordInput {
+public:
+    RecordInput() = default;
+    explicit RecordInput(std::string name) { open(std::move(name)); }
+    ~RecordInput() { close(); }
+    RecordInput(const RecordInput&) = delete;
+    RecordInput& operator=(const RecordInput&) = delete;
+
+    // Opens the file at its first record; an input failure when it cannot be opened.
+    void open(std::string name);
+    void close();
+
+    // The next record, or false at the end of the file.
+    bool next(std::string_view& record);
+
+    // Passes over up to `count` records without looking at them; returns how many there were.
+    std::int64_t skip(std::int64_t count);
+
+    // Number of the record last handed out (0 before the first).
+    std::int64_t line() const { return line_; }
+    const std::string& name() const { return name_; }
+
+private:
+    bool fill();  // reads more bytes; false at the end of the file
+
+    std::string name_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;  // first unread byte
+    std::size_t end_ = 0;    // one past the last byte read from the file
+    bool at_eof_ = false;
+    std::int64_t line_ = 0;
+};
+
+}  // namespace tides

@@ -1,0 +1,56 @@
+// Buffered text output over stdio.
+#include "records/text_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "records/input_failure.h"
+
+namespace tides {
+
+TextOutput TextOutput::create(std::string name) {
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) {
+        fail_input(name, 0, std::string("cannot be opened for writing: ") + std::strerror(errno));
+    }
+    return TextOutput(std::move(name), file, true);
+}
+
+TextOutput TextOutput::console() { return TextOutput("standard output", stdout, false); }
+
+TextOutput::TextOutput(TextOutput&& other) noexcept
+    : name_(std::move(other.name_)), file_(other.file_), owned_(other.owned_), buffer_(std::move(other.buffer_)) {
+    other.file_ = nullptr;
+    other.owned_ = false;
+}
+
+TextOutput::~TextOutput() {
+    // Whatever was written stays, however the run ends.
+    if (file_ != nullptr && !buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    if (file_ != nullptr) std::fflush(file_);
+    if (owned_ && file_ != nullptr) std::fclose(file_);
+}
+
+void TextOutput::write(std::string_view records) {
+    buffer_ += records;
+    maybe_flush();
+}
+
+void TextOutput::flush() {
+    if (file_ == nullptr) return;
+    bool ok = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    buffer_.clear();
+    if (std::fflush(file_) != 0) ok = false;
+    if (!ok) fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(errno));
+}
+
+void TextOutput::close() {
+    flush();
+    if (owned_ && file_ != nullptr) {
+        int status = std::fclose(file_);
+        file_ = nullptr;
+        if (status != 0) fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(errno));
+    }
+}
+
+}  // namespace tides

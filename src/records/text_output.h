@@ -1,0 +1,41 @@
+// One output text file, or the console: records are collected in a string and handed to stdio
+// in large pieces. A write that fails (a full disk, a closed stream) is an input failure
+// naming the file, so that a run never reports success over lost output.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tides {
+
+class TextOutput {
+public:
+    // Creates the file, or empties the one left by an earlier run.
+    static TextOutput create(std::string name);
+    static TextOutput console();
+
+    TextOutput(TextOutput&& other) noexcept;
+    TextOutput& operator=(TextOutput&&) = delete;
+    ~TextOutput();
+
+    // The buffer that writers append records to; flushed when it grows large and at close.
+    std::string& buffer() { return buffer_; }
+    void write(std::string_view records);
+    void maybe_flush() {  // after appending to buffer(): keeps the buffer small
+        if (buffer_.size() >= (1u << 16)) flush();
+    }
+    void flush();   // hands the buffer to the file; an input failure if that fails
+    void close();   // flush, then close the file (the console stays open)
+    const std::string& name() const { return name_; }
+
+private:
+    TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
+
+    std::string name_;
+    std::FILE* file_;
+    bool owned_;
+    std::string buffer_;
+};
+
+}  // namespace tides
