@@ -1,0 +1,261 @@
+// End-to-end runs of the built tool on small fixtures, compared byte for byte: the results file,
+// the diagnostic log, diag.out, the console, standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fixtures.h"
+#include "support/run_tool.h"
+
+namespace tides_test {
+namespace {
+
+const std::string header =
+    "\n"
+    "\n"
+    "        Constituent             Elevation                East Velocity            North Velocity\n"
+    "           Name/              Amplitude     Phase      Amplitude     Phase      Amplitude     Phase\n"
+    "     Lon          Lat            (m)        (deg)         (m/s)      (deg)         (m/s)      (deg)\n"
+    "\n";
+
+const std::string mesh_progress =
+    " READING NODAL COORDINATES......\n"
+    "  \n"
+    " READING ELEMENT TABLE......\n"
+    "  \n"
+    " COMPUTING LOCATION AND INTERPOLATING......\n"
+    "  \n";
+
+const std::string closing =
+    "  \n"
+    "**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****\n";
+
+std::string position_block(const std::string& x, const std::string& y) {
+    return "\n\n OUTPUT WILL BE GENERATED FOR THE POSITION: \n     " + x + " E LONGITUDE , " + y + " N LATITUDE\n\n\n";
+}
+
+std::string element_report(const std::string& element, const std::string& nodes) {
+    return " SPECIFIED LOCATION WAS FOUND IN ELEMENT " + element + "\n      WHICH IS MADE UP OF NODES " + nodes +
+           "\n\n\n";
+}
+
+// Two constituents; nodes 1 and 4 carry the values that the two positions pick up exactly.
+std::string two_constituent_database() {
+    return database({"M2", "K1"}, {
+                                      {"0.5 0.0 0.25 90.0", "0.1 45.0 0.2 270.0", "0.0 0.0 1.5 180.0"},
+                                      {"9.0 10.0 9.0 10.0", "9.0 10.0 9.0 10.0", "9.0 10.0 9.0 10.0"},
+                                      {"9.0 10.0 9.0 10.0", "9.0 10.0 9.0 10.0", "9.0 10.0 9.0 10.0"},
+                                      {"1.25 270.0 2.0 0.0", "0.3 90.0 0.0 33.0", "0.05 0.0 0.4 45.0"},
+                                  });
+}
+
+TEST(Run, WorkedExampleOfTwoConstituentsAndTwoPositions) {
+    ScratchDir dir;
+    dir.write("tides.in", "2\n0.0 0.0\n0.0 1.0\n");
+    dir.write("coastdata.grd", square_mesh);
+    dir.write("coastdata.tdb", two_constituent_database());
+    RunResult run = run_tool(dir);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string p1 = "    0.000000     0.000000  ";
+    const std::string p2 = "    0.000000     1.000000  ";
+    EXPECT_EQ(dir.read("tides.out"),
+              header +
+                  "\n\n M2        \n\n" +
+                  p1 + " 0.50000E+00     0.000    0.10000E+00    45.000    0.00000E+00     0.000\n" +
+                  p2 + " 0.12500E+01   270.000    0.30000E+00    90.000    0.50000E-01     0.000\n" +
+                  "\n\n K1        \n\n" +
+                  p1 + " 0.25000E+00    90.000    0.20000E+00   270.000    0.15000E+01   180.000\n" +
+                  p2 + " 0.20000E+01     0.000    0.00000E+00     0.000    0.40000E+00    45.000\n");
+    const std::string reports = element_report("       1", "       1       2       3") +
+                                element_report("       2", "       1       3       4");
+    EXPECT_EQ(dir.read("tides.dia"),
+              position_block("   0.000000", "   0.000000") + position_block("   0.000000", "   1.000000") + reports);
+    EXPECT_EQ(run.out, mesh_progress + reports + closing);
+    EXPECT_EQ(dir.read("diag.out"), "");
+}
+
+TEST(Run, CountOfZeroOrLessReadsTheMeshAndProcessesNothing) {
+    for (const char* count : {"0", "-3"}) {
+        SCOPED_TRACE(count);
+        ScratchDir dir;
+        dir.write("tides.in", std::string(count) + "\n1.0 2.0\n");
+        dir.write("coastdata.grd", square_mesh);
+        dir.write("tides.out", std::string(5000, 'x'));  // left by an earlier run
+        dir.write("tides.dia", "old log\n");
+        RunResult run = run_tool(dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, mesh_progress + closing);
+        EXPECT_EQ(dir.read("tides.out"), header);
+        EXPECT_EQ(dir.read("tides.dia"), "");
+        EXPECT_TRUE(dir.exists("diag.out"));
+        EXPECT_FALSE(dir.exists("coastdata.tdb"));
+    }
+}
+
+TEST(Run, MissingInputFileIsNoticedWhenOpened) {
+    for (const char* missing : {"tides.in", "coastdata.grd"}) {
+        SCOPED_TRACE(missing);
+        ScratchDir dir;
+        if (std::string(missing) != "tides.in") dir.write("tides.in", "0\n");
+        if (std::string(missing) != "coastdata.grd") dir.write("coastdata.grd", square_mesh);
+        RunResult run = run_tool(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string(missing) + ": cannot be opened for reading: No such file or directory\n");
+        EXPECT_EQ(dir.read("tides.out"), "");
+        EXPECT_FALSE(dir.exists("diag.out"));
+    }
+}
+
+TEST(Run, BadTokenInElementTableStopsBeforeProcessing) {
+    ScratchDir dir;
+    dir.write("tides.in", "2\n0.5 0.25\n0.25 0.5\n");
+    dir.write("coastdata.grd", "unit square\n2 4\n1 0 0\n2 1 0\n3 1 1\n4 0 1\n1 3 1 2 3\n2 3 1 3x 4\n");
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "coastdata.grd:8: expected an integer (second node of element 2), found \"3x\"\n");
+    EXPECT_EQ(run.out,
+              " READING NODAL COORDINATES......\n  \n READING ELEMENT TABLE......\n  \n");
+    EXPECT_EQ(dir.read("tides.out"), header);
+    EXPECT_EQ(dir.read("tides.dia"),
+              position_block("   0.500000", "   0.250000") + position_block("   0.250000", "   0.500000"));
+    EXPECT_TRUE(dir.exists("diag.out"));
+}
+
+TEST(Run, CountLargerThanTheListFailsAtTheEndOfTheFile) {
+    ScratchDir dir;
+    dir.write("tides.in", "2147483647\n1 1\n2 2\n3 3\n4 4\n5 5\n");
+    dir.write("coastdata.grd", square_mesh);
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tides.in:7: expected a real number (longitude of position 6), found the end of the file\n");
+    std::string blocks;
+    for (const char* v : {"   1.000000", "   2.000000", "   3.000000", "   4.000000", "   5.000000"}) {
+        blocks += position_block(v, v);
+    }
+    EXPECT_EQ(dir.read("tides.dia"), blocks);
+    EXPECT_EQ(dir.read("tides.out"), header);
+    EXPECT_FALSE(dir.exists("diag.out"));
+}
+
+TEST(Run, BrokenMeshIsRefusedNamingLineAndNode) {
+    struct Case {
+        const char* elements;  // element lines after the four nodes of the square
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {"1 3 1 2 3\n2 3 1 3 3\n", "coastdata.grd:8: element 2 names node 3 twice; its three node numbers must be distinct"},
+        {"1 3 1 2 3\n2 3 1 3 9\n", "coastdata.grd:8: element 2 names node 9, which no node line defines"},
+        {"1 3 1 2 3\n3 3 1 3 4\n", "coastdata.grd: element 2 is not defined by any element line (the counts line gives 2 elements)"},
+        {"0 3 1 2 3\n2 3 1 3 4\n", "coastdata.grd:7: element number 0 is below 1"},
+        {"1 3 1 2 3\n2 3 1 0 4\n", "coastdata.grd:8: element 2 names node 0, which no node line defines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elements);
+        ScratchDir dir;
+        dir.write("tides.in", "1\n0.5 0.25\n");
+        dir.write("coastdata.grd", std::string("mesh\n2 4\n1 0 0\n2 1 0\n3 1 1\n4 0 1\n") + c.elements);
+        RunResult run = run_tool(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(c.diagnostic) + "\n");
+        EXPECT_EQ(run.out.find("COMPUTING"), std::string::npos);
+    }
+}
+
+TEST(Run, NodeLineNumberBelowOneIsRefused) {
+    ScratchDir dir;
+    dir.write("tides.in", "0\n");
+    dir.write("coastdata.grd", "mesh\n0 2\n1 0 0\n-4 1 0\n");
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "coastdata.grd:4: node number -4 is below 1\n");
+}
+
+TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
+    ScratchDir dir;
+    dir.write("tides.in", "1\n2.0 0.0\n");
+    dir.write("coastdata.grd", square_mesh);
+    // Weights at (2, 0) in element 1 are -1, 2, 0: 5 = -1 x 1 + 2 x 3.
+    dir.write("coastdata.tdb", database({"M2"}, {{"1.0 0.0", "1.0 0.0", "1.0 0.0"},
+                                                 {"3.0 0.0", "3.0 0.0", "3.0 0.0"},
+                                                 {"7.0 0.0", "7.0 0.0", "7.0 0.0"},
+                                                 {"7.0 0.0", "7.0 0.0", "7.0 0.0"}}));
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 0);
+    const std::string warning =
+        "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
+        " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
+        " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS    0.200000E+01\n";
+    const std::string report = element_report("       1", "       1       2       3");
+    EXPECT_EQ(run.out, mesh_progress + warning + report + closing);
+    EXPECT_EQ(dir.read("tides.dia"), position_block("   2.000000", "   0.000000") + warning + report);
+    EXPECT_EQ(dir.read("tides.out"),
+              header + "\n\n M2        \n\n" +
+                  "    2.000000     0.000000   0.50000E+01     0.000    0.50000E+01     0.000    0.50000E+01     0.000\n");
+}
+
+TEST(Run, NodeErrorAtSecondOfThreePositionsEndsWithStatusOne) {
+    ScratchDir dir;
+    dir.write("tides.in", "3\n0.75 0.25\n0.25 0.75\n0.75 0.25\n");
+    dir.write("coastdata.grd", square_mesh);
+    std::string tdb = database({"M2"}, {{"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"},
+                                        {"1 0", "1 0", "1 0"}});
+    tdb.replace(tdb.rfind("\n4 1 0\n"), 7, "\n5 1 0\n");  // the block of node 4 claims to be node 5
+    dir.write("coastdata.tdb", tdb);
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::string report1 = element_report("       1", "       1       2       3");
+    const std::string report2 = element_report("       2", "       1       3       4");
+    EXPECT_EQ(run.out, mesh_progress + report1 + report2 +
+                           " ERROR FINDING NODE            4 PROGRAM HAS FOUND NODE            5 IN ITS PLACE\n"
+                           "  PROGRAM WILL NOW BE TERMINATED\n");
+    EXPECT_EQ(dir.read("tides.dia"), position_block("   0.750000", "   0.250000") +
+                                         position_block("   0.250000", "   0.750000") +
+                                         position_block("   0.750000", "   0.250000") + report1 + report2);
+    EXPECT_EQ(dir.read("tides.out"), header);
+    EXPECT_TRUE(dir.exists("diag.out"));
+}
+
+TEST(Run, DatabaseWithoutConstituentsWritesTheHeaderAlone) {
+    ScratchDir dir;
+    dir.write("tides.in", "1\n0.75 0.25\n");
+    dir.write("coastdata.grd", square_mesh);
+    dir.write("coastdata.tdb", "0\n4\n1\n\n\n2\n\n\n3\n\n\n");
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, mesh_progress + element_report("       1", "       1       2       3") + closing);
+    EXPECT_EQ(dir.read("tides.out"), header);
+}
+
+TEST(Run, NoUsableElementIsWarnedThenRefused) {
+    struct Case {
+        const char* mesh;
+    };
+    const Case cases[] = {
+        {"no elements\n0 2\n1 0 0\n2 1 0\n"},
+        {"one flat element\n1 3\n1 0 0\n2 1 0\n3 2 0\n1 3 1 2 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        ScratchDir dir;
+        dir.write("tides.in", "2\n0.5 0.5\n0.5 0.5\n");
+        dir.write("coastdata.grd", c.mesh);
+        RunResult run = run_tool(dir);
+        EXPECT_EQ(run.status, 1);
+        const std::string warning =
+            "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
+            " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
+            " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS    0.100000E+26\n";
+        EXPECT_EQ(run.out, mesh_progress + warning);
+        EXPECT_EQ(run.err,
+                  "coastdata.grd: no element of the mesh can serve position 1 (the mesh has no element, or none of "
+                  "its elements has a usable area)\n");
+        EXPECT_EQ(dir.read("tides.out"), header);
+    }
+}
+
+}  // namespace
+}  // namespace tides_test
