@@ -22,6 +22,14 @@ void right_justify(std::string& out, std::string_view sign, std::string_view bod
     out += body;
 }
 
+// Room for the 39 integer digits of the largest float, a point, the decimals, an exponent.
+thread_local std::string scratch;
+
+char* to_chars_exact(float value, std::chars_format format, int precision) {
+    scratch.resize(64 + static_cast<std::size_t>(precision < 0 ? 0 : precision));
+    return std::to_chars(scratch.data(), scratch.data() + scratch.size(), value, format, precision).ptr;
+}
+
 void render_not_finite(std::string& out, float value, int width) {
     std::string_view rendering;
     if (std::isnan(value)) {
@@ -47,17 +55,10 @@ void render_fixed(std::string& out, float value, int width, int decimals) {
         render_not_finite(out, value, width);
         return;
     }
-    // The largest float has 39 integer digits.
-    std::array<char, 64> buffer;
     std::string_view sign = std::signbit(value) ? "-" : "";
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, std::fabs(value),
-                                std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) {  // more decimals than the buffer holds: never in this tool
-        out.append(static_cast<std::size_t>(width), '*');
-        return;
-    }
-    if (decimals == 0) *result.ptr++ = '.';
-    right_justify(out, sign, std::string_view(buffer.data(), result.ptr - buffer.data()), width);
+    char* end = to_chars_exact(std::fabs(value), std::chars_format::fixed, decimals);
+    if (decimals == 0) *end++ = '.';
+    right_justify(out, sign, std::string_view(scratch.data(), end - scratch.data()), width);
 }
 
 void render_exponent(std::string& out, float value, int width, int digits) {
@@ -73,10 +74,8 @@ void render_exponent(std::string& out, float value, int width, int digits) {
     } else {
         // d.ddddde+xx with `digits` significant digits; to_chars carries a rounding that reaches
         // 10 into the exponent, which is the mantissa becoming 0.1.
-        std::array<char, 64> buffer;
-        auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                    std::chars_format::scientific, digits - 1);
-        std::string_view scientific(buffer.data(), result.ptr - buffer.data());
+        char* end = to_chars_exact(std::fabs(value), std::chars_format::scientific, digits - 1);
+        std::string_view scientific(scratch.data(), end - scratch.data());
         std::size_t e = scientific.find('e');
         for (char c : scientific.substr(0, e)) {
             if (c != '.') body += c;

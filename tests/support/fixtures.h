@@ -30,6 +30,7 @@ struct NodeBlock {
     std::string elevation;  // "amp pha amp pha ..." for every constituent
     std::string east;
     std::string north;
+    int node = 0;  // the number heading the block; 0 for its place in the file
 };
 
 inline std::string database(const std::vector<std::string>& names, const std::vector<NodeBlock>& blocks) {
@@ -37,7 +38,8 @@ inline std::string database(const std::vector<std::string>& names, const std::ve
     for (const auto& name : names) text += constituent_line(name);
     text += std::to_string(blocks.size()) + "\n";
     for (std::size_t n = 0; n < blocks.size(); ++n) {
-        text += std::to_string(n + 1) + " " + blocks[n].elevation + "\n";
+        const int node = blocks[n].node != 0 ? blocks[n].node : static_cast<int>(n + 1);
+        text += std::to_string(node) + " " + blocks[n].elevation + "\n";
         text += blocks[n].east + "\n";
         text += blocks[n].north + "\n";
     }

@@ -1,0 +1,153 @@
+// The reference database loader: the header, blocks passed over without being looked at, the
+// three nodes loaded into the slots they came from, the node check and the phase conversion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "input/constituent_database.h"
+#include "records/input_failure.h"
+#include "support/fixtures.h"
+#include "support/run_tool.h"
+
+namespace tides {
+namespace {
+
+using tides_test::database;
+using tides_test::NodeBlock;
+using tides_test::ScratchDir;
+
+// Block m holds elevation amplitude m and phase 10 m, east 100 + m, north 200 + m.
+std::vector<NodeBlock> numbered_blocks(int count) {
+    std::vector<NodeBlock> blocks;
+    for (int m = 1; m <= count; ++m) {
+        const std::string a = std::to_string(m);
+        blocks.push_back({a + " " + std::to_string(10 * m), "1" + std::string(m < 10 ? "0" : "") + a + " 0",
+                          "2" + std::string(m < 10 ? "0" : "") + a + " 0"});
+    }
+    return blocks;
+}
+
+struct Load {
+    ConstituentTable constituents;
+    NodeHarmonics harmonics;
+    std::string console;
+};
+
+Load load(const ScratchDir& dir, const std::string& tdb, NodeOrder order) {
+    dir.write("coastdata.tdb", tdb);
+    Load result;
+    RecordInput input;
+    {
+        TextOutput console = TextOutput::create((dir.path() / "console").string());
+        try {
+            load_node_harmonics(input, (dir.path() / "coastdata.tdb").string(), order, result.constituents,
+                                result.harmonics, console);
+        } catch (...) {
+            console.close();
+            result.console = dir.read("console");
+            throw;
+        }
+    }
+    result.console = dir.read("console");
+    return result;
+}
+
+TEST(Database, LoadsNodesIntoTheirElementSlots) {
+    ScratchDir dir;
+    const Load l = load(dir, database({"M2"}, numbered_blocks(10)), NodeOrder{{5, 6, 9}, {2, 3, 1}});
+    EXPECT_EQ(l.constituents.nhc, 1);
+    EXPECT_EQ(l.constituents.name[1], "M2        ");
+    EXPECT_EQ(l.constituents.npp, 10);
+    EXPECT_EQ(l.constituents.node, 9);
+    EXPECT_EQ(l.harmonics.slot(2).eamp[1], 5.0f);
+    EXPECT_EQ(l.harmonics.slot(3).eamp[1], 6.0f);
+    EXPECT_EQ(l.harmonics.slot(1).eamp[1], 9.0f);
+    EXPECT_EQ(l.harmonics.slot(1).uamp[1], 109.0f);
+    EXPECT_EQ(l.harmonics.slot(1).vamp[1], 209.0f);
+    EXPECT_EQ(l.harmonics.slot(1).epha[1], degrees_to_radians(90.0f));
+    EXPECT_EQ(l.console, "");
+}
+
+TEST(Database, LoadedRecordMayRunOverTwoLinesButSkippedBlocksAreThreeLines) {
+    ScratchDir dir;
+    std::string tdb = database({"M2", "S2"}, {{"1 0 1 0", "1 0 1 0", "1 0 1 0"},
+                                              {"2 0 2 0", "2 0 2 0", "2 0 2 0"},
+                                              {"3 0 3 0", "3 0 3 0", "3 0 3 0"},
+                                              {"junk that is never read", "", ""},
+                                              {"5 0 5 0", "5 0 5 0", "5 0 5 0"}});
+    tdb.replace(tdb.find("\n2 2 0 2 0\n"), 11, "\n2 2 0\n2 0\n");  // node 2's first record over two lines
+    const Load l = load(dir, tdb, NodeOrder{{2, 3, 5}, {1, 2, 3}});
+    EXPECT_EQ(l.harmonics.slot(1).eamp[2], 2.0f);
+    EXPECT_EQ(l.harmonics.slot(2).eamp[2], 3.0f);
+    EXPECT_EQ(l.harmonics.slot(3).vamp[2], 5.0f);
+}
+
+TEST(Database, MissingBlockIsTheNodeError) {
+    ScratchDir dir;
+    std::vector<NodeBlock> blocks = numbered_blocks(9);
+    blocks.erase(blocks.begin() + 6);  // no block for node 7: the block of node 8 stands in its place
+    blocks[6].node = 8;
+    blocks[7].node = 9;
+    EXPECT_THROW(load(dir, database({"M2"}, blocks), NodeOrder{{2, 7, 9}, {1, 2, 3}}), NodeError);
+    EXPECT_EQ(dir.read("console"),
+              " ERROR FINDING NODE            7 PROGRAM HAS FOUND NODE            8 IN ITS PLACE\n"
+              "  PROGRAM WILL NOW BE TERMINATED\n");
+}
+
+TEST(Database, NoConstituents) {
+    ScratchDir dir;
+    const Load l = load(dir, "0 constituents\n3\n1\n\n\n2 extra\n\n\n3\nx\ny\n", NodeOrder{{1, 2, 3}, {3, 1, 2}});
+    EXPECT_EQ(l.constituents.nhc, 0);
+    EXPECT_EQ(l.constituents.npp, 3);
+    EXPECT_EQ(l.constituents.node, 3);
+}
+
+TEST(Database, PhasesBecomeRadians) {
+    ScratchDir dir;
+    const Load l = load(dir,
+                        database({"A", "B", "C", "D"},
+                                 {{"1 90 1 180 1 360 1 -90", "1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0"},
+                                  {"1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90", "1 0 1 0 1 0 1 0"},
+                                  {"1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90"}}),
+                        NodeOrder{{1, 2, 3}, {1, 2, 3}});
+    const float half_pi = 1.57079637f, pi_value = 3.14159274f, two_pi = 6.28318548f;
+    for (const auto* table : {&l.harmonics.slot(1).epha, &l.harmonics.slot(2).upha, &l.harmonics.slot(3).vpha}) {
+        EXPECT_EQ((*table)[1], half_pi);
+        EXPECT_EQ((*table)[2], pi_value);
+        EXPECT_EQ((*table)[3], two_pi);
+        EXPECT_EQ((*table)[4], -half_pi);
+    }
+    EXPECT_EQ(l.constituents.name[1], "A         ");
+}
+
+TEST(Database, ShortFileIsAnInputFailure) {
+    ScratchDir dir;
+    struct Case {
+        std::string tdb;
+        NodeOrder order;
+        std::string diagnostic;
+    };
+    const Case cases[] = {
+        {database({"M2"}, numbered_blocks(3)), NodeOrder{{1, 2, 5}, {1, 2, 3}},
+         "coastdata.tdb:13: expected the block of node 4, found the end of the file"},
+        {"2\n" + tides_test::constituent_line("M2"), NodeOrder{{1, 2, 3}, {1, 2, 3}},
+         "coastdata.tdb:3: expected the constituent line of constituent 2, found the end of the file"},
+        {database({"M2"}, numbered_blocks(3)).substr(0, database({"M2"}, numbered_blocks(3)).size() - 6),
+         NodeOrder{{1, 2, 3}, {1, 2, 3}},
+         "coastdata.tdb:12: expected a real number (north velocity amplitude of constituent 1 for node 3), found "
+         "the end of the file"},
+    };
+    for (const Case& c : cases) {
+        try {
+            load(dir, c.tdb, c.order);
+            ADD_FAILURE() << "no failure for " << c.diagnostic;
+        } catch (const InputFailure& failure) {
+            const std::string message = failure.what();
+            EXPECT_NE(message.find(c.diagnostic), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tides

@@ -1,0 +1,102 @@
+// Harmonic interpolation: phasors weighted and summed, amplitude and phase from the arc cosine,
+// the phase branches and the clamp of R / A.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "harmonics/interpolate.h"
+
+namespace tides {
+namespace {
+
+// One constituent; every slot gets the same elevation, east and north values (degrees in).
+NodeHarmonics harmonics_of(const float amp[3], const float pha_degrees[3]) {
+    NodeHarmonics h;
+    for (int s = 1; s <= 3; ++s) {
+        SlotHarmonics& slot = h.slot(s);
+        for (auto* table : {&slot.eamp, &slot.uamp, &slot.vamp}) table->assign(2, amp[s - 1]);
+        for (auto* table : {&slot.epha, &slot.upha, &slot.vpha}) table->assign(2, degrees_to_radians(pha_degrees[s - 1]));
+    }
+    return h;
+}
+
+ResultEntry interpolate(const float amp[3], const float pha[3], Weights w) {
+    ResultTable results(1);
+    interpolate_position(1, 1, harmonics_of(amp, pha), w, results);
+    return results.get(1, 1);
+}
+
+TEST(Interpolation, CasesThatShowThePhaseRules) {
+    struct Case {
+        const char* what;
+        float amp[3];
+        float pha[3];
+        Weights w;
+        float expected_amp, amp_tolerance;
+        float expected_pha, pha_tolerance;
+    };
+    const Case cases[] = {
+        {"on node 1, phase -90", {2.0f, 5.0f, 7.0f}, {-90.0f, 10.0f, 20.0f}, {1, 0, 0}, 2.0f, 1e-6f, 270.0f, 1e-3f},
+        {"on node 1, phase 450", {2.0f, 5.0f, 7.0f}, {450.0f, 10.0f, 20.0f}, {1, 0, 0}, 2.0f, 1e-6f, 90.0f, 1e-3f},
+        {"all amplitudes zero", {0.0f, 0.0f, 0.0f}, {33.0f, 10.0f, 20.0f}, {0.2f, 0.3f, 0.5f}, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"350 and 10 degrees", {1.0f, 1.0f, 3.0f}, {350.0f, 10.0f, 99.0f}, {0.5f, 0.5f, 0}, 0.98480775f, 1e-6f, 0.0f, 0.01f},
+        {"0 and 180 degrees", {1.0f, 1.0f, 3.0f}, {0.0f, 180.0f, 99.0f}, {0.5f, 0.5f, 0}, 4.4e-8f, 1e-9f, 270.0f, 1e-3f},
+        {"359.999 degrees", {1.0f, 0.0f, 0.0f}, {359.999f, 0.0f, 0.0f}, {1, 0, 0}, 1.0f, 1e-6f, 360.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ResultEntry r = interpolate(c.amp, c.pha, c.w);
+        for (float amp : {r.etamp, r.utamp, r.vtamp}) EXPECT_NEAR(amp, c.expected_amp, c.amp_tolerance);
+        for (float pha : {r.etpha, r.utpha, r.vtpha}) {
+            const float distance = std::fabs(pha - c.expected_pha);
+            // A phase near 0 may come out just below 360.
+            EXPECT_LE(c.expected_pha == 0.0f ? std::fmin(distance, 360.0f - pha) : distance, c.pha_tolerance) << pha;
+        }
+    }
+}
+
+TEST(Interpolation, ZeroImaginaryPartGivesExactlyZeroOr180) {
+    EXPECT_EQ(amplitude_phase({2.0f, 0.0f}).pha, 0.0f);
+    EXPECT_EQ(amplitude_phase({2.0f, -0.0f}).pha, 0.0f);
+    EXPECT_EQ(amplitude_phase({-2.0f, 0.0f}).pha, 180.0f);
+    EXPECT_EQ(amplitude_phase({-2.0f, -0.0f}).pha, 180.0f);
+    EXPECT_EQ(amplitude_phase({0.0f, 0.0f}).amp, 0.0f);
+    EXPECT_EQ(amplitude_phase({0.0f, 0.0f}).pha, 0.0f);
+}
+
+TEST(Interpolation, TinyAmplitudeStillGivesAPhase) {
+    // Components whose squares underflow: R / A can round above 1 in magnitude.
+    int rounded_above_one = 0;
+    for (float r = 1e-22f; r < 1e-19f; r *= 1.0137f) {
+        for (float sign : {1.0f, -1.0f}) {
+            const float real = sign * r;
+            const AmplitudePhase ap = amplitude_phase({real, 1e-30f});
+            EXPECT_TRUE(ap.pha >= 0.0f && ap.pha <= 180.0f) << real << " gives " << ap.pha;
+            if (std::fabs(real / std::sqrt(real * real)) > 1.0f) {
+                ++rounded_above_one;
+                EXPECT_EQ(ap.pha, sign > 0 ? 0.0f : 180.0f) << real;
+            }
+        }
+    }
+    EXPECT_GT(rounded_above_one, 0);  // the range does reach the case
+}
+
+TEST(Interpolation, UndefinedWeightsGiveUndefinedValues) {
+    const float amp[3] = {1.0f, 1.0f, 1.0f}, pha[3] = {10.0f, 20.0f, 30.0f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ResultEntry r = interpolate(amp, pha, {nan, nan, nan});
+    EXPECT_TRUE(std::isnan(r.etamp));
+    EXPECT_TRUE(std::isnan(r.etpha));
+}
+
+TEST(Interpolation, NoConstituentsLeavesTheTableUnchanged) {
+    ResultTable results(2);
+    results.at(1, 2).etamp = 5.0f;
+    const float amp[3] = {1, 1, 1}, pha[3] = {0, 0, 0};
+    interpolate_position(2, 0, harmonics_of(amp, pha), {1, 0, 0}, results);
+    EXPECT_EQ(results.get(1, 2).etamp, 5.0f);
+}
+
+}  // namespace
+}  // namespace tides
