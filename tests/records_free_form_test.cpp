@@ -14,6 +14,7 @@
 
 #include "records/input_failure.h"
 #include "records/record_input.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -22,21 +23,7 @@ using tides::FreeFormRead;
 using tides::InputFailure;
 using tides::RecordInput;
 
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        static std::atomic<int> counter{0};
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("records_free_form_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".txt"))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using tides_test::TempFile;
 
 // One read per string: 'i' takes an integer, 'r' a real; an empty string is a read of no
 // values. The values of all reads, in order, as doubles (exact for both kinds).

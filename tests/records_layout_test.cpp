@@ -15,6 +15,7 @@
 #include "records/free_form_reader.h"
 #include "records/input_failure.h"
 #include "records/record_input.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -26,22 +27,7 @@ using tides::ReadValue;
 using tides::RecordInput;
 using namespace tides::layout;
 
-// A small file in the temporary directory, removed at the end of the test.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        static std::atomic<int> counter{0};
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("records_layout_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".txt"))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using tides_test::TempFile;
 
 std::string write(const FixedFormat& format, std::vector<FieldValue> values) {
     std::string out;
