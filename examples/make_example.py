@@ -176,14 +176,14 @@ def demo_fields(x, y):
     u, v = x + 70.0, y - 41.0
     chan = math.exp(-((v - 0.55) / 0.07) ** 2) * math.exp(-((u - 0.15) / 0.25) ** 2)
     out = []
-    spec = [  # elevation amp, phase; velocity scale, phase offsets
+    constituent_fields = [  # elevation amp, phase; velocity scale, phase offsets
         (1.10 + 0.30 * u - 0.10 * v + 0.05 * math.sin(4 * math.pi * v), 335.0 + 45.0 * u + 20.0 * v, 1.00, 88.0, 52.0),
         (0.20 + 0.05 * u - 0.02 * v, 20.0 + 40.0 * u + 15.0 * v, 0.18, 93.0, 61.0),
         (0.26 + 0.06 * u, 305.0 + 40.0 * u + 20.0 * v, 0.23, 85.0, 47.0),
         (0.14 + 0.02 * v - 0.01 * u, 352.0 + 15.0 * u + 10.0 * v, 0.12, 170.0, 355.0),
         (0.11 + 0.015 * v, 175.0 + 12.0 * u + 8.0 * v, 0.09, 95.0, 160.0),
     ]
-    for eamp, epha, vs, uoff, voff in spec:
+    for eamp, epha, vs, uoff, voff in constituent_fields:
         uamp = vs * (0.25 + 0.35 * (1.0 - u) + 0.9 * chan)
         vamp = vs * (0.10 + 0.12 * v + 0.3 * chan * (1.0 - v))
         out.append(((eamp, wrap(epha)),

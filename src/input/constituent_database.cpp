@@ -1,6 +1,7 @@
 // The reference database loader, reading free-form and fixed-column records as they come.
 #include "input/constituent_database.h"
 
+#include "input/numbered_table.h"
 #include "records/console_line.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
@@ -15,11 +16,6 @@ const FixedFormat& constituent_line() {
     static const FixedFormat format =
         real_exponent(21, 10) + real_fixed(11, 7) + real_fixed(13, 8) + blanks(2) + text_field(10);
     return format;
-}
-
-template <class T>
-void grow_to(std::vector<T>& table, std::int32_t number) {
-    if (number >= 0 && static_cast<std::size_t>(number) >= table.size()) table.resize(static_cast<std::size_t>(number) + 1);
 }
 
 void read_header(RecordInput& tdb, ConstituentTable& c) {

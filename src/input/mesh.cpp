@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "input/numbered_table.h"
 #include "records/console_line.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
@@ -35,11 +36,6 @@ void check_table_number(const RecordInput& grd, std::int32_t number, std::uint64
                    std::string(kind) + " number " + std::to_string(number) +
                        " is too large: its table cannot be held in memory");
     }
-}
-
-template <class T>
-void grow_to(std::vector<T>& table, std::int32_t number) {
-    if (static_cast<std::size_t>(number) >= table.size()) table.resize(static_cast<std::size_t>(number) + 1);
 }
 
 // What the check after the element table needs besides the mesh.
