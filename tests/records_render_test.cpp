@@ -350,7 +350,7 @@ TEST(RecordsRenderExponent, AgreesWithPrintfOnRandomFloats) {
                 if (c != '.') mantissa += c;
             }
             int power = std::atoi(scientific.c_str() + e + 1) + 1;
-            char tail[8];
+            char tail[16];
             std::snprintf(tail, sizeof tail, "E%c%02d", power < 0 ? '-' : '+', std::abs(power));
             body = "0." + mantissa + tail;
         }
