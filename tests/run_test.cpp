@@ -164,13 +164,27 @@ TEST(Run, BrokenMeshIsRefusedNamingLineAndNode) {
     }
 }
 
-TEST(Run, NodeLineNumberBelowOneIsRefused) {
-    ScratchDir dir;
-    dir.write("tides.in", "0\n");
-    dir.write("coastdata.grd", "mesh\n0 2\n1 0 0\n-4 1 0\n");
-    RunResult run = run_tool(dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "coastdata.grd:4: node number -4 is below 1\n");
+TEST(Run, NumbersThatNoTableCanHoldAreRefusedAtTheirLine) {
+    struct Case {
+        const char* mesh;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {"mesh\n0 2\n1 0 0\n-4 1 0\n", "coastdata.grd:4: node number -4 is below 1"},
+        {"mesh\n0 1\n2147483647 0 0\n",
+         "coastdata.grd:3: node number 2147483647 is too large: its table cannot be held in memory"},
+        {"mesh\n1 3\n1 0 0\n2 1 0\n3 0 1\n2147483647 3 1 2 3\n",
+         "coastdata.grd:6: element number 2147483647 is too large: its table cannot be held in memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        ScratchDir dir;
+        dir.write("tides.in", "0\n");
+        dir.write("coastdata.grd", c.mesh);
+        RunResult run = run_tool(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(c.diagnostic) + "\n");
+    }
 }
 
 TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {

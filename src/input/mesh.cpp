@@ -17,11 +17,16 @@ namespace tides {
 
 namespace {
 
-std::uint64_t physical_memory_bytes() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return std::uint64_t{1} << 40;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+// A table is refused when it alone would take more than half of the machine's memory: the
+// rest of the run needs room too, and filling such a table would only end in swapping.
+std::uint64_t table_memory_limit() {
+    static const std::uint64_t limit = [] {
+        long pages = sysconf(_SC_PHYS_PAGES);
+        long page_size = sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || page_size <= 0) return std::uint64_t{1} << 34;
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) / 2;
+    }();
+    return limit;
 }
 
 // Refuses a number below 1, or one whose tables (bytes_per_entry each) could not be held.
@@ -31,7 +36,7 @@ void check_table_number(const RecordInput& grd, std::int32_t number, std::uint64
         fail_input(grd.name(), grd.line(),
                    std::string(kind) + " number " + std::to_string(number) + " is below 1");
     }
-    if ((static_cast<std::uint64_t>(number) + 1) * bytes_per_entry > physical_memory_bytes()) {
+    if ((static_cast<std::uint64_t>(number) + 1) * bytes_per_entry > table_memory_limit()) {
         fail_input(grd.name(), grd.line(),
                    std::string(kind) + " number " + std::to_string(number) +
                        " is too large: its table cannot be held in memory");
