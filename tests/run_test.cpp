@@ -34,6 +34,13 @@ std::string position_block(const std::string& x, const std::string& y) {
     return "\n\n OUTPUT WILL BE GENERATED FOR THE POSITION: \n     " + x + " E LONGITUDE , " + y + " N LATITUDE\n\n\n";
 }
 
+// The index as its 15-column field shows it.
+std::string warning_block(const std::string& index) {
+    return "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
+           " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
+           " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS " + index + "\n";
+}
+
 std::string element_report(const std::string& element, const std::string& nodes) {
     return " SPECIFIED LOCATION WAS FOUND IN ELEMENT " + element + "\n      WHICH IS MADE UP OF NODES " + nodes +
            "\n\n\n";
@@ -198,10 +205,7 @@ TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
                                                  {"7.0 0.0", "7.0 0.0", "7.0 0.0"}}));
     RunResult run = run_tool(dir);
     EXPECT_EQ(run.status, 0);
-    const std::string warning =
-        "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
-        " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
-        " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS    0.200000E+01\n";
+    const std::string warning = warning_block("   0.200000E+01");
     const std::string report = element_report("       1", "       1       2       3");
     EXPECT_EQ(run.out, mesh_progress + warning + report + closing);
     EXPECT_EQ(dir.read("tides.dia"), position_block("   2.000000", "   0.000000") + warning + report);
@@ -259,10 +263,7 @@ TEST(Run, NoUsableElementIsWarnedThenRefused) {
         dir.write("coastdata.grd", c.mesh);
         RunResult run = run_tool(dir);
         EXPECT_EQ(run.status, 1);
-        const std::string warning =
-            "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
-            " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
-            " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS    0.100000E+26\n";
+        const std::string warning = warning_block("   0.100000E+26");
         EXPECT_EQ(run.out, mesh_progress + warning);
         EXPECT_EQ(run.err,
                   "coastdata.grd: no element of the mesh can serve position 1 (the mesh has no element, or none of "
