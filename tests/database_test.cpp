@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "records/input_failure.h"
 #include "support/fixtures.h"
@@ -28,28 +29,23 @@ std::vector<NodeBlock> numbered_blocks(int count) {
     return blocks;
 }
 
+// Ascending node numbers and the element slot of each.
+struct NodeOrder {
+    std::int32_t nn[3];
+    std::int32_t no[3];
+};
+
 struct Load {
     ConstituentTable constituents;
     NodeHarmonics harmonics;
-    std::string console;
 };
 
 Load load(const ScratchDir& dir, const std::string& tdb, NodeOrder order) {
     dir.write("coastdata.tdb", tdb);
     Load result;
     RecordInput input;
-    {
-        TextOutput console = TextOutput::create((dir.path() / "console").string());
-        try {
-            load_node_harmonics(input, (dir.path() / "coastdata.tdb").string(), order, result.constituents,
-                                result.harmonics, console);
-        } catch (...) {
-            console.close();
-            result.console = dir.read("console");
-            throw;
-        }
-    }
-    result.console = dir.read("console");
+    load_node_harmonics(input, (dir.path() / "coastdata.tdb").string(), order.nn, order.no, result.constituents,
+                        result.harmonics);
     return result;
 }
 
@@ -66,7 +62,6 @@ TEST(Database, LoadsNodesIntoTheirElementSlots) {
     EXPECT_EQ(l.harmonics.slot(1).uamp[1], 109.0f);
     EXPECT_EQ(l.harmonics.slot(1).vamp[1], 209.0f);
     EXPECT_EQ(l.harmonics.slot(1).epha[1], degrees_to_radians(90.0f));
-    EXPECT_EQ(l.console, "");
 }
 
 TEST(Database, LoadedRecordMayRunOverTwoLinesButSkippedBlocksAreThreeLines) {
@@ -89,10 +84,13 @@ TEST(Database, MissingBlockIsTheNodeError) {
     blocks.erase(blocks.begin() + 6);  // no block for node 7: the block of node 8 stands in its place
     blocks[6].node = 8;
     blocks[7].node = 9;
-    EXPECT_THROW(load(dir, database({"M2"}, blocks), NodeOrder{{2, 7, 9}, {1, 2, 3}}), NodeError);
-    EXPECT_EQ(dir.read("console"),
-              " ERROR FINDING NODE            7 PROGRAM HAS FOUND NODE            8 IN ITS PLACE\n"
-              "  PROGRAM WILL NOW BE TERMINATED\n");
+    try {
+        load(dir, database({"M2"}, blocks), NodeOrder{{2, 7, 9}, {1, 2, 3}});
+        ADD_FAILURE() << "no node error";
+    } catch (const NodeError& error) {
+        EXPECT_EQ(error.sought, 7);
+        EXPECT_EQ(error.found, 8);
+    }
 }
 
 TEST(Database, NoConstituents) {

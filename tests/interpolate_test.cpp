@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "harmonics/angles.h"
 #include "harmonics/interpolate.h"
 
 namespace tides {

@@ -1,14 +1,22 @@
-// Whatever was written before a failure stays: the outputs are flushed by their destructors as
-// the failure leaves the scope that owns them.
+// The run in its fixed order, with one seam for the two designs: a locator and a database
+// reader. All positions are located first (in parallel in the fast design: the locator has no
+// effect but its choice), then every position's warning, element report and load follow in list
+// order, exactly as in a run that locates each position at its turn. Whatever was written before
+// a failure stays: the outputs are flushed by their destructors as the failure leaves the scope
+// that owns them.
 #include "driver/run.h"
 
 #include <cstdio>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "harmonics/interpolate.h"
+#include "harmonics/node_phasors.h"
 #include "harmonics/result_table.h"
 #include "input/constituent_database.h"
+#include "input/indexed_database.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
 #include "locate/element_locator.h"
@@ -17,6 +25,7 @@
 #include "records/console_line.h"
 #include "records/fixed_format.h"
 #include "records/input_failure.h"
+#include "records/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
@@ -24,12 +33,134 @@ namespace tides {
 
 namespace {
 
+const char* const tdb_name = "coastdata.tdb";
+
+// The plain design: a scan of every element, and the database read from its start for every
+// position, interpolated at once into the result table.
+struct PlainDesign {
+    static int threads() { return 1; }
+
+    struct Locator {
+        explicit Locator(const Mesh& mesh) : mesh(mesh) {}
+        bool locate(float xo, float yo, ElementChoice& choice) const { return locate_by_scan(mesh, xo, yo, choice); }
+        const Mesh& mesh;
+    };
+
+    class Database {
+    public:
+        Database(const PointList& points, const std::vector<ElementChoice>&, int) : results_(points.nout) {}
+
+        void load(std::int32_t i, const ElementChoice&, const NodeOrder& order, const Weights& w) {
+            load_node_harmonics(tdb_, tdb_name, order.nn, order.no, constituents_, harmonics_);
+            interpolate_position(i, constituents_.nhc, harmonics_, w, results_);
+        }
+        const ConstituentTable& constituents() const { return constituents_; }
+        void rows(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) const {
+            for (std::int32_t j = 0; j < count; ++j) out[j] = results_.get(k, first + j);
+        }
+
+    private:
+        RecordInput tdb_;
+        ConstituentTable constituents_;
+        NodeHarmonics harmonics_;
+        ResultTable results_;
+    };
+};
+
+// The fast design: a spatial index over the elements, and the database read once; a position
+// whose blocks the indexed reader did not keep is loaded the plain way at its turn.
+struct FastDesign {
+    static int threads() { return usable_cores(); }
+
+    using Locator = PlainDesign::Locator;
+
+    class Database {
+    public:
+        Database(const PointList& points, const std::vector<ElementChoice>& choices, int threads)
+            : slots_(choices.size()), weights_(choices.size()) {
+            if (choices.empty()) return;  // a run without positions never opens the database
+            std::vector<char> needed(1, 0);
+            for (const ElementChoice& choice : choices) {
+                if (choice.nne == 0) continue;
+                for (std::int32_t n : {choice.n1, choice.n2, choice.n3}) {
+                    if (static_cast<std::size_t>(n) >= needed.size()) needed.resize(static_cast<std::size_t>(n) + 1, 0);
+                    needed[static_cast<std::size_t>(n)] = 1;
+                }
+            }
+            index_ = index_database(tdb_name, needed, threads);
+            rows_to_phasors(index_.rows.data(), index_.rows.size() / 2, threads);
+            (void)points;
+        }
+
+        void load(std::int32_t i, const ElementChoice& choice, const NodeOrder& order, const Weights& w) {
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            weights_[at] = w;
+            Slots& slots = slots_[at];
+            slots = {index_.row(choice.n1), index_.row(choice.n2), index_.row(choice.n3)};
+            if (slots.s1 != nullptr && slots.s2 != nullptr && slots.s3 != nullptr) {
+                last_ = &index_.constituents;
+                return;
+            }
+            slots = {};
+            load_node_harmonics(tdb_, tdb_name, order.nn, order.no, plain_constituents_, harmonics_);
+            last_ = &plain_constituents_;
+            ResultTable one(1);
+            interpolate_position(1, plain_constituents_.nhc, harmonics_, w, one);
+            std::vector<ResultEntry>& entries = loaded_plainly_[i];
+            for (std::int32_t k = 1; k <= plain_constituents_.nhc; ++k) entries.push_back(one.get(k, 1));
+        }
+        const ConstituentTable& constituents() const { return *last_; }
+        void rows(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) const {
+            const std::int32_t nhc = last_->nhc;
+            for (std::int32_t j = 0; j < count; ++j) {
+                const std::size_t at = static_cast<std::size_t>(first + j - 1);
+                const Slots& s = slots_[at];
+                if (s.s1 != nullptr) {
+                    out[j] = interpolate_entry(s.s1, s.s2, s.s3, nhc, k, weights_[at]);
+                } else {
+                    out[j] = loaded_plainly_.at(first + j)[static_cast<std::size_t>(k - 1)];
+                }
+            }
+        }
+
+    private:
+        struct Slots {
+            const float* s1 = nullptr;  // node rows of element slots 1, 2, 3
+            const float* s2 = nullptr;
+            const float* s3 = nullptr;
+        };
+        DatabaseIndex index_;
+        std::vector<Slots> slots_;
+        std::vector<Weights> weights_;
+        const ConstituentTable* last_ = &plain_constituents_;
+        RecordInput tdb_;
+        ConstituentTable plain_constituents_;
+        NodeHarmonics harmonics_;
+        std::unordered_map<std::int32_t, std::vector<ResultEntry>> loaded_plainly_;
+    };
+};
+
 void write_to_both(TextOutput& console, TextOutput& tides_dia, const std::string& block) {
     console.write(block);
     tides_dia.write(block);
 }
 
+// Element choices of all positions; nne stays 0 for a position that no element can serve.
+template <class Locator>
+std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& points, int threads) {
+    std::vector<ElementChoice> choices(static_cast<std::size_t>(std::max(points.nout, 0)));
+    constexpr std::size_t chunk = 1024;
+    parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(choices.size(), (c + 1) * chunk); ++i) {
+            locator.locate(points.xout[i + 1], points.yout[i + 1], choices[i]);
+        }
+    });
+    return choices;
+}
+
+template <class DesignT>
 void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_dia) {
+    const int threads = DesignT::threads();
     RecordInput tides_in("tides.in");
     RecordInput grd("coastdata.grd");
 
@@ -47,37 +178,45 @@ void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_
     append_console_line(console.buffer(), {" "});
     console.flush();
 
-    ResultTable results(points.nout);
-    ConstituentTable constituents;
-    NodeHarmonics harmonics;
-    ElementChoice choice;
-    RecordInput tdb;
+    const typename DesignT::Locator locator(mesh);
+    const std::vector<ElementChoice> choices = locate_all(locator, points, threads);
+    typename DesignT::Database database(points, choices, threads);
     std::string block;
     for (std::int32_t i = 1; i <= points.nout; ++i) {
-        const float xo = points.xout[static_cast<std::size_t>(i)];
-        const float yo = points.yout[static_cast<std::size_t>(i)];
-        const bool found = locate_by_scan(mesh, xo, yo, choice);
+        const ElementChoice& choice = choices[static_cast<std::size_t>(i - 1)];
         if (lies_outside(choice)) {
             block.clear();
             append_warning_block(block, choice.aemin);
             write_to_both(console, tides_dia, block);
         }
-        if (!found) {
+        if (choice.nne == 0) {
             fail_input(grd.name(), 0,
                        "no element of the mesh can serve position " + std::to_string(i) +
                            " (the mesh has no element, or none of its elements has a usable area)");
         }
+        const float xo = points.xout[static_cast<std::size_t>(i)];
+        const float yo = points.yout[static_cast<std::size_t>(i)];
         const Weights weights = compute_weights(mesh, choice, xo, yo);
         const NodeOrder order = order_nodes(choice);
         block.clear();
         append_element_report(block, choice.nne, order);
         write_to_both(console, tides_dia, block);
-
-        load_node_harmonics(tdb, "coastdata.tdb", order, constituents, harmonics, console);
-        interpolate_position(i, constituents.nhc, harmonics, weights, results);
+        try {
+            database.load(i, choice, order, weights);
+        } catch (const NodeError& error) {
+            append_console_line(console.buffer(), {"ERROR FINDING NODE ", error.sought, " PROGRAM HAS FOUND", " NODE ",
+                                                   error.found, " IN ITS PLACE"});
+            append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
+            throw;
+        }
     }
 
-    write_constituent_tables(tides_out, points, constituents, results);
+    write_constituent_tables(
+        tides_out, points, database.constituents(),
+        [&database](std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) {
+            database.rows(k, first, count, out);
+        },
+        threads);
 
     append_console_line(console.buffer(), {" "});
     static const FixedFormat closing_line = layout::text("**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****");
@@ -88,13 +227,17 @@ void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_
 
 }  // namespace
 
-int run_tool() {
+int run_tool(Design design) {
     TextOutput console = TextOutput::console();
     int status = 0;
     try {
         TextOutput tides_out = TextOutput::create("tides.out");
         TextOutput tides_dia = TextOutput::create("tides.dia");
-        run_pipeline(console, tides_out, tides_dia);
+        if (design == Design::fast) {
+            run_pipeline<FastDesign>(console, tides_out, tides_dia);
+        } else {
+            run_pipeline<PlainDesign>(console, tides_out, tides_dia);
+        }
     } catch (const NodeError&) {
         status = 1;
     } catch (const InputFailure& failure) {

@@ -1,8 +1,8 @@
-// The reference database loader, reading free-form and fixed-column records as they come.
+// The plain database loader, reading free-form and fixed-column records as they come.
 #include "input/constituent_database.h"
 
+#include "harmonics/angles.h"
 #include "input/numbered_table.h"
-#include "records/console_line.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
 #include "records/input_failure.h"
@@ -16,23 +16,6 @@ const FixedFormat& constituent_line() {
     static const FixedFormat format =
         real_exponent(21, 10) + real_fixed(11, 7) + real_fixed(13, 8) + blanks(2) + text_field(10);
     return format;
-}
-
-void read_header(RecordInput& tdb, ConstituentTable& c) {
-    c.nhc = FreeFormRead(tdb).integer("count of constituents");
-    std::vector<ReadValue> values;
-    for (std::int32_t k = 1; k <= c.nhc; ++k) {
-        read_layout(tdb, constituent_line(), "the constituent line of constituent " + std::to_string(k), values);
-        grow_to(c.freq, k);
-        grow_to(c.nfact, k);
-        grow_to(c.eqarg, k);
-        grow_to(c.name, k);
-        c.freq[k] = std::get<float>(values[0]);
-        c.nfact[k] = std::get<float>(values[1]);
-        c.eqarg[k] = std::get<float>(values[2]);
-        c.name[k] = std::get<std::string>(values[3]);
-    }
-    c.npp = FreeFormRead(tdb).integer("count of nodes");
 }
 
 // One free-form read of nhc amplitude and phase pairs into `amp` and `pha`.
@@ -52,14 +35,55 @@ void read_pairs(FreeFormRead& read, std::int32_t nhc, std::int32_t node, const c
 
 }  // namespace
 
-void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const NodeOrder& order,
-                         ConstituentTable& constituents, NodeHarmonics& harmonics, TextOutput& console) {
+void read_database_header(RecordInput& tdb, ConstituentTable& c) {
+    c.nhc = FreeFormRead(tdb).integer("count of constituents");
+    std::vector<ReadValue> values;
+    for (std::int32_t k = 1; k <= c.nhc; ++k) {
+        read_layout(tdb, constituent_line(), "the constituent line of constituent " + std::to_string(k), values);
+        grow_to(c.freq, k);
+        grow_to(c.nfact, k);
+        grow_to(c.eqarg, k);
+        grow_to(c.name, k);
+        c.freq[k] = std::get<float>(values[0]);
+        c.nfact[k] = std::get<float>(values[1]);
+        c.eqarg[k] = std::get<float>(values[2]);
+        c.name[k] = std::get<std::string>(values[3]);
+    }
+    c.npp = FreeFormRead(tdb).integer("count of nodes");
+}
+
+std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, SlotHarmonics& slot) {
+    for (auto* table : {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha}) {
+        grow_to(*table, nhc);
+    }
+    std::int32_t node = 0;
+    {
+        FreeFormRead record1(tdb);
+        node = record1.integer([&] { return "node number of the block of node " + std::to_string(sought); });
+        read_pairs(record1, nhc, sought, "elevation", slot.eamp, slot.epha);
+        record1.finish([&] { return "the elevation record of node " + std::to_string(sought); });
+    }
+    {
+        FreeFormRead record2(tdb);
+        read_pairs(record2, nhc, sought, "east velocity", slot.uamp, slot.upha);
+        record2.finish([&] { return "the east velocity record of node " + std::to_string(sought); });
+    }
+    {
+        FreeFormRead record3(tdb);
+        read_pairs(record3, nhc, sought, "north velocity", slot.vamp, slot.vpha);
+        record3.finish([&] { return "the north velocity record of node " + std::to_string(sought); });
+    }
+    return node;
+}
+
+void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
+                         const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics) {
     tdb.open(tdb_name);
-    read_header(tdb, constituents);
+    read_database_header(tdb, constituents);
     const std::int32_t nhc = constituents.nhc;
     for (int ii = 0; ii < 3; ++ii) {
-        const std::int32_t sought = order.nn[ii];
-        const std::int32_t ibeg = ii == 0 ? 1 : order.nn[ii - 1] + 1;
+        const std::int32_t sought = nn[ii];
+        const std::int32_t ibeg = ii == 0 ? 1 : nn[ii - 1] + 1;
         // Each block passed over is exactly three records, not looked at.
         for (std::int32_t m = ibeg; m <= sought - 1; ++m) {
             if (tdb.skip(3) != 3) {
@@ -67,32 +91,9 @@ void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const No
                            "expected the block of node " + std::to_string(m) + ", found the end of the file");
             }
         }
-        SlotHarmonics& slot = harmonics.slot(order.no[ii]);
-        for (auto* table : {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha}) {
-            grow_to(*table, nhc);
-        }
-        {
-            FreeFormRead record1(tdb);
-            constituents.node = record1.integer([&] { return "node number of the block of node " + std::to_string(sought); });
-            read_pairs(record1, nhc, sought, "elevation", slot.eamp, slot.epha);
-            record1.finish([&] { return "the elevation record of node " + std::to_string(sought); });
-        }
-        {
-            FreeFormRead record2(tdb);
-            read_pairs(record2, nhc, sought, "east velocity", slot.uamp, slot.upha);
-            record2.finish([&] { return "the east velocity record of node " + std::to_string(sought); });
-        }
-        {
-            FreeFormRead record3(tdb);
-            read_pairs(record3, nhc, sought, "north velocity", slot.vamp, slot.vpha);
-            record3.finish([&] { return "the north velocity record of node " + std::to_string(sought); });
-        }
-        if (constituents.node != sought) {
-            append_console_line(console.buffer(), {"ERROR FINDING NODE ", sought, " PROGRAM HAS FOUND", " NODE ",
-                                                   constituents.node, " IN ITS PLACE"});
-            append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
-            throw NodeError();
-        }
+        SlotHarmonics& slot = harmonics.slot(no[ii]);
+        constituents.node = read_node_block(tdb, nhc, sought, slot);
+        if (constituents.node != sought) throw NodeError(sought, constituents.node);
         for (std::int32_t k = 1; k <= nhc; ++k) {
             slot.epha[k] = degrees_to_radians(slot.epha[k]);
             slot.upha[k] = degrees_to_radians(slot.upha[k]);

@@ -2,10 +2,10 @@
 // lines (E21.10, F11.7, F13.8, 2X, A10: frequency, nodal factor, equilibrium argument, name), a
 // free-form node count, then one block of exactly three records per node 1, 2, 3, ...: the node
 // number with elevation amplitude/phase pairs, east velocity pairs, north velocity pairs. This
-// is the reference loader: for every position it reads the file from its start, passes over the
+// is the plain loader: for every position it reads the file from its start, passes over the
 // blocks before each of the three nodes without looking at them and loads the three blocks into
 // the element slots the nodes came from. A loaded block that carries another node number is the
-// node error.
+// node error. The indexed reader (indexed_database.h) shares the header and block reads.
 #pragma once
 
 #include <array>
@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "locate/node_order.h"
 #include "records/record_input.h"
-#include "records/text_output.h"
 
 namespace tides {
-
-inline constexpr float pi = 3.1415927f;
 
 struct ConstituentTable {
     std::int32_t nhc = 0;
@@ -44,17 +40,26 @@ struct NodeHarmonics {
     const SlotHarmonics& slot(int s) const { return slots[static_cast<std::size_t>(s - 1)]; }
 };
 
-// Raised after the two node error lines are on the console.
+// A loaded block that carries another node number than the one sought.
 struct NodeError : std::runtime_error {
-    NodeError() : std::runtime_error("node error") {}
+    NodeError(std::int32_t sought, std::int32_t found)
+        : std::runtime_error("node error"), sought(sought), found(found) {}
+    std::int32_t sought;
+    std::int32_t found;
 };
 
-// Opens `tdb_name` anew (reusing `tdb`'s buffer), loads the header and the three nodes of
-// `order`, converts their phases to radians and closes the file.
-void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const NodeOrder& order,
-                         ConstituentTable& constituents, NodeHarmonics& harmonics, TextOutput& console);
+// The count, the constituent lines and the node count.
+void read_database_header(RecordInput& tdb, ConstituentTable& constituents);
 
-// Degrees to radians as the database reader does it: the product first, then the quotient.
-inline float degrees_to_radians(float degrees) { return (pi * degrees) / 180.0f; }
+// The three free-form reads of one node block into `slot` (constituents 1 .. nhc, phases in
+// degrees as read); returns the node number heading the block. `sought` only names the block
+// in diagnostics.
+std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, SlotHarmonics& slot);
+
+// Opens `tdb_name` anew (reusing `tdb`'s buffer), loads the header and the nodes nn (ascending),
+// node nn[ii] into element slot no[ii], converts their phases to radians and closes the file.
+// Throws NodeError on a block of another node.
+void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
+                         const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics);
 
 }  // namespace tides

@@ -1,7 +1,16 @@
 // Layouts of tides.out. The header's labels end in the last columns of the fields below them.
+// A data line has a fixed length, so it is composed directly from its fields instead of through
+// the general layout writer (a test holds the two to the same bytes); the position part of the
+// line is the same in every table and is rendered once per position.
 #include "output/results_file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "records/field_render.h"
 #include "records/fixed_format.h"
+#include "records/parallel_for.h"
 
 namespace tides {
 
@@ -23,23 +32,73 @@ void write_results_header(TextOutput& tides_out) {
     tides_out.maybe_flush();
 }
 
+char* render_position_prefix(char* out, float xout, float yout) {
+    *out++ = ' ';
+    out = render_fixed(out, xout, 11, 6);
+    *out++ = ' ';
+    *out++ = ' ';
+    out = render_fixed(out, yout, 11, 6);
+    *out++ = ' ';
+    *out++ = ' ';
+    return out;
+}
+
+char* render_data_line(char* out, const char* prefix, const ResultEntry& entry) {
+    std::memcpy(out, prefix, data_line_prefix);
+    out += data_line_prefix;
+    const float values[6] = {entry.etamp, entry.etpha, entry.utamp, entry.utpha, entry.vtamp, entry.vtpha};
+    for (int q = 0; q < 3; ++q) {
+        if (q > 0) {
+            std::memset(out, ' ', 3);
+            out += 3;
+        }
+        out = render_exponent(out, values[2 * q], 12, 5);
+        *out++ = ' ';
+        *out++ = ' ';
+        out = render_fixed(out, values[2 * q + 1], 8, 3);
+    }
+    return out;  // the closing three blanks end the record and are not written
+}
+
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
-                              const ResultTable& results) {
+                              const ResultRows& rows, int threads) {
     using namespace layout;
     static const FixedFormat heading = record_break() + record_break() + blanks(1) + text_field(10) + record_break();
-    static const FixedFormat data_line = blanks(1) + real_fixed(11, 6) + blanks(2) + real_fixed(11, 6) + blanks(2) +
-                                         repeat(3, real_exponent(12, 5) + blanks(2) + real_fixed(8, 3) + blanks(3));
-    std::string& out = tides_out.buffer();
+    if (constituents.nhc < 1) return;
+    const std::size_t nout = static_cast<std::size_t>(std::max(points.nout, 0));
+    constexpr std::size_t batch = 4096;
+    constexpr std::size_t line = data_line_length + 1;
+
+    std::vector<char> prefixes(nout * data_line_prefix);
+    const std::size_t batches = (nout + batch - 1) / batch;
+    parallel_for(batches, threads, [&](std::size_t b) {
+        for (std::size_t i = b * batch; i < std::min(nout, (b + 1) * batch); ++i) {
+            render_position_prefix(prefixes.data() + i * data_line_prefix, points.xout[i + 1], points.yout[i + 1]);
+        }
+    });
+
+    const std::size_t group = static_cast<std::size_t>(std::max(threads, 1)) * 4;
+    std::vector<std::string> texts(std::min(group, std::max<std::size_t>(batches, 1)));
     for (std::int32_t k = 1; k <= constituents.nhc; ++k) {
         const FieldValue name[] = {std::string_view(constituents.name[static_cast<std::size_t>(k)])};
-        write_layout(out, heading, name);
-        for (std::int32_t i = 1; i <= points.nout; ++i) {
-            const ResultEntry r = results.get(k, i);
-            const FieldValue values[] = {points.xout[static_cast<std::size_t>(i)],
-                                         points.yout[static_cast<std::size_t>(i)],
-                                         r.etamp, r.etpha, r.utamp, r.utpha, r.vtamp, r.vtpha};
-            write_layout(out, data_line, values);
-            tides_out.maybe_flush();
+        write_layout(tides_out.buffer(), heading, name);
+        for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
+            const std::size_t count = std::min(group, batches - first_batch);
+            parallel_for(count, threads, [&](std::size_t t) {
+                thread_local std::vector<ResultEntry> entries;
+                const std::size_t first = (first_batch + t) * batch;
+                const std::size_t n = std::min(nout, first + batch) - first;
+                entries.resize(n);
+                rows(k, static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n), entries.data());
+                std::string& text = texts[t];
+                text.resize(n * line);
+                char* out = text.data();
+                for (std::size_t j = 0; j < n; ++j) {
+                    out = render_data_line(out, prefixes.data() + (first + j) * data_line_prefix, entries[j]);
+                    *out++ = '\n';
+                }
+            });
+            for (std::size_t t = 0; t < count; ++t) tides_out.write_through(texts[t]);
         }
     }
 }

@@ -4,6 +4,9 @@
 // the east velocity and the north velocity).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "harmonics/result_table.h"
 #include "input/constituent_database.h"
 #include "input/point_list.h"
@@ -13,8 +16,19 @@ namespace tides {
 
 void write_results_header(TextOutput& tides_out);
 
-// Tables for constituents 1 .. nhc (none when nhc is below 1).
+// Fills out[0 .. count) with the entries of constituent k at positions first .. first + count - 1.
+using ResultRows = std::function<void(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out)>;
+
+// Tables for constituents 1 .. nhc (none when nhc is below 1). The lines are rendered in
+// batches on up to `threads` threads and written in order.
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
-                              const ResultTable& results);
+                              const ResultRows& rows, int threads);
+
+// A data line without its line end: 99 characters from the 27 characters of the position's
+// prefix (blank, longitude, two blanks, latitude, two blanks) and the entry. Returns the end.
+inline constexpr std::size_t data_line_prefix = 27;
+inline constexpr std::size_t data_line_length = 99;
+char* render_position_prefix(char* out, float xout, float yout);
+char* render_data_line(char* out, const char* prefix, const ResultEntry& entry);
 
 }  // namespace tides

@@ -3,6 +3,7 @@
 // field, else "Inf" or "-Inf", else asterisks.
 #include "records/field_render.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -99,6 +100,27 @@ void render_text(std::string& out, std::string_view text, int width) {
         out.append(w - text.size(), ' ');
         out += text;
     }
+}
+
+namespace {
+template <class Render>
+char* render_into(char* out, int width, Render render) {
+    thread_local std::string text;
+    text.clear();
+    render(text);
+    std::copy(text.begin(), text.end(), out);
+    return out + width;
+}
+}  // namespace
+
+char* render_integer(char* out, std::int32_t value, int width) {
+    return render_into(out, width, [&](std::string& text) { render_integer(text, value, width); });
+}
+char* render_fixed(char* out, float value, int width, int decimals) {
+    return render_into(out, width, [&](std::string& text) { render_fixed(text, value, width, decimals); });
+}
+char* render_exponent(char* out, float value, int width, int digits) {
+    return render_into(out, width, [&](std::string& text) { render_exponent(text, value, width, digits); });
 }
 
 }  // namespace tides

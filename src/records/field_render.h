@@ -15,4 +15,10 @@ void render_fixed(std::string& out, float value, int width, int decimals);
 void render_exponent(std::string& out, float value, int width, int digits);
 void render_text(std::string& out, std::string_view text, int width);
 
+// The same renderings into a buffer with room for `width` characters; each writes exactly
+// `width` characters and returns the end.
+char* render_integer(char* out, std::int32_t value, int width);
+char* render_fixed(char* out, float value, int width, int decimals);
+char* render_exponent(char* out, float value, int width, int digits);
+
 }  // namespace tides

@@ -1,5 +1,5 @@
-// Buffered line reading over stdio with its own buffer, so that a record is found with memchr
-// and handed out without copying.
+// Buffered line reading over stdio with its own buffer, or over text in memory, so that a record
+// is found with memchr and handed out without copying.
 #include "records/record_input.h"
 
 #include <cerrno>
@@ -10,8 +10,11 @@
 namespace tides {
 
 namespace {
-constexpr std::size_t initial_buffer = 1 << 16;
+constexpr std::size_t initial_buffer = 1 << 20;
 }
+
+RecordInput::RecordInput(std::string name, std::string_view text, std::int64_t lines_before)
+    : name_(std::move(name)), data_(text.data()), end_(text.size()), at_eof_(true), line_(lines_before) {}
 
 void RecordInput::open(std::string name) {
     close();
@@ -21,7 +24,9 @@ void RecordInput::open(std::string name) {
         fail_input(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
     }
     if (buffer_.empty()) buffer_.resize(initial_buffer);
+    data_ = buffer_.data();
     begin_ = end_ = 0;
+    dropped_ = 0;
     at_eof_ = false;
     line_ = 0;
 }
@@ -36,9 +41,13 @@ bool RecordInput::fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
+        dropped_ += static_cast<std::int64_t>(begin_);
         begin_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (end_ == buffer_.size()) {
+        buffer_.resize(buffer_.size() * 2);
+        data_ = buffer_.data();
+    }
     std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     if (got == 0) {
         if (std::ferror(file_)) {
@@ -54,8 +63,8 @@ bool RecordInput::fill() {
 bool RecordInput::next(std::string_view& record) {
     std::size_t scanned = begin_;
     for (;;) {
-        const char* start = buffer_.data() + begin_;
-        const void* newline = scanned < end_ ? std::memchr(buffer_.data() + scanned, '\n', end_ - scanned) : nullptr;
+        const char* start = data_ + begin_;
+        const void* newline = scanned < end_ ? std::memchr(data_ + scanned, '\n', end_ - scanned) : nullptr;
         if (newline != nullptr) {
             std::size_t length = static_cast<const char*>(newline) - start;
             begin_ += length + 1;
@@ -68,7 +77,7 @@ bool RecordInput::next(std::string_view& record) {
         if (!fill()) {
             if (pending == 0) return false;
             // The last record has no line end.
-            start = buffer_.data() + begin_;
+            start = data_ + begin_;
             std::size_t length = pending;
             begin_ = end_;
             if (start[length - 1] == '\r') --length;

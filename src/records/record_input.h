@@ -1,7 +1,9 @@
-// Sequential records (lines) of one input text file, with the line number of each for
-// diagnostics. A record is handed out as a view into the read buffer, valid until the next call;
-// a carriage return just before the line end is dropped, so files written on Windows read the
-// same. The buffer is kept across reopenings, so reading a file anew costs no allocation.
+// Sequential records (lines) of one input text, with the line number of each for diagnostics:
+// either a file read in large pieces, or text already in memory (a piece of a file cut at line
+// ends, whose line numbers continue from those before it). A record is handed out as a view
+// into the buffer, valid until the next call; a carriage return just before the line end is
+// dropped, so files written on Windows read the same. The file buffer is kept across
+// reopenings, so reading a file anew costs no allocation.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@ class RecordInput {
 public:
     RecordInput() = default;
     explicit RecordInput(std::string name) { open(std::move(name)); }
+    // Records of `text`, which the caller keeps alive; the first is numbered lines_before + 1.
+    RecordInput(std::string name, std::string_view text, std::int64_t lines_before);
     ~RecordInput() { close(); }
     RecordInput(const RecordInput&) = delete;
     RecordInput& operator=(const RecordInput&) = delete;
@@ -32,6 +36,8 @@ public:
 
     // Number of the record last handed out (0 before the first).
     std::int64_t line() const { return line_; }
+    // Bytes of the input consumed by the records handed out so far.
+    std::int64_t offset() const { return dropped_ + static_cast<std::int64_t>(begin_); }
     const std::string& name() const { return name_; }
 
 private:
@@ -40,8 +46,10 @@ private:
     std::string name_;
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // first unread byte
-    std::size_t end_ = 0;    // one past the last byte read from the file
+    const char* data_ = nullptr;  // buffer_ for a file, the caller's text otherwise
+    std::size_t begin_ = 0;       // first unread byte
+    std::size_t end_ = 0;         // one past the last byte available
+    std::int64_t dropped_ = 0;    // bytes moved out of the front of the buffer
     bool at_eof_ = false;
     std::int64_t line_ = 0;
 };

@@ -36,6 +36,14 @@ void TextOutput::write(std::string_view records) {
     maybe_flush();
 }
 
+void TextOutput::write_through(std::string_view records) {
+    flush();
+    if (file_ == nullptr || records.empty()) return;
+    if (std::fwrite(records.data(), 1, records.size(), file_) != records.size()) {
+        fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(errno));
+    }
+}
+
 void TextOutput::flush() {
     if (file_ == nullptr) return;
     bool ok = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();

@@ -22,6 +22,8 @@ public:
     // The buffer that writers append records to; flushed when it grows large and at close.
     std::string& buffer() { return buffer_; }
     void write(std::string_view records);
+    // The buffer, then `records` handed to the file directly: for large pieces.
+    void write_through(std::string_view records);
     void maybe_flush() {  // after appending to buffer(): keeps the buffer small
         if (buffer_.size() >= (1u << 16)) flush();
     }

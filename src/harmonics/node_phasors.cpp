@@ -1,0 +1,43 @@
+// Conversion and combination of node rows.
+#include "harmonics/node_phasors.h"
+
+#include <algorithm>
+
+#include "harmonics/angles.h"
+#include "records/parallel_for.h"
+
+namespace tides {
+
+void rows_to_phasors(float* values, std::size_t pairs, int threads) {
+    constexpr std::size_t pairs_per_task = 1 << 16;
+    const std::size_t tasks = (pairs + pairs_per_task - 1) / pairs_per_task;
+    parallel_for(tasks, threads, [&](std::size_t t) {
+        const std::size_t last = std::min(pairs, (t + 1) * pairs_per_task);
+        for (std::size_t p = t * pairs_per_task; p < last; ++p) {
+            const Phasor phasor = node_phasor(values[2 * p], degrees_to_radians(values[2 * p + 1]));
+            values[2 * p] = phasor.r;
+            values[2 * p + 1] = phasor.i;
+        }
+    });
+}
+
+namespace {
+
+AmplitudePhase combine(const float* s1, const float* s2, const float* s3, std::size_t at, const Weights& w) {
+    return amplitude_phase(
+        weighted_sum({s1[at], s1[at + 1]}, {s2[at], s2[at + 1]}, {s3[at], s3[at + 1]}, w));
+}
+
+}  // namespace
+
+ResultEntry interpolate_entry(const float* s1, const float* s2, const float* s3, std::int32_t nhc, std::int32_t k,
+                              const Weights& w) {
+    const std::size_t record = 2 * static_cast<std::size_t>(nhc);
+    const std::size_t at = 2 * static_cast<std::size_t>(k - 1);
+    const AmplitudePhase e = combine(s1, s2, s3, at, w);
+    const AmplitudePhase u = combine(s1, s2, s3, record + at, w);
+    const AmplitudePhase v = combine(s1, s2, s3, 2 * record + at, w);
+    return {e.amp, e.pha, u.amp, u.pha, v.amp, v.pha};
+}
+
+}  // namespace tides

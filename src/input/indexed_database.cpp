@@ -1,0 +1,184 @@
+// The blocks are found by counting line ends in a window of the file that moves forward; the
+// blocks some position needs are parsed in parallel, each by the plain loader's own block read
+// over its three records in memory, so a kept value is the very float the plain loader reads.
+// Reading stops after the block of the highest node needed.
+#include "input/indexed_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "records/input_failure.h"
+#include "records/parallel_for.h"
+
+namespace tides {
+
+namespace {
+
+// More than this for the kept blocks and the run loads every position the plain way instead.
+constexpr std::uint64_t largest_rows_bytes = std::uint64_t{1} << 30;
+constexpr std::size_t initial_window = std::size_t{8} << 20;
+constexpr std::size_t blocks_per_task = 256;
+
+struct BlockTask {
+    std::int32_t node;
+    std::size_t begin;       // in the window
+    std::size_t length;      // its three records, line ends included
+    std::int64_t lines_before;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Parses one block; on success copies its values into `row` and returns true.
+bool parse_block(const std::string& name, const BlockTask& task, const char* window, std::int32_t nhc, float* row) {
+    thread_local SlotHarmonics slot;
+    try {
+        RecordInput block(name, std::string_view(window + task.begin, task.length), task.lines_before);
+        if (read_node_block(block, nhc, task.node, slot) != task.node) return false;
+    } catch (const InputFailure&) {
+        return false;
+    }
+    const std::size_t pairs = static_cast<std::size_t>(std::max(nhc, 0));
+    const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha};
+    for (std::size_t q = 0; q < 3; ++q) {
+        float* out = row + 2 * q * pairs;
+        const std::vector<float>& amp = *tables[2 * q];
+        const std::vector<float>& pha = *tables[2 * q + 1];
+        for (std::size_t k = 1; k <= pairs; ++k) {
+            out[2 * (k - 1)] = amp[k];
+            out[2 * (k - 1) + 1] = pha[k];
+        }
+    }
+    return true;
+}
+
+// Reads as much as fits; false on a read error.
+bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
+    while (have < window.size() && !eof) {
+        ssize_t got = ::read(fd, window.data() + have, window.size() - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) eof = true;
+        have += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+DatabaseIndex index_database(const std::string& name, const std::vector<char>& needed, int threads) {
+    DatabaseIndex index;
+    std::int64_t header_bytes = 0;
+    std::int64_t header_lines = 0;
+    try {
+        RecordInput tdb(name);
+        read_database_header(tdb, index.constituents);
+        header_bytes = tdb.offset();
+        header_lines = tdb.line();
+    } catch (const InputFailure&) {
+        return index;
+    }
+    const std::int32_t nhc = std::max(index.constituents.nhc, 0);
+    index.row_width = 6 * nhc;
+
+    // Rows in ascending node order, for every node needed; a block found irregular loses its row.
+    index.row_of_node.assign(needed.size(), -1);
+    std::int32_t last_needed = 0;
+    std::int64_t row_count = 0;
+    for (std::size_t m = 1; m < needed.size(); ++m) {
+        if (needed[m] == 0) continue;
+        index.row_of_node[m] = static_cast<std::int32_t>(row_count++);
+        last_needed = static_cast<std::int32_t>(m);
+    }
+    if (static_cast<std::uint64_t>(row_count) * static_cast<std::uint64_t>(index.row_width) * sizeof(float) >
+        largest_rows_bytes) {
+        return index;
+    }
+    FileDescriptor file(name);
+    if (file.get() < 0 || ::lseek(file.get(), header_bytes, SEEK_SET) != header_bytes) return index;
+    index.rows.assign(static_cast<std::size_t>(row_count) * static_cast<std::size_t>(index.row_width), 0.0f);
+
+    std::vector<char> window(initial_window);
+    std::vector<BlockTask> tasks;
+    std::vector<char> kept;
+    std::size_t have = 0;
+    bool eof = false;
+    std::int64_t lines_before = header_lines;  // records before window[0] ... before the next block
+    std::int32_t m = 1;
+    while (m <= last_needed) {
+        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the plain loader
+        std::size_t pos = 0;
+        bool no_more_blocks = false;
+        tasks.clear();
+        while (m <= last_needed) {
+            std::size_t end = pos;
+            int lines = 0;
+            while (lines < 3 && end < have) {
+                const void* newline = std::memchr(window.data() + end, '\n', have - end);
+                if (newline == nullptr) break;
+                end = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
+                ++lines;
+            }
+            if (lines < 3) {
+                if (!eof) break;  // the block runs past the window: read on
+                if (end < have) {  // the last record of the file has no line end
+                    end = have;
+                    ++lines;
+                }
+                if (lines < 3) {
+                    no_more_blocks = true;
+                    break;
+                }
+            }
+            if (needed[static_cast<std::size_t>(m)] != 0) tasks.push_back({m, pos, end - pos, lines_before});
+            lines_before += 3;
+            pos = end;
+            ++m;
+        }
+        kept.assign(tasks.size(), 0);
+        const std::size_t task_groups = (tasks.size() + blocks_per_task - 1) / blocks_per_task;
+        parallel_for(task_groups, threads, [&](std::size_t g) {
+            const std::size_t first = g * blocks_per_task;
+            const std::size_t last = std::min(tasks.size(), first + blocks_per_task);
+            for (std::size_t t = first; t < last; ++t) {
+                const BlockTask& task = tasks[t];
+                float* row = index.rows.data() +
+                             static_cast<std::size_t>(index.row_of_node[static_cast<std::size_t>(task.node)]) *
+                                 static_cast<std::size_t>(index.row_width);
+                kept[t] = parse_block(name, task, window.data(), nhc, row) ? 1 : 0;
+            }
+        });
+        for (std::size_t t = 0; t < tasks.size(); ++t) {
+            if (kept[t] == 0) index.row_of_node[static_cast<std::size_t>(tasks[t].node)] = -1;
+        }
+        if (no_more_blocks || (eof && pos == have)) break;
+        if (pos == 0 && have == window.size()) window.resize(window.size() * 2);  // one block fills the window
+        std::memmove(window.data(), window.data() + pos, have - pos);
+        have -= pos;
+    }
+    // Blocks never reached keep no row.
+    for (std::size_t n = static_cast<std::size_t>(std::max(m, 1)); n < index.row_of_node.size(); ++n) {
+        index.row_of_node[n] = -1;
+    }
+    index.usable = true;
+    return index;
+}
+
+}  // namespace tides

@@ -1,0 +1,39 @@
+// The constituent database read once for the whole run, for the fast design: the header once,
+// then one forward pass over the node blocks that keeps, for every node some position needs,
+// the values of its block. A block is kept only when it is regular: its three free-form reads,
+// starting at the block's own first record (the records after the header, three per node), each
+// take exactly one record, and it carries its own node number. For a position whose three nodes
+// all have regular blocks, the plain loader would read exactly those records, so the values
+// kept are the ones it would load. Any other position (a block that spans more lines, a bad
+// token, a missing block, the wrong node number, a database that cannot be read) is loaded the
+// plain way at its turn in the run, which then reports what the plain loader reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/constituent_database.h"
+
+namespace tides {
+
+struct DatabaseIndex {
+    bool usable = false;  // the header was read and the blocks were passed over
+    ConstituentTable constituents;
+    std::int32_t row_width = 0;          // 6 nhc: (amplitude, phase) pairs of records 1, 2, 3
+    std::vector<std::int32_t> row_of_node;  // by node number: row of a kept block, -1 for none
+    std::vector<float> rows;             // phases in degrees as read
+
+    // The row of `node`, or nullptr when its block was not kept.
+    float* row(std::int32_t node) {
+        if (!usable || node < 0 || static_cast<std::size_t>(node) >= row_of_node.size()) return nullptr;
+        const std::int32_t r = row_of_node[static_cast<std::size_t>(node)];
+        return r < 0 ? nullptr : rows.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(row_width);
+    }
+};
+
+// Reads `name` once. `needed` is indexed by node number and nonzero for the nodes whose blocks
+// some position loads. Never fails: whatever cannot be read is left to the plain loader.
+DatabaseIndex index_database(const std::string& name, const std::vector<char>& needed, int threads);
+
+}  // namespace tides
