@@ -4,8 +4,11 @@
 # standard output and the exit status byte for byte.  Cases: the bundled example (also
 # checked against examples/expected/); small random cases and two more demo-sized ones
 # from make_example.py; a few cases derived from them (no positions, no constituents, a
-# missing node block, missing input files); and the hand-made cases of edge_cases.py.
-# CHECK_SEEDS overrides the seeds of the small cases (default 1 to 20).
+# missing node block, missing input files); databases changed as database_variants.py does;
+# and the hand-made cases of edge_cases.py.
+# CHECK_SEEDS overrides the seeds of the small cases (default 1 to 20). With CHECK_AGAINST set
+# to an executable, that executable stands in for the Python model (the plain design of the tool
+# against its fast design).
 #
 # usage: check_against_oracle.sh TOOL_BINARY [WORKDIR]
 # Exits 0 when every case agrees; otherwise prints a short diff of the first differing
@@ -26,6 +29,11 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 PY=/usr/bin/python3
 ORACLE=$HERE/tides_oracle.py
+if [ -n "${CHECK_AGAINST:-}" ]; then
+    ORACLE_COMMAND=("$(readlink -f "$CHECK_AGAINST")")
+else
+    ORACLE_COMMAND=("$PY" "$ORACLE")
+fi
 GEN=$ROOT/examples/make_example.py
 EXAMPLES=$ROOT/examples
 SEEDS=${CHECK_SEEDS:-$(seq 1 20)}
@@ -69,8 +77,10 @@ check_case() {
     cp -r "$c/in" "$c/tool"
     cp -r "$c/in" "$c/oracle"
     run_side "$c/tool" "$TOOL"
-    run_side "$c/oracle" "$PY" "$ORACLE"
-    for f in status stdout; do
+    run_side "$c/oracle" "${ORACLE_COMMAND[@]}"
+    local streams="status stdout"
+    [ -n "${CHECK_AGAINST:-}" ] && streams="status stdout stderr"
+    for f in $streams; do
         if ! same "$c/oracle.$f" "$c/tool.$f"; then
             fail_case "$name" "$f" "$c/oracle.$f" "$c/tool.$f"
             return
@@ -164,6 +174,18 @@ d=$(new_case missing-positions)
 "$PY" "$GEN" --size small --seed 9 --out "$d" >/dev/null
 rm "$d/tides.in"
 check_case missing-positions
+
+# The database of small cases changed in the ways of database_variants.py, over several seeds.
+for seed in 11 12 13; do
+    base=$WORK/variants-base-$seed
+    rm -rf "$base" "$WORK/variant-inputs"
+    "$PY" "$GEN" --size small --seed "$seed" --out "$base" >/dev/null
+    for name in $("$PY" "$HERE/database_variants.py" "$base" "$WORK/variant-inputs"); do
+        d=$(new_case "tdb-$seed-$name")
+        cp "$WORK/variant-inputs/$name"/* "$d/"
+        check_case "tdb-$seed-$name"
+    done
+done
 
 # Hand-made cases, one rule each (see edge_cases.py).
 rm -rf "$WORK/edge-inputs"
