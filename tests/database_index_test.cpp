@@ -1,0 +1,133 @@
+// The database read once against the plain loader: for every triple of nodes, when the index
+// kept all three blocks, the plain load of that triple succeeds and loads the same floats; on a
+// well-formed database every block is kept. Malformed databases show the blocks that must not be
+// kept (a four-line block, a missing block, a bad token, a short file, a record over two lines).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harmonics/angles.h"
+#include "input/constituent_database.h"
+#include "input/indexed_database.h"
+#include "records/input_failure.h"
+#include "support/fixtures.h"
+#include "support/run_tool.h"
+
+namespace tides {
+namespace {
+
+using tides_test::database;
+using tides_test::NodeBlock;
+using tides_test::ScratchDir;
+
+constexpr int node_count = 9;
+
+std::vector<NodeBlock> blocks_of(int count) {
+    std::vector<NodeBlock> blocks;
+    for (int m = 1; m <= count; ++m) {
+        const std::string a = std::to_string(m);
+        blocks.push_back({a + ".5 " + a + "1.25 0." + a + " -" + a, "1" + a + " 2" + a + " 3 4", a + "e-3 359.9 5 6"});
+    }
+    return blocks;
+}
+
+// Number of the line that holds record r (0, 1, 2) of the block of node m.
+std::size_t block_line(int m, int r) { return 2 + 2 + 3 * static_cast<std::size_t>(m - 1) + static_cast<std::size_t>(r); }
+
+std::string edit_lines(const std::string& text, const std::function<void(std::vector<std::string>&)>& edit) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    edit(lines);
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+// Checks every ascending triple of nodes 1 .. node_count; returns how many were kept.
+int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
+    dir.write("coastdata.tdb", tdb);
+    const std::string name = (dir.path() / "coastdata.tdb").string();
+    DatabaseIndex index = index_database(name, std::vector<char>(node_count + 2, 1), 3);
+    int kept = 0;
+    for (int a = 1; a <= node_count; ++a) {
+        for (int b = a + 1; b <= node_count; ++b) {
+            for (int c = b + 1; c <= node_count; ++c) {
+                const float* rows[3] = {index.row(a), index.row(b), index.row(c)};
+                if (rows[0] == nullptr || rows[1] == nullptr || rows[2] == nullptr) continue;
+                ++kept;
+                SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+                RecordInput tdb_input;
+                ConstituentTable constituents;
+                NodeHarmonics harmonics;
+                const std::int32_t nn[3] = {a, b, c}, no[3] = {3, 1, 2};
+                try {
+                    load_node_harmonics(tdb_input, name, nn, no, constituents, harmonics);
+                } catch (const std::exception& failure) {
+                    ADD_FAILURE() << "the plain load fails: " << failure.what();
+                    continue;
+                }
+                EXPECT_EQ(constituents.nhc, index.constituents.nhc);
+                const std::size_t nhc = static_cast<std::size_t>(constituents.nhc);
+                for (int ii = 0; ii < 3; ++ii) {
+                    const SlotHarmonics& slot = harmonics.slot(no[ii]);
+                    const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp,
+                                                           &slot.upha, &slot.vamp, &slot.vpha};
+                    for (std::size_t q = 0; q < 3; ++q) {
+                        for (std::size_t k = 1; k <= nhc; ++k) {
+                            const float* pair = rows[ii] + 2 * (q * nhc + k - 1);
+                            EXPECT_EQ(pair[0], (*tables[2 * q])[k]);
+                            EXPECT_EQ(degrees_to_radians(pair[1]), (*tables[2 * q + 1])[k]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return kept;
+}
+
+TEST(DatabaseIndex, KeptBlocksAreTheBlocksThePlainLoaderLoads) {
+    const std::string good = database({"M2", "K1"}, blocks_of(node_count));
+    struct Case {
+        const char* what;
+        std::string tdb;
+        bool all_kept;
+    };
+    const Case cases[] = {
+        {"well formed", good, true},
+        {"line ends CR LF", [&] {
+             std::string crlf;
+             for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+             return crlf;
+         }(), true},
+        {"no line end at the end", good.substr(0, good.size() - 1), true},
+        {"commas and extra values", edit_lines(good, [](auto& l) { l[block_line(4, 1)] = "14 , 24,3,4 99 junk"; }), true},
+        {"a four-line block", edit_lines(good, [](auto& l) { l.insert(l.begin() + block_line(4, 2) + 1, "x"); }), false},
+        {"a record over two lines",
+         edit_lines(good, [](auto& l) { l[block_line(5, 0)] = "5 5.5 51.25"; l.insert(l.begin() + block_line(5, 0) + 1, "0.5 -5"); }),
+         false},
+        {"a missing block", edit_lines(good, [](auto& l) { l.erase(l.begin() + block_line(6, 0), l.begin() + block_line(7, 0)); }), false},
+        {"a bad token", edit_lines(good, [](auto& l) { l[block_line(3, 2)] = "1.2.3 1 1 1"; }), false},
+        {"a blank record", edit_lines(good, [](auto& l) { l.insert(l.begin() + block_line(7, 0), ""); }), false},
+        {"a short file", good.substr(0, good.find("\n8 ") + 1), false},
+        {"a bad header", edit_lines(good, [](auto& l) { l[0] = "two"; }), false},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int kept = check_all_triples(dir, c.tdb);
+        if (c.all_kept) {
+            EXPECT_EQ(kept, node_count * (node_count - 1) * (node_count - 2) / 6);
+        } else {
+            EXPECT_LT(kept, node_count * (node_count - 1) * (node_count - 2) / 6);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tides
