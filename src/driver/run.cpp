@@ -39,6 +39,7 @@ const char* const tdb_name = "coastdata.tdb";
 // position, interpolated at once into the result table.
 struct PlainDesign {
     static int threads() { return 1; }
+    static int reading_threads() { return 0; }  // record by record
 
     struct Locator {
         explicit Locator(const Mesh& mesh) : mesh(mesh) {}
@@ -71,6 +72,7 @@ struct PlainDesign {
 // whose blocks the indexed reader did not keep is loaded the plain way at its turn.
 struct FastDesign {
     static int threads() { return usable_cores(); }
+    static int reading_threads() { return threads(); }
 
     using Locator = PlainDesign::Locator;
 
@@ -167,12 +169,12 @@ void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_
     write_results_header(tides_out);
 
     PointList points;
-    read_point_list(tides_in, tides_dia, points);
+    read_point_list(tides_in, tides_dia, points, DesignT::reading_threads());
 
     Mesh mesh;
     read_mesh_counts(grd, mesh);
     TextOutput diag_out = TextOutput::create("diag.out");
-    read_mesh_tables(grd, console, mesh);
+    read_mesh_tables(grd, console, mesh, DesignT::reading_threads());
 
     append_console_line(console.buffer(), {"COMPUTING LOCATION AND INTERPOLATING......"});
     append_console_line(console.buffer(), {" "});

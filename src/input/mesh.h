@@ -27,7 +27,9 @@ struct Mesh {
 // The title line and the counts line.
 void read_mesh_counts(RecordInput& grd, Mesh& mesh);
 
-// The node and element tables with their progress lines, then the check of the mesh.
-void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh);
+// The node and element tables with their progress lines, then the check of the mesh. With
+// `threads` above 0 a table of plain records is parsed on that many threads; with 0, and for
+// any table that holds another record, it is read record by record.
+void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads);
 
 }  // namespace tides

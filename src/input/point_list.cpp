@@ -1,8 +1,13 @@
 // Reading of tides.in and the position echo.
 #include "input/point_list.h"
 
+#include <algorithm>
+
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
+#include "records/number_parse.h"
+#include "records/parallel_for.h"
+#include "records/plain_records.h"
 
 namespace tides {
 
@@ -22,8 +27,55 @@ void append_position_block(std::string& out, float xout, float yout) {
     write_layout(out, position_block_layout(), values);
 }
 
-void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points) {
+namespace {
+
+struct PositionRecord {
+    float x, y;
+};
+
+bool parse_position_record(std::string_view record, PositionRecord& row) {
+    std::size_t pos = 0;
+    std::string_view a, b;
+    return next_plain_token(record, pos, a) && next_plain_token(record, pos, b) &&
+           parse_free_real(a, row.x) == ParseStatus::ok && parse_free_real(b, row.y) == ParseStatus::ok;
+}
+
+// All positions were read at once: their blocks are rendered in parallel and written in order.
+void echo_positions(TextOutput& tides_dia, const PointList& points, int threads) {
+    constexpr std::size_t batch = 8192;
+    const std::size_t nout = static_cast<std::size_t>(points.nout);
+    const std::size_t batches = (nout + batch - 1) / batch;
+    const std::size_t group = static_cast<std::size_t>(threads) * 4;
+    std::vector<std::string> texts(std::min(group, batches));
+    for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
+        const std::size_t count = std::min(group, batches - first_batch);
+        parallel_for(count, threads, [&](std::size_t t) {
+            std::string& text = texts[t];
+            text.clear();
+            const std::size_t first = (first_batch + t) * batch;
+            for (std::size_t i = first + 1; i <= std::min(nout, first + batch); ++i) {
+                append_position_block(text, points.xout[i], points.yout[i]);
+            }
+        });
+        for (std::size_t t = 0; t < count; ++t) tides_dia.write_through(texts[t]);
+    }
+}
+
+}  // namespace
+
+void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, int threads) {
     points.nout = FreeFormRead(tides_in).integer("count of positions");
+    std::vector<PositionRecord> records;
+    if (threads > 0 && points.nout > 0 && read_plain_records(tides_in, points.nout, records, parse_position_record, threads)) {
+        points.xout.reserve(records.size() + 1);
+        points.yout.reserve(records.size() + 1);
+        for (const PositionRecord& r : records) {
+            points.xout.push_back(r.x);
+            points.yout.push_back(r.y);
+        }
+        echo_positions(tides_dia, points, threads);
+        return;
+    }
     for (std::int32_t i = 1; i <= points.nout; ++i) {
         FreeFormRead read(tides_in);
         float x = read.real([i] { return "longitude of position " + std::to_string(i); });

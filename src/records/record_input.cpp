@@ -89,6 +89,35 @@ bool RecordInput::next(std::string_view& record) {
     }
 }
 
+std::int64_t RecordInput::peek(std::int64_t count, std::string_view& text) {
+    std::int64_t found = 0;
+    std::size_t scanned = 0;  // bytes after begin_ already looked at, whole records only
+    for (;;) {
+        while (found < count) {
+            const std::size_t from = begin_ + scanned;
+            const void* newline = from < end_ ? std::memchr(data_ + from, '\n', end_ - from) : nullptr;
+            if (newline == nullptr) break;
+            scanned = static_cast<std::size_t>(static_cast<const char*>(newline) - (data_ + begin_)) + 1;
+            ++found;
+        }
+        if (found == count) break;
+        if (!fill()) {
+            if (begin_ + scanned < end_) {  // the last record has no line end
+                scanned = end_ - begin_;
+                ++found;
+            }
+            break;
+        }
+    }
+    text = std::string_view(data_ + begin_, scanned);
+    return found;
+}
+
+void RecordInput::consume(std::int64_t count, std::size_t bytes) {
+    begin_ += bytes;
+    line_ += count;
+}
+
 std::int64_t RecordInput::skip(std::int64_t count) {
     std::int64_t passed = 0;
     std::string_view record;

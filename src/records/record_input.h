@@ -34,6 +34,12 @@ public:
     // Passes over up to `count` records without looking at them; returns how many there were.
     std::int64_t skip(std::int64_t count);
 
+    // The next `count` records as one piece of text, line ends included, without consuming them;
+    // fewer when the file ends first. Returns how many; the text is valid until the next call.
+    std::int64_t peek(std::int64_t count, std::string_view& text);
+    // Consumes `count` records of `bytes` bytes, as peek gave them.
+    void consume(std::int64_t count, std::size_t bytes);
+
     // Number of the record last handed out (0 before the first).
     std::int64_t line() const { return line_; }
     // Bytes of the input consumed by the records handed out so far.

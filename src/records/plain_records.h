@@ -1,0 +1,56 @@
+// Tables of records read as one free-form read each (node lines, element lines, positions),
+// parsed in parallel when every record of the table is plain: it holds its values separated by
+// blanks and tabs (plain_tokens.h). The caller parses a record into a row and says whether it
+// was plain; when one was not, nothing is consumed and the caller reads the table record by
+// record with the free-form reader, which then reports what is wrong exactly where it is.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "records/parallel_for.h"
+#include "records/plain_tokens.h"
+#include "records/record_input.h"
+
+namespace tides {
+
+// Parses the next `count` records into rows[0 .. count) with parse(record, row) -> bool and
+// consumes them when every one was plain; otherwise consumes nothing and returns false.
+template <class Row, class Parse>
+bool read_plain_records(RecordInput& in, std::int64_t count, std::vector<Row>& rows, Parse parse, int threads) {
+    rows.clear();
+    if (count <= 0) return true;
+    std::string_view text;
+    if (in.peek(count, text) != count) return false;
+    std::vector<std::size_t> starts;
+    starts.reserve(static_cast<std::size_t>(count) + 1);
+    for (std::size_t pos = 0; pos < text.size();) {
+        starts.push_back(pos);
+        const void* newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        pos = newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+    }
+    starts.push_back(text.size());
+    rows.resize(static_cast<std::size_t>(count));
+    constexpr std::size_t chunk = 4096;
+    std::atomic<bool> plain{true};
+    parallel_for((rows.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
+        for (std::size_t r = c * chunk; r < std::min(rows.size(), (c + 1) * chunk); ++r) {
+            std::string_view record = text.substr(starts[r], starts[r + 1] - starts[r]);
+            if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+            if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+            if (!parse(record, rows[r])) {
+                plain = false;
+                return;
+            }
+        }
+    });
+    if (!plain) return false;
+    in.consume(count, text.size());
+    return true;
+}
+
+}  // namespace tides
