@@ -1,6 +1,7 @@
 // The blocks are found by counting line ends in a window of the file that moves forward; the
-// blocks some position needs are parsed in parallel, each by the plain loader's own block read
-// over its three records in memory, so a kept value is the very float the plain loader reads.
+// blocks some position needs are parsed in parallel: a block of plain records directly, any other
+// by the plain loader's own block read over its three records in memory, so a kept value is the
+// very float the plain loader reads.
 // Reading stops after the block of the highest node needed.
 #include "input/indexed_database.h"
 
@@ -12,7 +13,9 @@
 #include <cstring>
 
 #include "records/input_failure.h"
+#include "records/number_parse.h"
 #include "records/parallel_for.h"
+#include "records/plain_tokens.h"
 
 namespace tides {
 
@@ -44,7 +47,31 @@ private:
     int fd_;
 };
 
-// Parses one block; on success copies its values into `row` and returns true.
+enum class Plain { kept, not_kept, not_plain };
+
+// The block when its three records are plain (plain_tokens.h): each holds the values of its
+// read separated by blanks and tabs.
+Plain parse_plain_block(const BlockTask& task, const char* window, std::int32_t nhc, float* row) {
+    RecordSplitter records(std::string_view(window + task.begin, task.length));
+    std::string_view record, token;
+    std::int32_t node = 0;
+    for (int r = 0; r < 3; ++r) {
+        if (!records.next(record)) return Plain::not_plain;
+        std::size_t pos = 0;
+        if (r == 0 && !(next_plain_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
+            return Plain::not_plain;
+        }
+        for (std::int32_t v = 0; v < 2 * nhc; ++v) {
+            if (!next_plain_token(record, pos, token) || parse_free_real(token, *row++) != ParseStatus::ok) {
+                return Plain::not_plain;
+            }
+        }
+    }
+    return node == task.node ? Plain::kept : Plain::not_kept;
+}
+
+// Parses one block with the plain loader's block read; on success copies its values into `row`
+// and returns true.
 bool parse_block(const std::string& name, const BlockTask& task, const char* window, std::int32_t nhc, float* row) {
     thread_local SlotHarmonics slot;
     try {
@@ -162,7 +189,9 @@ DatabaseIndex index_database(const std::string& name, const std::vector<char>& n
                 float* row = index.rows.data() +
                              static_cast<std::size_t>(index.row_of_node[static_cast<std::size_t>(task.node)]) *
                                  static_cast<std::size_t>(index.row_width);
-                kept[t] = parse_block(name, task, window.data(), nhc, row) ? 1 : 0;
+                Plain plain = parse_plain_block(task, window.data(), nhc, row);
+                if (plain == Plain::not_plain) plain = parse_block(name, task, window.data(), nhc, row) ? Plain::kept : Plain::not_kept;
+                kept[t] = plain == Plain::kept ? 1 : 0;
             }
         });
         for (std::size_t t = 0; t < tasks.size(); ++t) {
