@@ -2,12 +2,17 @@
 // reader. All positions are located first (in parallel in the fast design: the locator has no
 // effect but its choice), then every position's warning, element report and load follow in list
 // order, exactly as in a run that locates each position at its turn. Whatever was written before
-// a failure stays: the outputs are flushed by their destructors as the failure leaves the scope
-// that owns them.
+// a failure stays: every output is closed and checked on every path, and a failed output is
+// reported with exit status 1.
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -160,9 +165,20 @@ std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& p
     return choices;
 }
 
+// The outputs of the run, created in their order; each is closed and checked on every path.
+struct Outputs {
+    TextOutput console = TextOutput::console();
+    std::optional<TextOutput> tides_out;
+    std::optional<TextOutput> tides_dia;
+    std::optional<TextOutput> diag_out;
+};
+
 template <class DesignT>
-void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_dia) {
+void run_pipeline(Outputs& outputs) {
     const int threads = DesignT::threads();
+    TextOutput& console = outputs.console;
+    TextOutput& tides_out = outputs.tides_out.emplace(TextOutput::create("tides.out"));
+    TextOutput& tides_dia = outputs.tides_dia.emplace(TextOutput::create("tides.dia"));
     RecordInput tides_in("tides.in");
     RecordInput grd("coastdata.grd");
 
@@ -173,9 +189,8 @@ void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_
 
     Mesh mesh;
     read_mesh_counts(grd, mesh);
-    TextOutput diag_out = TextOutput::create("diag.out");
+    outputs.diag_out.emplace(TextOutput::create("diag.out"));
     read_mesh_tables(grd, console, mesh, DesignT::reading_threads());
-
     append_console_line(console.buffer(), {"COMPUTING LOCATION AND INTERPOLATING......"});
     append_console_line(console.buffer(), {" "});
     console.flush();
@@ -220,40 +235,71 @@ void run_pipeline(TextOutput& console, TextOutput& tides_out, TextOutput& tides_
         },
         threads);
 
+    // The closing line says that the results are stored, so every output is closed and checked
+    // before it is written.
+    grd.close();
+    tides_out.close();
+    tides_dia.close();
+    outputs.diag_out->close();
     append_console_line(console.buffer(), {" "});
     static const FixedFormat closing_line = layout::text("**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****");
     write_layout(console.buffer(), closing_line, {});
-    grd.close();
-    tides_out.close();
 }
+
+// A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,
+// so that no file of the run is opened in its place and takes another stream's bytes; writes to
+// it fail, so a console that cannot be written is still reported.
+void occupy_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int taken = ::open("/dev/null", O_RDONLY);
+            if (taken >= 0 && taken != fd) ::close(taken);
+        }
+    }
+}
+
+void report(const InputFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 }  // namespace
 
 int run_tool(Design design) {
-    TextOutput console = TextOutput::console();
+    occupy_standard_descriptors();
+    Outputs outputs;
     int status = 0;
     try {
-        TextOutput tides_out = TextOutput::create("tides.out");
-        TextOutput tides_dia = TextOutput::create("tides.dia");
         if (design == Design::fast) {
-            run_pipeline<FastDesign>(console, tides_out, tides_dia);
+            run_pipeline<FastDesign>(outputs);
         } else {
-            run_pipeline<PlainDesign>(console, tides_out, tides_dia);
+            run_pipeline<PlainDesign>(outputs);
         }
     } catch (const NodeError&) {
         status = 1;
     } catch (const InputFailure& failure) {
-        console.flush();
-        std::fprintf(stderr, "%s\n", failure.what());
+        try {
+            outputs.console.flush();  // the console lines before the diagnostic
+        } catch (const InputFailure& console_failure) {
+            report(console_failure);
+        }
+        report(failure);
         status = 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tides_coastdata: out of memory\n");
         status = 1;
     }
+    // Whatever was written before a failure stays; an output that cannot take it is reported.
+    for (std::optional<TextOutput>* output : {&outputs.tides_out, &outputs.tides_dia, &outputs.diag_out}) {
+        if (!output->has_value()) continue;
+        try {
+            (*output)->close();
+        } catch (const InputFailure& failure) {
+            report(failure);
+            status = 1;
+        }
+    }
     try {
-        console.flush();
+        outputs.console.flush();
     } catch (const InputFailure& failure) {
-        std::fprintf(stderr, "%s\n", failure.what());
+        report(failure);
         status = 1;
     }
     return status;

@@ -29,6 +29,9 @@ void RecordInput::open(std::string name) {
     dropped_ = 0;
     at_eof_ = false;
     line_ = 0;
+    // A byte-order mark that an editor put at the very start is no part of the first record.
+    fill();
+    if (end_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) begin_ = 3;
 }
 
 void RecordInput::close() {

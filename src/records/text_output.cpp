@@ -19,14 +19,19 @@ TextOutput TextOutput::create(std::string name) {
 TextOutput TextOutput::console() { return TextOutput("standard output", stdout, false); }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
-    : name_(std::move(other.name_)), file_(other.file_), owned_(other.owned_), buffer_(std::move(other.buffer_)) {
+    : name_(std::move(other.name_)),
+      file_(other.file_),
+      owned_(other.owned_),
+      failed_(other.failed_),
+      buffer_(std::move(other.buffer_)) {
     other.file_ = nullptr;
     other.owned_ = false;
 }
 
 TextOutput::~TextOutput() {
-    // Whatever was written stays, however the run ends.
-    if (file_ != nullptr && !buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    // The run closes every output and checks it; this only keeps what was written should an
+    // unforeseen exception leave the scope.
+    if (file_ != nullptr && !failed_ && !buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     if (file_ != nullptr) std::fflush(file_);
     if (owned_ && file_ != nullptr) std::fclose(file_);
 }
@@ -38,18 +43,19 @@ void TextOutput::write(std::string_view records) {
 
 void TextOutput::write_through(std::string_view records) {
     flush();
-    if (file_ == nullptr || records.empty()) return;
-    if (std::fwrite(records.data(), 1, records.size(), file_) != records.size()) {
-        fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(errno));
-    }
+    if (file_ == nullptr || failed_ || records.empty()) return;
+    if (std::fwrite(records.data(), 1, records.size(), file_) != records.size()) fail();
 }
 
 void TextOutput::flush() {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr || failed_) {
+        buffer_.clear();
+        return;
+    }
     bool ok = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
     buffer_.clear();
     if (std::fflush(file_) != 0) ok = false;
-    if (!ok) fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(errno));
+    if (!ok) fail();
 }
 
 void TextOutput::close() {
@@ -57,8 +63,14 @@ void TextOutput::close() {
     if (owned_ && file_ != nullptr) {
         int status = std::fclose(file_);
         file_ = nullptr;
-        if (status != 0) fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(errno));
+        if (status != 0 && !failed_) fail();
     }
+}
+
+void TextOutput::fail() {
+    const int error = errno;
+    failed_ = true;
+    fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(error));
 }
 
 }  // namespace tides

@@ -1,6 +1,7 @@
 // One output text file, or the console: records are collected in a string and handed to stdio
-// in large pieces. A write that fails (a full disk, a closed stream) is an input failure
-// naming the file, so that a run never reports success over lost output.
+// in large pieces. A write, flush or close that fails (a full disk, a closed stream) is an input
+// failure naming the file, so that a run never reports success over lost output; it is reported
+// once, and the output takes nothing more.
 #pragma once
 
 #include <cstdio>
@@ -29,14 +30,17 @@ public:
     }
     void flush();   // hands the buffer to the file; an input failure if that fails
     void close();   // flush, then close the file (the console stays open)
+    bool failed() const { return failed_; }
     const std::string& name() const { return name_; }
 
 private:
     TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
+    [[noreturn]] void fail();
 
     std::string name_;
     std::FILE* file_;
     bool owned_;
+    bool failed_ = false;
     std::string buffer_;
 };
 
