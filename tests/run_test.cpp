@@ -171,17 +171,16 @@ TEST(Run, BrokenMeshIsRefusedNamingLineAndNode) {
     }
 }
 
-TEST(Run, NumbersThatNoTableCanHoldAreRefusedAtTheirLine) {
+TEST(Run, NumbersBelowOneAndElementsNumberedAboveTheCountAreRefused) {
     struct Case {
         const char* mesh;
         const char* diagnostic;
     };
     const Case cases[] = {
         {"mesh\n0 2\n1 0 0\n-4 1 0\n", "coastdata.grd:4: node number -4 is below 1"},
-        {"mesh\n0 1\n2147483647 0 0\n",
-         "coastdata.grd:3: node number 2147483647 is too large: its table cannot be held in memory"},
-        {"mesh\n1 3\n1 0 0\n2 1 0\n3 0 1\n2147483647 3 1 2 3\n",
-         "coastdata.grd:6: element number 2147483647 is too large: its table cannot be held in memory"},
+        {"mesh\n1 3\n1 0 0\n2 1 0\n3 0 1\n0 3 1 2 3\n", "coastdata.grd:6: element number 0 is below 1"},
+        {"mesh\n2 3\n1 0 0\n2 1 0\n3 0 1\n1 3 1 2 3\n150000000 3 1 2 3\n",
+         "coastdata.grd: element 2 is not defined by any element line (the counts line gives 2 elements)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mesh);
@@ -192,6 +191,27 @@ TEST(Run, NumbersThatNoTableCanHoldAreRefusedAtTheirLine) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, std::string(c.diagnostic) + "\n");
     }
+}
+
+// Node numbers far sparser than their lines: the nodes keep their numbers in the report and in
+// the database, and their order.
+TEST(Run, SparseNodeNumbers) {
+    ScratchDir dir;
+    dir.write("tides.in", "1\n0.25 0.5\n");
+    dir.write("coastdata.grd", "sparse\n1 3\n3000 0 0\n5 1 0\n2000 0 1\n1 3 3000 5 2000\n");
+    std::vector<NodeBlock> blocks(3000, NodeBlock{"0 0", "0 0", "0 0"});
+    blocks[4] = {"1.0 0.0", "1.0 0.0", "1.0 0.0"};
+    blocks[1999] = {"3.0 0.0", "3.0 0.0", "3.0 0.0"};
+    blocks[2999] = {"2.0 0.0", "2.0 0.0", "2.0 0.0"};
+    dir.write("coastdata.tdb", database({"M2"}, blocks));
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, mesh_progress + element_report("       1", "       5    2000    3000") + closing);
+    // 0.25 of node 5, 0.5 of node 2000 and 0.25 of node 3000.
+    EXPECT_EQ(dir.read("tides.out"),
+              header + "\n\n M2        \n\n" +
+                  "    0.250000     0.500000   0.22500E+01     0.000    0.22500E+01     0.000    0.22500E+01     0.000\n");
 }
 
 TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {

@@ -54,7 +54,8 @@ struct PlainDesign {
 
     class Database {
     public:
-        Database(const PointList& points, const std::vector<ElementChoice>&, int) : results_(points.nout) {}
+        Database(const Mesh&, const std::vector<ElementChoice>& choices, int)
+            : results_(static_cast<std::int32_t>(choices.size())) {}
 
         void load(std::int32_t i, const ElementChoice&, const NodeOrder& order, const Weights& w) {
             load_node_harmonics(tdb_, tdb_name, order.nn, order.no, constituents_, harmonics_);
@@ -83,27 +84,28 @@ struct FastDesign {
 
     class Database {
     public:
-        Database(const PointList& points, const std::vector<ElementChoice>& choices, int threads)
-            : slots_(choices.size()), weights_(choices.size()) {
+        Database(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads)
+            : mesh_(mesh), slots_(choices.size()), weights_(choices.size()) {
             if (choices.empty()) return;  // a run without positions never opens the database
             std::vector<char> needed(1, 0);
             for (const ElementChoice& choice : choices) {
                 if (choice.nne == 0) continue;
-                for (std::int32_t n : {choice.n1, choice.n2, choice.n3}) {
+                for (std::int32_t slot : {choice.n1, choice.n2, choice.n3}) {
+                    const std::int32_t n = mesh.node_number(slot);
                     if (static_cast<std::size_t>(n) >= needed.size()) needed.resize(static_cast<std::size_t>(n) + 1, 0);
                     needed[static_cast<std::size_t>(n)] = 1;
                 }
             }
             index_ = index_database(tdb_name, needed, threads);
             rows_to_phasors(index_.rows.data(), index_.rows.size() / 2, threads);
-            (void)points;
         }
 
         void load(std::int32_t i, const ElementChoice& choice, const NodeOrder& order, const Weights& w) {
             const std::size_t at = static_cast<std::size_t>(i - 1);
             weights_[at] = w;
             Slots& slots = slots_[at];
-            slots = {index_.row(choice.n1), index_.row(choice.n2), index_.row(choice.n3)};
+            slots = {index_.row(mesh_.node_number(choice.n1)), index_.row(mesh_.node_number(choice.n2)),
+                     index_.row(mesh_.node_number(choice.n3))};
             if (slots.s1 != nullptr && slots.s2 != nullptr && slots.s3 != nullptr) {
                 last_ = &index_.constituents;
                 return;
@@ -136,6 +138,7 @@ struct FastDesign {
             const float* s2 = nullptr;
             const float* s3 = nullptr;
         };
+        const Mesh& mesh_;
         DatabaseIndex index_;
         std::vector<Slots> slots_;
         std::vector<Weights> weights_;
@@ -197,7 +200,7 @@ void run_pipeline(Outputs& outputs) {
 
     const typename DesignT::Locator locator(mesh);
     const std::vector<ElementChoice> choices = locate_all(locator, points, threads);
-    typename DesignT::Database database(points, choices, threads);
+    typename DesignT::Database database(mesh, choices, threads);
     std::string block;
     for (std::int32_t i = 1; i <= points.nout; ++i) {
         const ElementChoice& choice = choices[static_cast<std::size_t>(i - 1)];
@@ -214,7 +217,9 @@ void run_pipeline(Outputs& outputs) {
         const float xo = points.xout[static_cast<std::size_t>(i)];
         const float yo = points.yout[static_cast<std::size_t>(i)];
         const Weights weights = compute_weights(mesh, choice, xo, yo);
-        const NodeOrder order = order_nodes(choice);
+        // The locator works on node slots; their order is the order of the node numbers.
+        NodeOrder order = order_nodes(choice);
+        for (std::int32_t& n : order.nn) n = mesh.node_number(n);
         block.clear();
         append_element_report(block, choice.nne, order);
         write_to_both(console, tides_dia, block);

@@ -1,11 +1,10 @@
 // Reading and checking of coastdata.grd. A node or element number below 1 is refused at its
-// line, and so is a number whose table would not fit in the machine's memory; counts are never
-// claimed in memory, the tables grow with the numbers actually read.
+// line. Counts are never claimed in memory and no table is sized by a number alone: memory
+// follows the lines actually read, whatever numbers they carry.
 #include "input/mesh.h"
 
 #include <algorithm>
 #include <string>
-#include <unistd.h>
 
 #include "input/numbered_table.h"
 #include "records/console_line.h"
@@ -19,49 +18,66 @@ namespace tides {
 
 namespace {
 
-// A table is refused when it alone would take more than half of the machine's memory: the
-// rest of the run needs room too, and filling such a table would only end in swapping.
-std::uint64_t table_memory_limit() {
-    static const std::uint64_t limit = [] {
-        long pages = sysconf(_SC_PHYS_PAGES);
-        long page_size = sysconf(_SC_PAGE_SIZE);
-        if (pages <= 0 || page_size <= 0) return std::uint64_t{1} << 34;
-        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) / 2;
-    }();
-    return limit;
-}
-
-// Refuses a number below 1, or one whose tables (bytes_per_entry each) could not be held.
-void check_table_number(const RecordInput& grd, std::int64_t line, std::int32_t number,
-                        std::uint64_t bytes_per_entry, const char* kind) {
+void check_number(const RecordInput& grd, std::int64_t line, std::int32_t number, const char* kind) {
     if (number < 1) {
-        fail_input(grd.name(), line,
-                   std::string(kind) + " number " + std::to_string(number) + " is below 1");
-    }
-    if ((static_cast<std::uint64_t>(number) + 1) * bytes_per_entry > table_memory_limit()) {
-        fail_input(grd.name(), line,
-                   std::string(kind) + " number " + std::to_string(number) +
-                       " is too large: its table cannot be held in memory");
+        fail_input(grd.name(), line, std::string(kind) + " number " + std::to_string(number) + " is below 1");
     }
 }
 
-// What the check after the element table needs besides the mesh.
-struct MeshLines {
-    std::vector<char> node_defined{0};          // by node number
-    std::vector<std::int64_t> element_line{0};  // by element number: the line that defined it, 0 if none
+// The node lines read, in line order, before they become the node table.
+struct NodeRow {
+    std::int32_t jki;
+    float x, y;
 };
 
-void check_mesh(const RecordInput& grd, const Mesh& mesh, const MeshLines& lines) {
-    std::size_t last = std::max(lines.element_line.size() - 1, static_cast<std::size_t>(std::max(mesh.ne, 0)));
-    for (std::size_t e = 1; e <= last; ++e) {
-        std::int64_t line = e < lines.element_line.size() ? lines.element_line[e] : 0;
+// The element lines read: the line of each element number 1 .. ne, 0 when no line defined it.
+struct ElementLines {
+    std::vector<std::int64_t> line;
+};
+
+// Node numbers are table indices themselves unless they are far sparser than the lines that
+// give them; then each node's slot is the rank of its number, which keeps their order.
+constexpr std::int64_t sparse_slack = 1024;
+
+void build_node_table(const std::vector<NodeRow>& rows, Mesh& mesh) {
+    std::int32_t largest = 0;
+    for (const NodeRow& row : rows) largest = std::max(largest, row.jki);
+    mesh.number_of_slot.clear();
+    if (largest <= 2 * static_cast<std::int64_t>(rows.size()) + sparse_slack) {
+        mesh.x.assign(static_cast<std::size_t>(largest) + 1, 0.0f);
+        mesh.y.assign(static_cast<std::size_t>(largest) + 1, 0.0f);
+        mesh.node_defined.assign(static_cast<std::size_t>(largest) + 1, 0);
+        for (const NodeRow& row : rows) {  // a number given twice keeps its later line
+            mesh.x[static_cast<std::size_t>(row.jki)] = row.x;
+            mesh.y[static_cast<std::size_t>(row.jki)] = row.y;
+            mesh.node_defined[static_cast<std::size_t>(row.jki)] = 1;
+        }
+        return;
+    }
+    std::vector<std::int32_t>& numbers = mesh.number_of_slot;
+    numbers.reserve(rows.size() + 1);
+    numbers.push_back(0);
+    for (const NodeRow& row : rows) numbers.push_back(row.jki);
+    std::sort(numbers.begin() + 1, numbers.end());
+    numbers.erase(std::unique(numbers.begin() + 1, numbers.end()), numbers.end());
+    mesh.x.assign(numbers.size(), 0.0f);
+    mesh.y.assign(numbers.size(), 0.0f);
+    mesh.node_defined.assign(numbers.size(), 1);
+    mesh.node_defined[0] = 0;
+    for (const NodeRow& row : rows) {
+        const std::int32_t slot = mesh.node_slot(row.jki);
+        mesh.x[static_cast<std::size_t>(slot)] = row.x;
+        mesh.y[static_cast<std::size_t>(slot)] = row.y;
+    }
+}
+
+void check_mesh(const RecordInput& grd, const Mesh& mesh, const ElementLines& lines) {
+    for (std::int32_t e = 1; e <= mesh.ne; ++e) {
+        const std::int64_t line = lines.line[static_cast<std::size_t>(e)];
         if (line == 0) {
-            if (e <= static_cast<std::size_t>(mesh.ne)) {
-                fail_input(grd.name(), 0,
-                           "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
-                               std::to_string(mesh.ne) + " elements)");
-            }
-            continue;
+            fail_input(grd.name(), 0,
+                       "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
+                           std::to_string(mesh.ne) + " elements)");
         }
         const std::int32_t nodes[3] = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
         if (nodes[0] == nodes[1] || nodes[0] == nodes[2] || nodes[1] == nodes[2]) {
@@ -71,9 +87,7 @@ void check_mesh(const RecordInput& grd, const Mesh& mesh, const MeshLines& lines
                            " twice; its three node numbers must be distinct");
         }
         for (std::int32_t node : nodes) {
-            bool defined = node >= 1 && static_cast<std::size_t>(node) < lines.node_defined.size() &&
-                           lines.node_defined[static_cast<std::size_t>(node)] != 0;
-            if (!defined) {
+            if (mesh.node_slot(node) == 0) {
                 fail_input(grd.name(), line,
                            "element " + std::to_string(e) + " names node " + std::to_string(node) +
                                ", which no node line defines");
@@ -113,6 +127,17 @@ bool parse_element_record(std::string_view record, ElementRecord& row) {
 
 }  // namespace
 
+std::int32_t Mesh::node_slot(std::int32_t number) const {
+    if (number < 1) return 0;
+    if (number_of_slot.empty()) {
+        const std::size_t n = static_cast<std::size_t>(number);
+        return n < node_defined.size() && node_defined[n] != 0 ? number : 0;
+    }
+    auto found = std::lower_bound(number_of_slot.begin() + 1, number_of_slot.end(), number);
+    return found != number_of_slot.end() && *found == number ? static_cast<std::int32_t>(found - number_of_slot.begin())
+                                                             : 0;
+}
+
 void read_mesh_counts(RecordInput& grd, Mesh& mesh) {
     static const FixedFormat title_line = layout::text_field(24);
     std::vector<ReadValue> title;
@@ -123,73 +148,83 @@ void read_mesh_counts(RecordInput& grd, Mesh& mesh) {
 }
 
 void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads) {
-    MeshLines lines;
     append_console_line(console.buffer(), {"READING NODAL COORDINATES......"});
     append_console_line(console.buffer(), {" "});
     console.flush();
-    auto store_node = [&](std::int32_t jki, float x, float y) {
-        grow_to(mesh.x, jki);
-        grow_to(mesh.y, jki);
-        grow_to(lines.node_defined, jki);
-        mesh.x[jki] = x;
-        mesh.y[jki] = y;
-        lines.node_defined[jki] = 1;
-    };
-    std::vector<NodeRecord> node_records;
-    const std::int64_t first_node_line = grd.line() + 1;
-    if (threads > 0 && read_plain_records(grd, mesh.np, node_records, parse_node_record, threads)) {
-        for (std::size_t r = 0; r < node_records.size(); ++r) {
-            const NodeRecord& n = node_records[r];
-            const std::int64_t line = first_node_line + static_cast<std::int64_t>(r);
-            check_table_number(grd, line, n.jki, 2 * sizeof(float) + 1, "node");
-            store_node(n.jki, n.x, n.y);
-        }
-    } else {
-        for (std::int32_t k = 1; k <= mesh.np; ++k) {
-            FreeFormRead read(grd);
-            std::int32_t jki = read.integer("node number");
-            check_table_number(grd, grd.line(), jki, 2 * sizeof(float) + 1, "node");
-            float x = read.real([jki] { return "longitude of node " + std::to_string(jki); });
-            float y = read.real([jki] { return "latitude of node " + std::to_string(jki); });
-            store_node(jki, x, y);
+    std::vector<NodeRow> node_rows;
+    {
+        std::vector<NodeRecord> records;
+        const std::int64_t first_line = grd.line() + 1;
+        if (threads > 0 && read_plain_records(grd, mesh.np, records, parse_node_record, threads)) {
+            node_rows.reserve(records.size());
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                check_number(grd, first_line + static_cast<std::int64_t>(r), records[r].jki, "node");
+                node_rows.push_back({records[r].jki, records[r].x, records[r].y});
+            }
+        } else {
+            for (std::int32_t k = 1; k <= mesh.np; ++k) {
+                FreeFormRead read(grd);
+                std::int32_t jki = read.integer("node number");
+                check_number(grd, grd.line(), jki, "node");
+                float x = read.real([jki] { return "longitude of node " + std::to_string(jki); });
+                float y = read.real([jki] { return "latitude of node " + std::to_string(jki); });
+                node_rows.push_back({jki, x, y});
+            }
         }
     }
-    node_records = {};
+    build_node_table(node_rows, mesh);
+    node_rows = {};
+
     append_console_line(console.buffer(), {"READING ELEMENT TABLE......"});
     append_console_line(console.buffer(), {" "});
     console.flush();
+    // Exactly ne element lines are read, so elements 1 .. ne can all be defined only when no line
+    // names a number above ne; such a line is passed over, and the check below finds the element
+    // of 1 .. ne that it left undefined.
+    ElementLines lines;
+    const std::size_t ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
     auto store_element = [&](std::int64_t line, std::int32_t jki, std::int32_t n1, std::int32_t n2, std::int32_t n3) {
+        if (static_cast<std::size_t>(jki) > ne) return;
         grow_to(mesh.nm1, jki);
         grow_to(mesh.nm2, jki);
         grow_to(mesh.nm3, jki);
-        grow_to(lines.element_line, jki);
+        grow_to(lines.line, jki);
         mesh.nm1[jki] = n1;
         mesh.nm2[jki] = n2;
         mesh.nm3[jki] = n3;
-        lines.element_line[jki] = line;
+        lines.line[jki] = line;
     };
-    std::vector<ElementRecord> element_records;
-    const std::int64_t first_element_line = grd.line() + 1;
-    if (threads > 0 && read_plain_records(grd, mesh.ne, element_records, parse_element_record, threads)) {
-        for (std::size_t r = 0; r < element_records.size(); ++r) {
-            const ElementRecord& e = element_records[r];
-            const std::int64_t line = first_element_line + static_cast<std::int64_t>(r);
-            check_table_number(grd, line, e.jki, 3 * sizeof(std::int32_t) + sizeof(std::int64_t), "element");
-            store_element(line, e.jki, e.n1, e.n2, e.n3);
-        }
-    } else {
-        for (std::int32_t k = 1; k <= mesh.ne; ++k) {
-            FreeFormRead read(grd);
-            std::int32_t jki = read.integer("element number");
-            check_table_number(grd, grd.line(), jki, 3 * sizeof(std::int32_t) + sizeof(std::int64_t), "element");
-            read.integer([jki] { return "second value of the line of element " + std::to_string(jki); });
-            std::int32_t n1 = read.integer([jki] { return "first node of element " + std::to_string(jki); });
-            std::int32_t n2 = read.integer([jki] { return "second node of element " + std::to_string(jki); });
-            std::int32_t n3 = read.integer([jki] { return "third node of element " + std::to_string(jki); });
-            store_element(grd.line(), jki, n1, n2, n3);
+    {
+        std::vector<ElementRecord> records;
+        const std::int64_t first_line = grd.line() + 1;
+        if (threads > 0 && read_plain_records(grd, mesh.ne, records, parse_element_record, threads)) {
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                const ElementRecord& e = records[r];
+                const std::int64_t line = first_line + static_cast<std::int64_t>(r);
+                check_number(grd, line, e.jki, "element");
+                store_element(line, e.jki, e.n1, e.n2, e.n3);
+            }
+        } else {
+            for (std::int32_t k = 1; k <= mesh.ne; ++k) {
+                FreeFormRead read(grd);
+                std::int32_t jki = read.integer("element number");
+                check_number(grd, grd.line(), jki, "element");
+                read.integer([jki] { return "second value of the line of element " + std::to_string(jki); });
+                std::int32_t n1 = read.integer([jki] { return "first node of element " + std::to_string(jki); });
+                std::int32_t n2 = read.integer([jki] { return "second node of element " + std::to_string(jki); });
+                std::int32_t n3 = read.integer([jki] { return "third node of element " + std::to_string(jki); });
+                store_element(grd.line(), jki, n1, n2, n3);
+            }
         }
     }
+    for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) table->resize(ne + 1, 0);
+    lines.line.resize(ne + 1, 0);
     check_mesh(grd, mesh, lines);
+    if (!mesh.number_of_slot.empty()) {
+        for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) {
+            for (std::size_t e = 1; e <= ne; ++e) (*table)[e] = mesh.node_slot((*table)[e]);
+        }
+    }
 }
 
 }  // namespace tides
