@@ -52,7 +52,9 @@ std::string edit_lines(const std::string& text, const std::function<void(std::ve
 int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
     dir.write("coastdata.tdb", tdb);
     const std::string name = (dir.path() / "coastdata.tdb").string();
-    DatabaseIndex index = index_database(name, std::vector<char>(node_count + 2, 1), 3);
+    std::vector<std::int32_t> nodes;
+    for (int m = 1; m <= node_count + 1; ++m) nodes.push_back(m);
+    DatabaseIndex index = index_database(name, nodes, 3);
     int kept = 0;
     for (int a = 1; a <= node_count; ++a) {
         for (int b = a + 1; b <= node_count; ++b) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -87,16 +88,15 @@ struct FastDesign {
         Database(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads)
             : mesh_(mesh), slots_(choices.size()), weights_(choices.size()) {
             if (choices.empty()) return;  // a run without positions never opens the database
-            std::vector<char> needed(1, 0);
+            std::vector<std::int32_t> needed;
+            needed.reserve(3 * choices.size());
             for (const ElementChoice& choice : choices) {
                 if (choice.nne == 0) continue;
-                for (std::int32_t slot : {choice.n1, choice.n2, choice.n3}) {
-                    const std::int32_t n = mesh.node_number(slot);
-                    if (static_cast<std::size_t>(n) >= needed.size()) needed.resize(static_cast<std::size_t>(n) + 1, 0);
-                    needed[static_cast<std::size_t>(n)] = 1;
-                }
+                for (std::int32_t slot : {choice.n1, choice.n2, choice.n3}) needed.push_back(mesh.node_number(slot));
             }
-            index_ = index_database(tdb_name, needed, threads);
+            std::sort(needed.begin(), needed.end());
+            needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+            index_ = index_database(tdb_name, std::move(needed), threads);
             rows_to_phasors(index_.rows.data(), index_.rows.size() / 2, threads);
         }
 

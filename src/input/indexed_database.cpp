@@ -28,6 +28,7 @@ constexpr std::size_t blocks_per_task = 256;
 
 struct BlockTask {
     std::int32_t node;
+    std::size_t row;
     std::size_t begin;       // in the window
     std::size_t length;      // its three records, line ends included
     std::int64_t lines_before;
@@ -110,8 +111,10 @@ bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
 
 }  // namespace
 
-DatabaseIndex index_database(const std::string& name, const std::vector<char>& needed, int threads) {
+DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> nodes, int threads) {
     DatabaseIndex index;
+    index.nodes = std::move(nodes);
+    index.kept.assign(index.nodes.size(), 0);
     std::int64_t header_bytes = 0;
     std::int64_t header_lines = 0;
     try {
@@ -125,15 +128,12 @@ DatabaseIndex index_database(const std::string& name, const std::vector<char>& n
     const std::int32_t nhc = std::max(index.constituents.nhc, 0);
     index.row_width = 6 * nhc;
 
-    // Rows in ascending node order, for every node needed; a block found irregular loses its row.
-    index.row_of_node.assign(needed.size(), -1);
-    std::int32_t last_needed = 0;
-    std::int64_t row_count = 0;
-    for (std::size_t m = 1; m < needed.size(); ++m) {
-        if (needed[m] == 0) continue;
-        index.row_of_node[m] = static_cast<std::int32_t>(row_count++);
-        last_needed = static_cast<std::int32_t>(m);
+    const std::size_t row_count = index.nodes.size();
+    if (row_count == 0) {
+        index.usable = true;
+        return index;
     }
+    const std::int32_t last_needed = index.nodes.back();
     if (static_cast<std::uint64_t>(row_count) * static_cast<std::uint64_t>(index.row_width) * sizeof(float) >
         largest_rows_bytes) {
         return index;
@@ -144,11 +144,12 @@ DatabaseIndex index_database(const std::string& name, const std::vector<char>& n
 
     std::vector<char> window(initial_window);
     std::vector<BlockTask> tasks;
-    std::vector<char> kept;
     std::size_t have = 0;
     bool eof = false;
     std::int64_t lines_before = header_lines;  // records before window[0] ... before the next block
     std::int32_t m = 1;
+    std::size_t next_row = 0;  // the first needed node not yet passed
+    while (next_row < row_count && index.nodes[next_row] < 1) ++next_row;
     while (m <= last_needed) {
         if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the plain loader
         std::size_t pos = 0;
@@ -174,37 +175,27 @@ DatabaseIndex index_database(const std::string& name, const std::vector<char>& n
                     break;
                 }
             }
-            if (needed[static_cast<std::size_t>(m)] != 0) tasks.push_back({m, pos, end - pos, lines_before});
+            if (next_row < row_count && index.nodes[next_row] == m) tasks.push_back({m, next_row++, pos, end - pos, lines_before});
             lines_before += 3;
             pos = end;
             ++m;
         }
-        kept.assign(tasks.size(), 0);
         const std::size_t task_groups = (tasks.size() + blocks_per_task - 1) / blocks_per_task;
         parallel_for(task_groups, threads, [&](std::size_t g) {
             const std::size_t first = g * blocks_per_task;
             const std::size_t last = std::min(tasks.size(), first + blocks_per_task);
             for (std::size_t t = first; t < last; ++t) {
                 const BlockTask& task = tasks[t];
-                float* row = index.rows.data() +
-                             static_cast<std::size_t>(index.row_of_node[static_cast<std::size_t>(task.node)]) *
-                                 static_cast<std::size_t>(index.row_width);
+                float* row = index.rows.data() + task.row * static_cast<std::size_t>(index.row_width);
                 Plain plain = parse_plain_block(task, window.data(), nhc, row);
                 if (plain == Plain::not_plain) plain = parse_block(name, task, window.data(), nhc, row) ? Plain::kept : Plain::not_kept;
-                kept[t] = plain == Plain::kept ? 1 : 0;
+                index.kept[task.row] = plain == Plain::kept ? 1 : 0;
             }
         });
-        for (std::size_t t = 0; t < tasks.size(); ++t) {
-            if (kept[t] == 0) index.row_of_node[static_cast<std::size_t>(tasks[t].node)] = -1;
-        }
         if (no_more_blocks || (eof && pos == have)) break;
         if (pos == 0 && have == window.size()) window.resize(window.size() * 2);  // one block fills the window
         std::memmove(window.data(), window.data() + pos, have - pos);
         have -= pos;
-    }
-    // Blocks never reached keep no row.
-    for (std::size_t n = static_cast<std::size_t>(std::max(m, 1)); n < index.row_of_node.size(); ++n) {
-        index.row_of_node[n] = -1;
     }
     index.usable = true;
     return index;

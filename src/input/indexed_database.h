@@ -9,6 +9,7 @@
 // plain way at its turn in the run, which then reports what the plain loader reports.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,20 +21,23 @@ namespace tides {
 struct DatabaseIndex {
     bool usable = false;  // the header was read and the blocks were passed over
     ConstituentTable constituents;
-    std::int32_t row_width = 0;          // 6 nhc: (amplitude, phase) pairs of records 1, 2, 3
-    std::vector<std::int32_t> row_of_node;  // by node number: row of a kept block, -1 for none
-    std::vector<float> rows;             // phases in degrees as read
+    std::int32_t row_width = 0;        // 6 nhc: (amplitude, phase) pairs of records 1, 2, 3
+    std::vector<std::int32_t> nodes;   // the nodes needed, ascending: row r is node nodes[r]
+    std::vector<char> kept;            // by row: whether the block was kept
+    std::vector<float> rows;           // phases in degrees as read
 
     // The row of `node`, or nullptr when its block was not kept.
     float* row(std::int32_t node) {
-        if (!usable || node < 0 || static_cast<std::size_t>(node) >= row_of_node.size()) return nullptr;
-        const std::int32_t r = row_of_node[static_cast<std::size_t>(node)];
-        return r < 0 ? nullptr : rows.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(row_width);
+        if (!usable) return nullptr;
+        auto found = std::lower_bound(nodes.begin(), nodes.end(), node);
+        if (found == nodes.end() || *found != node) return nullptr;
+        const std::size_t r = static_cast<std::size_t>(found - nodes.begin());
+        return kept[r] == 0 ? nullptr : rows.data() + r * static_cast<std::size_t>(row_width);
     }
 };
 
-// Reads `name` once. `needed` is indexed by node number and nonzero for the nodes whose blocks
-// some position loads. Never fails: whatever cannot be read is left to the plain loader.
-DatabaseIndex index_database(const std::string& name, const std::vector<char>& needed, int threads);
+// Reads `name` once, keeping the blocks of `nodes` (ascending, distinct): the nodes that some
+// position loads. Never fails: whatever cannot be read is left to the plain loader.
+DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> nodes, int threads);
 
 }  // namespace tides
