@@ -214,6 +214,21 @@ TEST(Run, SparseNodeNumbers) {
                   "    0.250000     0.500000   0.22500E+01     0.000    0.22500E+01     0.000    0.22500E+01     0.000\n");
 }
 
+TEST(Run, PositionTooFarForAnyIndexIsBlamedOnThePositionList) {
+    ScratchDir dir;
+    dir.write("tides.in", "2\n0.25 0.5\n1e26 0.5\n");
+    dir.write("coastdata.grd", square_mesh);
+    dir.write("coastdata.tdb", database({"M2"}, std::vector<NodeBlock>(4, NodeBlock{"1 0", "1 0", "1 0"})));
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, mesh_progress + element_report("       2", "       1       3       4") +
+                           warning_block("   0.100000E+26"));
+    EXPECT_EQ(run.err,
+              "tides.in:3: position 2 (longitude 1e+26, latitude 0.5) lies so far from the mesh that no element's "
+              "proximity index can be computed for it\n");
+    EXPECT_EQ(dir.read("tides.out"), header);
+}
+
 TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
     ScratchDir dir;
     dir.write("tides.in", "1\n2.0 0.0\n");

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -176,6 +178,30 @@ struct Outputs {
     std::optional<TextOutput> diag_out;
 };
 
+// No element's index fell below the starting minimum. When some element has a usable area the
+// position is at fault: it lies so far away that no index can be computed for it.
+[[noreturn]] void refuse_unserved_position(const Mesh& mesh, const PointList& points, std::int32_t i) {
+    bool usable = false;
+    for (std::int32_t j = 1; j <= mesh.ne && !usable; ++j) {
+        const float area = proximity_index(mesh, j, 0.0f, 0.0f).area;
+        usable = std::isfinite(area) && area != 0.0f;
+    }
+    if (!usable) {
+        fail_input("coastdata.grd", 0,
+                   "no element of the mesh can serve position " + std::to_string(i) +
+                       " (the mesh has no element, or none of its elements has a usable area)");
+    }
+    auto shortest = [](float value) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const std::size_t at = static_cast<std::size_t>(i);
+    fail_input("tides.in", points.line[at],
+               "position " + std::to_string(i) + " (longitude " + shortest(points.xout[at]) + ", latitude " +
+                   shortest(points.yout[at]) +
+                   ") lies so far from the mesh that no element's proximity index can be computed for it");
+}
+
 template <class DesignT>
 void run_pipeline(Outputs& outputs) {
     const int threads = DesignT::threads();
@@ -209,11 +235,7 @@ void run_pipeline(Outputs& outputs) {
             append_warning_block(block, choice.aemin);
             write_to_both(console, tides_dia, block);
         }
-        if (choice.nne == 0) {
-            fail_input(grd.name(), 0,
-                       "no element of the mesh can serve position " + std::to_string(i) +
-                           " (the mesh has no element, or none of its elements has a usable area)");
-        }
+        if (choice.nne == 0) refuse_unserved_position(mesh, points, i);
         const float xo = points.xout[static_cast<std::size_t>(i)];
         const float yo = points.yout[static_cast<std::size_t>(i)];
         const Weights weights = compute_weights(mesh, choice, xo, yo);

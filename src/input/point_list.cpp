@@ -69,9 +69,12 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
     if (threads > 0 && points.nout > 0 && read_plain_records(tides_in, points.nout, records, parse_position_record, threads)) {
         points.xout.reserve(records.size() + 1);
         points.yout.reserve(records.size() + 1);
-        for (const PositionRecord& r : records) {
-            points.xout.push_back(r.x);
-            points.yout.push_back(r.y);
+        points.line.reserve(records.size() + 1);
+        const std::int64_t first_line = tides_in.line() - static_cast<std::int64_t>(records.size()) + 1;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            points.xout.push_back(records[r].x);
+            points.yout.push_back(records[r].y);
+            points.line.push_back(first_line + static_cast<std::int64_t>(r));
         }
         echo_positions(tides_dia, points, threads);
         return;
@@ -82,6 +85,7 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
         float y = read.real([i] { return "latitude of position " + std::to_string(i); });
         points.xout.push_back(x);
         points.yout.push_back(y);
+        points.line.push_back(tides_in.line());
         append_position_block(tides_dia.buffer(), x, y);
         tides_dia.maybe_flush();
     }

@@ -16,6 +16,7 @@ struct PointList {
     std::int32_t nout = 0;
     std::vector<float> xout{0.0f};  // by position number; entry 0 unused
     std::vector<float> yout{0.0f};
+    std::vector<std::int64_t> line{0};  // by position number: the line of tides.in that ends it
 };
 
 // With `threads` above 0 a list of plain position records is parsed and echoed on that many
