@@ -1,9 +1,11 @@
-# Two entry points: `make demo` runs the tool on the bundled example, `make test` runs every test.
+# Entry points: `make demo` runs the tool on the bundled example, `make test` runs every test,
+# `make install PREFIX=...` installs the tool and its manual page (DESTDIR is honoured too).
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR = $(BUILD)/demo
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test install clean
 
 all: build
 
@@ -22,6 +24,9 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)
