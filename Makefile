@@ -21,6 +21,10 @@ demo: build
 	@echo "Outputs are in $(DEMO_DIR): tides.out, tides.dia, diag.out"
 	@echo "First lines of $(DEMO_DIR)/tides.out:"
 	@head -n 20 $(DEMO_DIR)/tides.out
+	@echo
+	@echo "A picture of the run (needs python3-matplotlib and python3-numpy):"
+	@echo "  /usr/bin/python3 tools/plot_run.py $(DEMO_DIR)    # writes $(DEMO_DIR)/tides.png"
+	@echo "  options: -c NAME|NUMBER (constituent), -q elevation|east|north, -o FILE"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

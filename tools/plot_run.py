@@ -18,6 +18,7 @@ usage: plot_run.py [DIR] [-c NAME|NUMBER] [-q elevation|east|north] [-o FILE]
 
 import argparse
 import math
+import mmap
 import os
 import re
 import sys
@@ -176,6 +177,19 @@ def load_bytes(directory, name):
         raise RunError('%s: %s' % (path, error.strerror))
 
 
+def map_bytes(directory, name):
+    """A file's bytes mapped rather than read: of the tables of up to 11 constituents only the
+    one drawn is ever touched."""
+    path = os.path.join(directory, name)
+    try:
+        with open(path, 'rb') as f:
+            if os.fstat(f.fileno()).st_size == 0:
+                return b''
+            return mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+    except OSError as error:
+        raise RunError('%s: %s' % (path, error.strerror))
+
+
 class Tables:
     """tides.out: its constituent names, and each constituent's table on demand as a
     (count, 8) array of longitude, latitude and the six values. Every table is 15 bytes of
@@ -184,7 +198,7 @@ class Tables:
     A field of asterisks (a value too wide for it) becomes NaN."""
 
     def __init__(self, directory, count):
-        data = load_bytes(directory, 'tides.out')
+        data = map_bytes(directory, 'tides.out')
         header_end = -1
         for _ in range(6):  # the header's six lines; the tables follow without a copy
             header_end = data.find(b'\n', header_end + 1)
