@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Tests of tools/plot_run.py on runs of the built tool: the bundled example (its warned
-positions, its tables, the choice of constituent, the picture itself), a small case written
-in every free-form way the tool accepts, and outputs that do not belong to their inputs.
+"""Tests of tools/plot_run.py and tools/run_files.py on runs of the built tool: the bundled
+example (its warned positions, its tables, the choice of constituent, the picture itself), a
+small case written in every free-form way the tool accepts, and outputs that do not belong to
+their inputs.
 Exits 77, which CTest counts as skipped, where numpy or matplotlib is missing.
 
 usage: plot_run_test.py TOOL_BINARY WORKDIR
@@ -22,6 +23,7 @@ except ImportError as missing:
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'tools'))
 import plot_run  # noqa: E402
+import run_files  # noqa: E402
 
 TOOL, WORK = None, None
 INPUTS = ('tides.in', 'coastdata.grd', 'coastdata.tdb')
@@ -56,7 +58,7 @@ class ExampleRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.case = run_case('example')
-        cls.result = plot_run.Run(cls.case)
+        cls.result = run_files.Run(cls.case)
 
     def test_warned_positions_are_those_outside_the_mesh(self):
         # The example puts position 3 offshore, 10 on land, 13 a hair past the open boundary
@@ -66,7 +68,8 @@ class ExampleRun(unittest.TestCase):
     def test_tables_are_read_by_their_columns(self):
         self.assertEqual(self.result.names, ['M2', 'S2', 'N2', 'K1', 'O1'])
         # Position 1 of M2 and position 17 of O1, as tides.out has them.
-        np.testing.assert_array_equal(self.result.values(0)[0], [1.0543, 4.186, 0.50344, 86.661, 0.20062, 81.354])
+        np.testing.assert_array_equal(self.result.values(0)[0],
+                                      [1.0543, 4.186, 0.50344, 86.661, 0.20062, 81.354])
         with open(os.path.join(self.case, 'tides.out')) as f:
             last = f.read().splitlines()[-1].split()
         np.testing.assert_array_equal(self.result.values(4)[16], [float(v) for v in last[2:]])
@@ -77,13 +80,13 @@ class ExampleRun(unittest.TestCase):
         for choice, index in [(None, 0), ('1', 0), ('4', 3), ('K1', 3), ('k1', 3), (' o1 ', 4)]:
             self.assertEqual(self.result.constituent(choice), index, choice)
         for choice in ['0', '6', 'Z0', 'M', '']:
-            with self.assertRaises(plot_run.RunError, msg=choice) as refused:
+            with self.assertRaises(run_files.RunError, msg=choice) as refused:
                 self.result.constituent(choice)
             self.assertIn('1 M2, 2 S2, 3 N2, 4 K1, 5 O1', str(refused.exception))
 
     def test_split_reads_give_the_mesh_of_one_read_per_line(self):
         # One node line split over two lines sends the whole mesh through the one-by-one reader.
-        nodes, triangles = plot_run.read_mesh(self.case)
+        nodes, triangles = run_files.read_mesh(self.case)
         split = os.path.join(WORK, 'example-split')
         shutil.rmtree(split, ignore_errors=True)
         shutil.copytree(self.case, split)
@@ -92,7 +95,7 @@ class ExampleRun(unittest.TestCase):
         lines[2] = lines[2].replace(b' ', b'\n', 1)  # "1 -69.494288 ..." becomes "1" and the rest
         with open(os.path.join(split, 'coastdata.grd'), 'wb') as f:
             f.write(b'\n'.join(lines))
-        split_nodes, split_triangles = plot_run.read_mesh(split)
+        split_nodes, split_triangles = run_files.read_mesh(split)
         np.testing.assert_array_equal(split_nodes, nodes)
         np.testing.assert_array_equal(split_triangles, triangles)
 
@@ -146,7 +149,7 @@ class FreeFormRun(unittest.TestCase):
                                          for n in range(1, 5))),
         }
         case = run_case('free-form', files)
-        run = plot_run.Run(case)
+        run = run_files.Run(case)
         np.testing.assert_array_equal(run.positions, [[0.75, 0.25], [0.25, 0.5], [1.5, 1.5]])
         run.values(0)  # refuses positions other than those in tides.out
         np.testing.assert_array_equal(run.nodes, [[0, 0], [1, 0], [1, 1], [0, 1]])
@@ -168,8 +171,8 @@ class MismatchedOutputs(unittest.TestCase):
             with self.subTest(name=name, message=message):
                 case = run_case('mismatch')
                 replace_in(os.path.join(case, name), old, new)
-                with self.assertRaises(plot_run.RunError) as refused:
-                    plot_run.Run(case).values(0)
+                with self.assertRaises(run_files.RunError) as refused:
+                    run_files.Run(case).values(0)
                 self.assertIn(message, str(refused.exception))
 
 
