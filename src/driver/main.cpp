@@ -1,4 +1,9 @@
-// Entry point of tides_coastdata: no arguments, no environment, no standard input.
+// Entry point of tides_coastdata. A run takes no argument, reads no environment variable and
+// nothing from standard input; --help and --version are answered before any file is touched.
+#include "driver/command_line.h"
 #include "driver/run.h"
 
-int main() { return tides::run_tool(tides::Design::fast); }
+int main(int argc, char** argv) {
+    if (const auto status = tides::handle_command_line(argc, argv)) return *status;
+    return tides::run_tool(tides::Design::fast);
+}

@@ -43,11 +43,29 @@ std::string ScratchDir::read(const std::string& name) const { return read_file(p
 
 bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
 
-RunResult run_tool(const ScratchDir& dir) {
+namespace {
+
+// Quotes an argument for the shell, whatever it holds.
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+RunResult run_tool(const ScratchDir& dir, const std::vector<std::string>& args) {
     const fs::path out = dir.path().parent_path() / "stdout";
     const fs::path err = dir.path().parent_path() / "stderr";
-    const std::string command = "cd '" + dir.path().string() + "' && '" TIDES_BINARY "' </dev/null >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+    std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(TIDES_BINARY);
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    command += " </dev/null >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
     int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

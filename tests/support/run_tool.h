@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tides_test {
 
@@ -29,8 +30,8 @@ struct RunResult {
     std::string err;  // standard error
 };
 
-// Runs the tool with `dir` as the working directory.
-RunResult run_tool(const ScratchDir& dir);
+// Runs the tool with `dir` as the working directory and `args` as its arguments.
+RunResult run_tool(const ScratchDir& dir, const std::vector<std::string>& args = {});
 
 std::string read_file(const std::filesystem::path& path);
 

@@ -1,0 +1,119 @@
+// End-to-end runs of the built tool with arguments: --help and --version answer on standard
+// output, anything else is refused with status 2 and the usage text on standard error, and none
+// of them reads or writes a file; without arguments the run goes on as always.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/run_tool.h"
+
+namespace tides_test {
+namespace {
+
+// Every file of the directory with its bytes.
+std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+// A complete case whose tides.out is left by an earlier run; tides.dia and diag.out are absent,
+// so creating them would show.
+void write_case(const ScratchDir& dir) {
+    dir.write("tides.in", "1\n0.75 0.25\n");
+    dir.write("coastdata.grd", square_mesh);
+    dir.write("coastdata.tdb", database({"M2"}, {{"1 0", "1 0", "1 0"},
+                                                 {"1 0", "1 0", "1 0"},
+                                                 {"1 0", "1 0", "1 0"},
+                                                 {"1 0", "1 0", "1 0"}}));
+    dir.write("tides.out", "tables of an earlier run\n");
+}
+
+std::string usage_text() {
+    ScratchDir dir;
+    return run_tool(dir, {"--help"}).out;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
+    struct Case {
+        const char* argument;
+        std::string expected_out;
+    };
+    const Case cases[] = {
+        {"--help", usage_text()},
+        {"--version", "tides_coastdata " TIDES_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        ScratchDir dir;
+        write_case(dir);
+        const auto before = snapshot(dir);
+        RunResult run = run_tool(dir, {c.argument});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.expected_out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
+    const std::string usage = usage_text();
+    EXPECT_EQ(usage.rfind("Usage: tides_coastdata\n", 0), 0u) << usage;
+    for (const char* mention : {"--help", "--version", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
+                                "tides.dia", "diag.out", "man tides_coastdata"}) {
+        EXPECT_NE(usage.find(mention), std::string::npos) << mention;
+    }
+}
+
+TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
+    const std::string usage = usage_text();
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;  // the argument the refusal names
+    };
+    const Case cases[] = {
+        {{"--hlep"}, "\"--hlep\""},
+        {{"-h"}, "\"-h\""},
+        {{""}, "\"\""},
+        {{"tides.in"}, "\"tides.in\""},
+        {{"--help", "--version"}, "\"--version\""},
+        {{"--version", "x"}, "\"x\""},
+        {{"-x", "--help"}, "\"-x\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ScratchDir dir;
+        write_case(dir);
+        const auto before = snapshot(dir);
+        RunResult run = run_tool(dir, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("tides_coastdata: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        ASSERT_GE(run.err.size(), usage.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - usage.size()), usage);
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+TEST(CommandLine, WithoutArgumentsTheRunReplacesTheOutputs) {
+    ScratchDir dir;
+    write_case(dir);
+    RunResult run = run_tool(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****\n"), std::string::npos);
+    EXPECT_EQ(dir.read("tides.out").find("earlier run"), std::string::npos);
+    EXPECT_NE(dir.read("tides.out").find(" M2        \n"), std::string::npos);
+    EXPECT_TRUE(dir.exists("tides.dia"));
+    EXPECT_TRUE(dir.exists("diag.out"));
+}
+
+}  // namespace
+}  // namespace tides_test
