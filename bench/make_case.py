@@ -26,9 +26,9 @@ from casegen import fields, mesh, positions, writer  # noqa: E402
 
 
 def choose_resolution(seed, elements):
-    """The shore size h0 for about `elements` elements: the count goes as h0^-2.1, and a
-    triangulation has about 2 nodes - rim nodes elements, so two corrections on the node
-    cloud (no triangulation needed) land within a few per cent."""
+    """The shore size h0 for about `elements` elements. The count goes as h0^-2.1, and a
+    triangulation of n nodes, r of them on its rim, has about 2n - r triangles, so two
+    corrections on the node cloud alone (no triangulation) land within a few per cent."""
     h0 = 1e-3 * (278000.0 / elements) ** (1 / 2.1)
     for _ in range(3):
         cloud = mesh.node_cloud(seed, h0)

@@ -87,17 +87,15 @@ def resample(curve, spacing):
 
 
 def shore_points(geo, h0):
-    """The mainland coast inside the open boundary and every island shore, at spacing h0.
-    Returns the points and, for each, 0 for the mainland or the island number (1, 2, ...)."""
+    """The mainland coast inside the open boundary and every island shore, at spacing h0."""
     ys = np.arange(YC - R - 0.1, YC + R + 0.1, h0 / 6.0)
     coast = resample(np.column_stack([geo.coast_x(ys), ys]), np.full(ys.size, h0))
     coast = coast[np.hypot(coast[:, 0] - XC, coast[:, 1] - YC) < R]
-    parts, tags = [coast], [np.zeros(len(coast), dtype=np.int64)]
-    for n, isl in enumerate(geo.islands, start=1):
+    parts = [coast]
+    for isl in geo.islands:
         th = np.linspace(0.0, 2.0 * np.pi, int(2.0 * np.pi * isl[2] * 3.0 / h0) + 16)
         r = geo.island_radius(isl, th)
         ring = resample(np.column_stack([isl[0] + r * np.cos(th), isl[1] + r * np.sin(th)]),
                         np.full(th.size, h0))
         parts.append(ring)
-        tags.append(np.full(len(ring), n, dtype=np.int64))
-    return np.concatenate(parts), np.concatenate(tags)
+    return np.concatenate(parts)

@@ -77,7 +77,7 @@ def node_cloud(seed, h0):
     """Geography, size field, all candidate nodes (rounded to 1e-6) and how many of them lie
     on the shore or the open boundary, for a given h0."""
     geo = gg.Geography(seed, h0)
-    shore, _ = gg.shore_points(geo, h0)
+    shore = gg.shore_points(geo, h0)
     field = SizeField(shore, h0)
     rng = np.random.default_rng([seed, 2])
     rim = np.concatenate([shore, open_boundary_points(geo, field)])

@@ -33,7 +33,7 @@ def barycentric(p, a, b, c):
 
 
 def inside_positions(n, nodes, elems, rng):
-    got_u, got_d = [], []
+    got_u, got_d = [np.zeros((0, 2), np.int64)], [np.zeros(0, np.int64)]
     node32 = f32(nodes)
     a, b, c = nodes[elems[:, 0]], nodes[elems[:, 1]], nodes[elems[:, 2]]
     area = (b[:, 0] - a[:, 0]) * (c[:, 1] - a[:, 1]) - (c[:, 0] - a[:, 0]) * (b[:, 1] - a[:, 1])
@@ -77,7 +77,7 @@ def outside_candidates(kind, m, geo, rng):
 
 
 def outside_positions(counts, geo, tri, keep, rng):
-    got_u, got_d = [], []
+    got_u, got_d = [np.zeros((0, 2), np.int64)], [np.zeros(0, np.int64)]
 
     hull = ConvexHull(tri.points).equations
 
@@ -114,7 +114,7 @@ def make_positions(npos, nodes, elems, geo, tri, keep, seed):
     n_out = int(round(0.03 * npos))
     thirds = [n_out // 3, n_out // 3, n_out - 2 * (n_out // 3)]
     iu, idec = inside_positions(npos - n_out, nodes, elems, rng)
-    ou, odec = outside_positions(thirds, geo, tri, keep, rng) if n_out else (np.zeros((0, 2), np.int64), np.zeros(0, np.int64))
+    ou, odec = outside_positions(thirds, geo, tri, keep, rng)
     units, dec = np.concatenate([iu, ou]), np.concatenate([idec, odec])
     outside = np.concatenate([np.zeros(len(iu), bool), np.ones(len(ou), bool)])
     order = rng.permutation(npos)
