@@ -152,10 +152,6 @@ struct FastDesign {
     };
 };
 
-void write_to_both(TextOutput& console, TextOutput& tides_dia, const std::string& block) {
-    console.write(block);
-    tides_dia.write(block);
-}
 
 // Element choices of all positions; nne stays 0 for a position that no element can serve.
 template <class Locator>
@@ -202,6 +198,85 @@ struct Outputs {
                    ") lies so far from the mesh that no element's proximity index can be computed for it");
 }
 
+// The per-position part of the run: every position's warning block and element report, on the
+// console and in tides.dia, and its load, in list order. The blocks of a batch of positions are
+// rendered in parallel and written once the batch is loaded; a failure inside a batch first
+// writes the blocks up to the failing position, so the outputs are those of a run that handles
+// one position after the other.
+template <class Database>
+void process_positions(const Mesh& mesh, const PointList& points, const std::vector<ElementChoice>& choices,
+                       Database& database, TextOutput& console, TextOutput& tides_dia, int threads) {
+    struct Batch {
+        std::string text;
+        std::vector<std::size_t> warning_end;  // by position in the batch: end of its warning block
+        std::vector<std::size_t> end;          // end of its element report
+        std::vector<Weights> weights;
+        std::vector<NodeOrder> orders;
+    };
+    constexpr std::size_t batch_size = 4096;
+    const std::size_t nout = choices.size();
+    const std::size_t batches = (nout + batch_size - 1) / batch_size;
+    const std::size_t group = static_cast<std::size_t>(threads) * 4;
+    std::vector<Batch> work(std::min(group, batches));
+    auto write = [&](std::string_view text) {
+        console.write_through(text);
+        tides_dia.write_through(text);
+    };
+    for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
+        const std::size_t count = std::min(group, batches - first_batch);
+        parallel_for(count, threads, [&](std::size_t t) {
+            Batch& b = work[t];
+            const std::size_t first = (first_batch + t) * batch_size;
+            const std::size_t n = std::min(nout, first + batch_size) - first;
+            b.text.clear();
+            b.warning_end.resize(n);
+            b.end.resize(n);
+            b.weights.resize(n);
+            b.orders.resize(n);
+            for (std::size_t j = 0; j < n; ++j) {
+                const ElementChoice& choice = choices[first + j];
+                if (lies_outside(choice)) append_warning_block(b.text, choice.aemin);
+                b.warning_end[j] = b.text.size();
+                if (choice.nne != 0) {
+                    const std::size_t i = first + j + 1;
+                    b.weights[j] = compute_weights(mesh, choice, points.xout[i], points.yout[i]);
+                    // The locator works on node slots; their order is the order of the node numbers.
+                    NodeOrder& order = b.orders[j];
+                    order = order_nodes(choice);
+                    for (std::int32_t& node : order.nn) node = mesh.node_number(node);
+                    append_element_report(b.text, choice.nne, order);
+                }
+                b.end[j] = b.text.size();
+            }
+        });
+        for (std::size_t t = 0; t < count; ++t) {
+            const Batch& b = work[t];
+            const std::size_t first = (first_batch + t) * batch_size;
+            for (std::size_t j = 0; j < b.end.size(); ++j) {
+                const std::int32_t i = static_cast<std::int32_t>(first + j + 1);
+                const ElementChoice& choice = choices[first + j];
+                if (choice.nne == 0) {
+                    write(std::string_view(b.text).substr(0, b.warning_end[j]));
+                    refuse_unserved_position(mesh, points, i);
+                }
+                try {
+                    database.load(i, choice, b.orders[j], b.weights[j]);
+                } catch (const NodeError& error) {
+                    write(std::string_view(b.text).substr(0, b.end[j]));
+                    append_console_line(console.buffer(), {"ERROR FINDING NODE ", error.sought, " PROGRAM HAS FOUND",
+                                                           " NODE ", error.found, " IN ITS PLACE"});
+                    append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
+                    throw;
+                } catch (...) {
+                    write(std::string_view(b.text).substr(0, b.end[j]));
+                    throw;
+                }
+            }
+            write(b.text);
+        }
+    }
+}
+
 template <class DesignT>
 void run_pipeline(Outputs& outputs) {
     const int threads = DesignT::threads();
@@ -227,33 +302,7 @@ void run_pipeline(Outputs& outputs) {
     const typename DesignT::Locator locator(mesh);
     const std::vector<ElementChoice> choices = locate_all(locator, points, threads);
     typename DesignT::Database database(mesh, choices, threads);
-    std::string block;
-    for (std::int32_t i = 1; i <= points.nout; ++i) {
-        const ElementChoice& choice = choices[static_cast<std::size_t>(i - 1)];
-        if (lies_outside(choice)) {
-            block.clear();
-            append_warning_block(block, choice.aemin);
-            write_to_both(console, tides_dia, block);
-        }
-        if (choice.nne == 0) refuse_unserved_position(mesh, points, i);
-        const float xo = points.xout[static_cast<std::size_t>(i)];
-        const float yo = points.yout[static_cast<std::size_t>(i)];
-        const Weights weights = compute_weights(mesh, choice, xo, yo);
-        // The locator works on node slots; their order is the order of the node numbers.
-        NodeOrder order = order_nodes(choice);
-        for (std::int32_t& n : order.nn) n = mesh.node_number(n);
-        block.clear();
-        append_element_report(block, choice.nne, order);
-        write_to_both(console, tides_dia, block);
-        try {
-            database.load(i, choice, order, weights);
-        } catch (const NodeError& error) {
-            append_console_line(console.buffer(), {"ERROR FINDING NODE ", error.sought, " PROGRAM HAS FOUND", " NODE ",
-                                                   error.found, " IN ITS PLACE"});
-            append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
-            throw;
-        }
-    }
+    process_positions(mesh, points, choices, database, console, tides_dia, threads);
 
     write_constituent_tables(
         tides_out, points, database.constituents(),
