@@ -1,102 +1,122 @@
-// Scans the forms by hand and hands a normalised "digits e exponent" string to std::from_chars,
-// which rounds correctly (to nearest, ties to even) for any number of digits.
+// Scans the forms by hand in one pass over the text, with no copy and no allocation: a real's
+// scan notes where its significant digits start, their count, the first 19 of them as an
+// integer and their decimal magnitude, and decimal_to_float does the rounding. Counts and
+// exponents are 64-bit; an exponent saturates at 10^17, far beyond any magnitude that a text
+// that fits in memory could bring back into the float range.
 #include "records/number_parse.h"
 
-#include <charconv>
 #include <limits>
-#include <string>
+
+#include "records/decimal_to_float.h"
 
 namespace tides {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::int64_t exponent_saturation = 100'000'000'000'000'000;
 
-// Reads an optionally signed decimal exponent starting at text[pos]; saturates far beyond the
-// float range so that huge exponents cannot overflow.
-bool scan_exponent(std::string_view text, std::size_t pos, bool sign_required, std::int64_t& exponent) {
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    } else if (sign_required) {
-        return false;
+bool is_digit(char c) { return static_cast<unsigned>(c) - '0' < 10; }
+bool is_sign(char c) { return c == '+' || c == '-'; }
+bool is_exponent_letter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+// Fixed fields ignore blanks wherever they stand; free-form tokens hold none.
+template <bool fixed_field>
+const char* skip_blanks(const char* p, const char* end) {
+    if constexpr (fixed_field) {
+        while (p != end && (*p == ' ' || *p == '\t')) ++p;
     }
-    if (pos >= text.size()) return false;
-    std::int64_t magnitude = 0;
-    for (; pos < text.size(); ++pos) {
-        if (!is_digit(text[pos])) return false;
-        if (magnitude < 1000000) magnitude = magnitude * 10 + (text[pos] - '0');
-    }
-    exponent = negative ? -magnitude : magnitude;
-    return true;
+    return p;
 }
 
-// value = (sign) digits x 10^exponent, rounded to the nearest float.
-ParseStatus decimal_to_float(bool negative, std::string_view digits, std::int64_t exponent, float& value) {
-    std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string_view::npos) {
-        value = negative ? -0.0f : 0.0f;
+// `decimals` is the number of implied decimals of a fixed field written without a point.
+template <bool fixed_field>
+ParseStatus parse_real(std::string_view text, std::int64_t decimals, float& value) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto next = [end](const char* at) { return skip_blanks<fixed_field>(at + 1, end); };
+
+    p = skip_blanks<fixed_field>(p, end);
+    if (fixed_field && p == end) {
+        value = 0.0f;
         return ParseStatus::ok;
     }
-    digits.remove_prefix(first);
-    std::string text(digits);
-    text += 'e';
-    text += std::to_string(exponent);
-    float parsed = 0.0f;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error == std::errc::result_out_of_range) {
-        // Decimal magnitude of the leading digit tells overflow from underflow.
-        std::int64_t magnitude = exponent + static_cast<std::int64_t>(digits.size()) - 1;
-        if (magnitude >= 0) return ParseStatus::out_of_range;
-        parsed = 0.0f;
-    } else if (error != std::errc() || end != text.data() + text.size()) {
-        return ParseStatus::bad_form;
-    }
-    value = negative ? -parsed : parsed;
-    return ParseStatus::ok;
-}
-
-// Splits "[sign]digits[.digits]" at text[pos...] into its digit string and the number of digits
-// after the point; stops at the first character that is neither a digit nor the point.
-struct Mantissa {
     bool negative = false;
-    std::string digits;
-    int fraction_digits = 0;
-    bool has_point = false;
-    std::size_t end = 0;
-};
-
-Mantissa scan_mantissa(std::string_view text) {
-    Mantissa m;
-    std::size_t pos = 0;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        m.negative = text[pos] == '-';
-        ++pos;
+    if (p != end && is_sign(*p)) {
+        negative = *p == '-';
+        p = next(p);
     }
-    for (; pos < text.size(); ++pos) {
-        char c = text[pos];
-        if (is_digit(c)) {
-            m.digits += c;
-            if (m.has_point) ++m.fraction_digits;
-        } else if (c == '.' && !m.has_point) {
-            m.has_point = true;
-        } else {
-            break;
+
+    SignificantDigits digits;
+    auto take = [&digits](char c) {
+        if (digits.count < 19) digits.leading = digits.leading * 10 + static_cast<unsigned>(c - '0');
+        ++digits.count;
+        if (c != '0') digits.nonzero_count = digits.count;
+    };
+    bool zero_seen = false;
+    while (p != end && *p == '0') {
+        zero_seen = true;
+        p = next(p);
+    }
+    digits.first = p;
+    while (p != end && is_digit(*p)) {
+        take(*p);
+        p = next(p);
+    }
+    digits.magnitude = digits.count;
+    bool has_point = false;
+    if (p != end && *p == '.') {
+        has_point = true;
+        p = next(p);
+        if (digits.count == 0) {
+            while (p != end && *p == '0') {
+                zero_seen = true;
+                --digits.magnitude;
+                p = next(p);
+            }
+            digits.first = p;
+        }
+        while (p != end && is_digit(*p)) {
+            take(*p);
+            p = next(p);
         }
     }
-    m.end = pos;
-    return m;
-}
+    if (digits.count == 0 && !zero_seen) return ParseStatus::bad_form;
+    digits.end = p;
 
-bool is_exponent_letter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+    std::int64_t exponent = 0;
+    if (p != end) {
+        if (is_exponent_letter(*p)) {
+            p = next(p);
+        } else if (!fixed_field || !is_sign(*p)) {
+            return ParseStatus::bad_form;  // in a fixed field a sign alone may start the exponent
+        }
+        bool negative_exponent = false;
+        if (p != end && is_sign(*p)) {
+            negative_exponent = *p == '-';
+            p = next(p);
+        }
+        if (p == end) return ParseStatus::bad_form;
+        for (; p != end; p = next(p)) {
+            if (!is_digit(*p)) return ParseStatus::bad_form;
+            if (exponent < exponent_saturation) exponent = exponent * 10 + (*p - '0');
+        }
+        if (negative_exponent) exponent = -exponent;
+    }
+
+    if (digits.count == 0) {
+        value = negative ? -0.0f : 0.0f;  // zero under any exponent
+        return ParseStatus::ok;
+    }
+    digits.magnitude += exponent - (has_point ? 0 : decimals);
+    return significant_digits_to_float(digits, negative, value);
+}
 
 }  // namespace
 
 ParseStatus parse_free_integer(std::string_view token, std::int32_t& value) {
     std::size_t pos = 0;
     bool negative = false;
-    if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) {
+    if (pos < token.size() && is_sign(token[pos])) {
         negative = token[pos] == '-';
         ++pos;
     }
@@ -116,38 +136,10 @@ ParseStatus parse_free_integer(std::string_view token, std::int32_t& value) {
     return ParseStatus::ok;
 }
 
-ParseStatus parse_free_real(std::string_view token, float& value) {
-    Mantissa m = scan_mantissa(token);
-    if (m.digits.empty()) return ParseStatus::bad_form;
-    std::int64_t exponent = 0;
-    if (m.end < token.size()) {
-        if (!is_exponent_letter(token[m.end])) return ParseStatus::bad_form;
-        if (!scan_exponent(token, m.end + 1, false, exponent)) return ParseStatus::bad_form;
-    }
-    return decimal_to_float(m.negative, m.digits, exponent - m.fraction_digits, value);
-}
+ParseStatus parse_free_real(std::string_view token, float& value) { return parse_real<false>(token, 0, value); }
 
 ParseStatus parse_fixed_field(std::string_view field, int decimals, float& value) {
-    std::string packed;
-    packed.reserve(field.size());
-    for (char c : field) {
-        if (c != ' ' && c != '\t') packed += c;
-    }
-    if (packed.empty()) {
-        value = 0.0f;
-        return ParseStatus::ok;
-    }
-    Mantissa m = scan_mantissa(packed);
-    if (m.digits.empty()) return ParseStatus::bad_form;
-    std::int64_t exponent = 0;
-    if (m.end < packed.size()) {
-        char c = packed[m.end];
-        bool ok = is_exponent_letter(c) ? scan_exponent(packed, m.end + 1, false, exponent)
-                                        : scan_exponent(packed, m.end, true, exponent);
-        if (!ok) return ParseStatus::bad_form;
-    }
-    int scale = m.has_point ? m.fraction_digits : decimals;
-    return decimal_to_float(m.negative, m.digits, exponent - scale, value);
+    return parse_real<true>(field, decimals, value);
 }
 
 }  // namespace tides
