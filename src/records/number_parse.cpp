@@ -1,13 +1,17 @@
-// Scans the forms by hand in one pass over the text, with no copy and no allocation: a real's
-// scan notes where its significant digits start, their count, the first 19 of them as an
-// integer and their decimal magnitude, and decimal_to_float does the rounding. Counts and
-// exponents are 64-bit; an exponent saturates at 10^17, far beyond any magnitude that a text
-// that fits in memory could bring back into the float range.
+// Scans the forms by hand in one pass over the text, with no allocation: a real's scan notes
+// where its significant digits start, their count, the first 19 of them as an integer and their
+// decimal magnitude, and decimal_to_float does the rounding. Free-form digits are taken eight at
+// a time where eight are there (digit_run.h), else one by one; fixed fields, rare and full of
+// blanks, one by one. Counts and exponents
+// are 64-bit; an exponent saturates at 10^17, far beyond any magnitude that a text that fits in
+// memory could bring back into the float range.
 #include "records/number_parse.h"
 
+#include <cstring>
 #include <limits>
 
 #include "records/decimal_to_float.h"
+#include "records/digit_run.h"
 
 namespace tides {
 
@@ -17,7 +21,10 @@ constexpr std::int64_t exponent_saturation = 100'000'000'000'000'000;
 
 bool is_digit(char c) { return static_cast<unsigned>(c) - '0' < 10; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
-bool is_exponent_letter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+bool is_exponent_letter(char c) {
+    char lower = static_cast<char>(c | 0x20);  // E and D in either case; no other character maps to e or d
+    return lower == 'e' || lower == 'd';
+}
 
 // Fixed fields ignore blanks wherever they stand; free-form tokens hold none.
 template <bool fixed_field>
@@ -28,6 +35,120 @@ const char* skip_blanks(const char* p, const char* end) {
     return p;
 }
 
+// What the scan of the digits and the point of a real found: the value is
+// 0.d1 d2 d3 ... x 10^magnitude, with d1 the first significant (non-zero) digit.
+struct Mantissa {
+    const char* first = nullptr;  // d1
+    const char* end = nullptr;    // just past the mantissa
+    std::uint64_t leading = 0;    // the digits as an integer, wrapped when more than 19
+    std::int64_t count = 0;       // significant digits, from d1 on
+    std::int64_t magnitude = 0;
+    bool has_point = false;
+    bool any_digit = false;       // a digit at all, be it only zeros
+};
+
+// A free-form run of digits from p added to `leading` (which wraps once the number has more than
+// 19 digits; the first 19 are taken again then): eight at a time while eight digits can be
+// loaded, then one by one. Works on a local of the caller: a char read may alias any object in
+// memory, which would tie each step to a store and a load.
+[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* end, std::uint64_t& leading) {
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (!all_eight_digits(word)) break;
+        leading = leading * 100000000 + eight_digits_value(word);
+        p += 8;
+    }
+    while (p != end && is_digit(*p)) {
+        leading = leading * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
+// The free-form mantissa from p.
+[[gnu::always_inline]] inline Mantissa free_mantissa(const char* p, const char* end) {
+    Mantissa m;
+    const char* start = p;
+    while (p != end && *p == '0') ++p;
+    m.any_digit = p != start;
+    m.first = p;
+    const char* run = p;
+    p = take_digits(p, end, m.leading);
+    m.count = p - run;
+    m.magnitude = m.count;
+    if (p != end && *p == '.') {
+        m.has_point = true;
+        ++p;
+        if (m.count == 0) {  // the fraction's leading zeros lower the magnitude
+            const char* zeros = p;
+            while (p != end && *p == '0') ++p;
+            m.magnitude = zeros - p;
+            m.any_digit |= p != zeros;
+            m.first = p;
+        }
+        run = p;
+        p = take_digits(p, end, m.leading);
+        m.count += p - run;
+    }
+    m.any_digit |= m.count > 0;
+    m.end = p;
+    return m;
+}
+
+// The mantissa of a fixed field from p, one character at a time, passing over blanks.
+Mantissa fixed_mantissa(const char* p, const char* end) {
+    auto next = [end](const char* at) { return skip_blanks<true>(at + 1, end); };
+    auto take_digits = [&](Mantissa& m) {
+        while (p != end && is_digit(*p)) {
+            m.leading = m.leading * 10 + static_cast<unsigned>(*p - '0');
+            ++m.count;
+            p = next(p);
+        }
+    };
+    Mantissa m;
+    while (p != end && *p == '0') {
+        m.any_digit = true;
+        p = next(p);
+    }
+    m.first = p;
+    take_digits(m);
+    m.magnitude = m.count;
+    if (p != end && *p == '.') {
+        m.has_point = true;
+        p = next(p);
+        if (m.count == 0) {
+            while (p != end && *p == '0') {
+                m.any_digit = true;
+                --m.magnitude;
+                p = next(p);
+            }
+            m.first = p;
+        }
+        take_digits(m);
+    }
+    m.any_digit |= m.count > 0;
+    m.end = p;
+    return m;
+}
+
+// For a number of more than 19 digits: its first 19 as an integer, and how many digits there are
+// up to the last non-zero one (found from the end, so a long tail of zeros is passed over once).
+void recount_long_digits(SignificantDigits& digits) {
+    digits.leading = 0;
+    int taken = 0;
+    for (const char* p = digits.first; taken < 19; ++p) {
+        if (is_digit(*p)) {
+            digits.leading = digits.leading * 10 + static_cast<unsigned>(*p - '0');
+            ++taken;
+        }
+    }
+    digits.nonzero_count = digits.count;
+    for (const char* p = digits.end; p != digits.first && (*(p - 1) == '0' || !is_digit(*(p - 1))); --p) {
+        if (*(p - 1) == '0') --digits.nonzero_count;
+    }
+}
+
 // `decimals` is the number of implied decimals of a fixed field written without a point.
 template <bool fixed_field>
 ParseStatus parse_real(std::string_view text, std::int64_t decimals, float& value) {
@@ -36,52 +157,21 @@ ParseStatus parse_real(std::string_view text, std::int64_t decimals, float& valu
     auto next = [end](const char* at) { return skip_blanks<fixed_field>(at + 1, end); };
 
     p = skip_blanks<fixed_field>(p, end);
-    if (fixed_field && p == end) {
-        value = 0.0f;
-        return ParseStatus::ok;
+    if (p == end) {
+        value = 0.0f;  // an all-blank field; an empty free-form token is no number
+        return fixed_field ? ParseStatus::ok : ParseStatus::bad_form;
     }
-    bool negative = false;
-    if (p != end && is_sign(*p)) {
-        negative = *p == '-';
-        p = next(p);
+    // Signs come in no order a branch could learn; taken without one.
+    bool negative = *p == '-';
+    bool has_sign = negative || *p == '+';
+    Mantissa m;
+    if constexpr (fixed_field) {
+        m = fixed_mantissa(has_sign ? next(p) : p, end);
+    } else {
+        m = free_mantissa(p + has_sign, end);
     }
-
-    SignificantDigits digits;
-    auto take = [&digits](char c) {
-        if (digits.count < 19) digits.leading = digits.leading * 10 + static_cast<unsigned>(c - '0');
-        ++digits.count;
-        if (c != '0') digits.nonzero_count = digits.count;
-    };
-    bool zero_seen = false;
-    while (p != end && *p == '0') {
-        zero_seen = true;
-        p = next(p);
-    }
-    digits.first = p;
-    while (p != end && is_digit(*p)) {
-        take(*p);
-        p = next(p);
-    }
-    digits.magnitude = digits.count;
-    bool has_point = false;
-    if (p != end && *p == '.') {
-        has_point = true;
-        p = next(p);
-        if (digits.count == 0) {
-            while (p != end && *p == '0') {
-                zero_seen = true;
-                --digits.magnitude;
-                p = next(p);
-            }
-            digits.first = p;
-        }
-        while (p != end && is_digit(*p)) {
-            take(*p);
-            p = next(p);
-        }
-    }
-    if (digits.count == 0 && !zero_seen) return ParseStatus::bad_form;
-    digits.end = p;
+    if (!m.any_digit) return ParseStatus::bad_form;
+    p = m.end;
 
     std::int64_t exponent = 0;
     if (p != end) {
@@ -103,11 +193,13 @@ ParseStatus parse_real(std::string_view text, std::int64_t decimals, float& valu
         if (negative_exponent) exponent = -exponent;
     }
 
-    if (digits.count == 0) {
+    if (m.count == 0) {
         value = negative ? -0.0f : 0.0f;  // zero under any exponent
         return ParseStatus::ok;
     }
-    digits.magnitude += exponent - (has_point ? 0 : decimals);
+    SignificantDigits digits{m.first, m.end, m.leading, m.count, m.count,
+                             m.magnitude + exponent - (m.has_point ? 0 : decimals)};
+    if (m.count > 19) recount_long_digits(digits);
     return significant_digits_to_float(digits, negative, value);
 }
 
