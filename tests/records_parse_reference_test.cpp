@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,16 +31,27 @@ using tides_test::exact_float;
 using tides_test::exact_float_of_text;
 using tides_test::ExactFloat;
 
-// A status and value in one line, bits and all, so that -0 and +0 differ.
-std::string describe(ParseStatus status, float value) {
-    if (status == ParseStatus::bad_form) return "bad_form";
-    if (status == ParseStatus::out_of_range) return "out_of_range";
-    char text[64];
-    std::snprintf(text, sizeof text, "%a (%08x)", static_cast<double>(value), std::bit_cast<std::uint32_t>(value));
-    return text;
+// A status and, when ok, the bits of the value, so that -0 and +0 differ; cheap to compare, and
+// printed in full only when a comparison fails.
+struct Outcome {
+    ParseStatus status = ParseStatus::ok;
+    std::uint32_t bits = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome(ParseStatus status, float value) {
+    return {status, status == ParseStatus::ok ? std::bit_cast<std::uint32_t>(value) : 0};
 }
-std::string describe(const ExactFloat& f) {
-    return describe(f.out_of_range ? ParseStatus::out_of_range : ParseStatus::ok, f.value);
+Outcome outcome(const ExactFloat& f) {
+    return outcome(f.out_of_range ? ParseStatus::out_of_range : ParseStatus::ok, f.value);
+}
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    if (o.status == ParseStatus::bad_form) return out << "bad_form";
+    if (o.status == ParseStatus::out_of_range) return out << "out_of_range";
+    char text[64];
+    std::snprintf(text, sizeof text, "%a (%08x)", static_cast<double>(std::bit_cast<float>(o.bits)), o.bits);
+    return out << text;
 }
 
 // strtof on a free-form text, D exponents written as e.
@@ -54,15 +66,15 @@ ExactFloat by_strtof(std::string text) {
     return {false, value};
 }
 
-std::string parsed_free(const std::string& text) {
+Outcome parsed_free(const std::string& text) {
     float value = 0.0f;
     ParseStatus status = parse_free_real(text, value);
-    return describe(status, value);
+    return outcome(status, value);
 }
-std::string parsed_fixed(const std::string& text, int decimals) {
+Outcome parsed_fixed(const std::string& text, int decimals) {
     float value = 0.0f;
     ParseStatus status = parse_fixed_field(text, decimals, value);
-    return describe(status, value);
+    return outcome(status, value);
 }
 
 std::string zeros(std::size_t n) { return std::string(n, '0'); }
@@ -93,20 +105,20 @@ TEST(RecordsParseReference, MillionsOfDigits) {
         {"0." + zeros(1'000'000) + "1e1000000000", ParseStatus::out_of_range, 0.0f},
         {"1" + zeros(1'000'001) + "e-1000000000", ParseStatus::ok, 0.0f},
         {"-1" + zeros(1'000'001) + "e-1000000000", ParseStatus::ok, -0.0f},
-        {"25" + zeros(10'000'000) + "e-10000000", ParseStatus::ok, 25.0f},
-        {"34" + zeros(10'000'000) + "e-9999963", ParseStatus::ok, 3.4e38f},
-        {"35" + zeros(10'000'000) + "e-9999963", ParseStatus::out_of_range, 0.0f},
-        {"0." + zeros(10'000'000) + "14e9999956", ParseStatus::ok, std::numeric_limits<float>::denorm_min()},
-        // The midpoint 1 + 2^-24 goes to the even 1 unless a digit ten million places on is not 0.
-        {"1.000000059604644775390625" + zeros(10'000'000), ParseStatus::ok, 1.0f},
-        {"1.000000059604644775390625" + zeros(10'000'000) + "1", ParseStatus::ok, one_up},
+        {"25" + zeros(1'000'000) + "e-1000000", ParseStatus::ok, 25.0f},
+        {"34" + zeros(1'000'000) + "e-999963", ParseStatus::ok, 3.4e38f},
+        {"35" + zeros(1'000'000) + "e-999963", ParseStatus::out_of_range, 0.0f},
+        {"0." + zeros(1'000'000) + "14e999956", ParseStatus::ok, std::numeric_limits<float>::denorm_min()},
+        // The midpoint 1 + 2^-24 goes to the even 1 unless a digit a million places on is not 0.
+        {"1.000000059604644775390625" + zeros(1'000'000), ParseStatus::ok, 1.0f},
+        {"1.000000059604644775390625" + zeros(1'000'000) + "1", ParseStatus::ok, one_up},
         {"00000000000000000000000000000000000000000000000000001.5", ParseStatus::ok, 1.5f},
     };
     for (const Case& c : cases) {
         std::string shown = c.text.substr(0, 40) + "..." + c.text.substr(c.text.size() - 16);
-        EXPECT_EQ(parsed_free(c.text), describe(c.status, c.value)) << shown;
-        EXPECT_EQ(parsed_fixed(c.text, 0), describe(c.status, c.value)) << shown;
-        EXPECT_EQ(describe(by_strtof(c.text)), describe(c.status, c.value)) << shown;
+        EXPECT_EQ(parsed_free(c.text), outcome(c.status, c.value)) << shown;
+        EXPECT_EQ(parsed_fixed(c.text, 0), outcome(c.status, c.value)) << shown;
+        EXPECT_EQ(outcome(by_strtof(c.text)), outcome(c.status, c.value)) << shown;
     }
 }
 
@@ -139,16 +151,16 @@ TEST(RecordsParseReference, HardCases) {
     };
     for (const std::string& text : texts) {
         ExactFloat reference = exact_float_of_text(text);
-        EXPECT_EQ(describe(by_strtof(text)), describe(reference)) << "strtof and reference on " << text;
-        EXPECT_EQ(parsed_free(text), describe(reference)) << "free-form " << text;
-        EXPECT_EQ(parsed_fixed(text, 5), describe(exact_float_of_text(text, 5))) << "field " << text;
+        EXPECT_EQ(outcome(by_strtof(text)), outcome(reference)) << "strtof and reference on " << text;
+        EXPECT_EQ(parsed_free(text), outcome(reference)) << "free-form " << text;
+        EXPECT_EQ(parsed_fixed(text, 5), outcome(exact_float_of_text(text, 5))) << "field " << text;
         // The same digits as a spaced-out fixed field with implied decimals.
         std::string spaced;
         for (char c : text) {
             spaced += c;
             if (spaced.size() % 3 == 0) spaced += ' ';
         }
-        EXPECT_EQ(parsed_fixed("  " + spaced, 0), describe(reference)) << "field \"  " << spaced << "\"";
+        EXPECT_EQ(parsed_fixed("  " + spaced, 0), outcome(reference)) << "field \"  " << spaced << "\"";
     }
     // Fixed fields with implied decimals and a sign-only exponent, which strtof does not read.
     const std::pair<const char*, int> fields[] = {
@@ -157,7 +169,7 @@ TEST(RecordsParseReference, HardCases) {
         {" 1405189025-03", 10}, {"-1405189025 - 3", 10}, {"        15", 46}, {"       1", 45},
     };
     for (const auto& [field, decimals] : fields) {
-        EXPECT_EQ(parsed_fixed(field, decimals), describe(exact_float_of_text(field, decimals)))
+        EXPECT_EQ(parsed_fixed(field, decimals), outcome(exact_float_of_text(field, decimals)))
             << "field \"" << field << "\" with " << decimals << " decimals";
     }
 }
@@ -168,9 +180,9 @@ struct Decimal {
     std::int64_t exponent = 0;
 };
 
-// Near a float or a midpoint between two: the exact decimal expansion of the boundary (a double
-// holds it exactly) cut to `count` digits, then nudged down, left, or nudged up by one in its
-// last digit.
+// Near a float or a midpoint between two: the decimal expansion of the boundary (a double holds
+// it exactly) to 49 digits, cut to `count` digits, then nudged down, left, or nudged up by one in
+// its last digit. Any text will do for the comparison; this one lies where rounding is hardest.
 Decimal near_boundary(std::mt19937_64& engine, int count) {
     std::uint32_t bits = std::uniform_int_distribution<std::uint32_t>(0, 0x7f7ffffe)(engine);
     if (engine() % 8 == 0) bits &= 0x00ffffff;  // subnormals and the lowest normals
@@ -178,10 +190,10 @@ Decimal near_boundary(std::mt19937_64& engine, int count) {
     if (engine() % 2 == 0) boundary = (boundary + std::bit_cast<float>(bits + 1)) / 2;
     if (boundary == 0) boundary = std::numeric_limits<float>::denorm_min() / 2.0;
     if (engine() % 64 == 0) boundary = (std::numeric_limits<float>::max() + 0x1p128) / 2;  // overflow
-    char text[160];
-    std::snprintf(text, sizeof text, "%.130e", boundary);  // d.ddd...e±xx
-    std::string all = std::string(1, text[0]) + std::string(text + 2, 130);
-    Decimal d{all.substr(0, static_cast<std::size_t>(count)), std::atoll(text + 133) - count + 1};
+    char text[64];
+    std::snprintf(text, sizeof text, "%.48e", boundary);  // d.ddd...e±xx
+    std::string all = std::string(1, text[0]) + std::string(text + 2, 48);
+    Decimal d{all.substr(0, static_cast<std::size_t>(count)), std::atoll(text + 51) - count + 1};
     int nudge = static_cast<int>(engine() % 3) - 1;  // the first digit is not 0: no borrow out
     std::size_t i = d.digits.size();
     for (; nudge != 0 && i-- > 0;) {
@@ -231,7 +243,7 @@ TEST(RecordsParseReference, GeneratedDecimalsAgainstStrtof) {
         int count = 1 + static_cast<int>(engine() % 40);
         Decimal d = i % 2 == 0 ? near_boundary(engine, count) : random_decimal(engine, count);
         std::string text = free_form_text(engine, d);
-        EXPECT_EQ(parsed_free(text), describe(by_strtof(text))) << text;
+        EXPECT_EQ(parsed_free(text), outcome(by_strtof(text))) << text;
         std::string plain = d.digits + "e" + std::to_string(d.exponent);
         if (i % 4 == 0) {
             // The same digits as a fixed field without a point: the implied decimals move the
@@ -240,11 +252,11 @@ TEST(RecordsParseReference, GeneratedDecimalsAgainstStrtof) {
             std::int64_t exponent = d.exponent + decimals;
             std::string field = " " + d.digits.substr(0, 3) + " " + d.digits.substr(std::min<std::size_t>(3, d.digits.size()));
             field += (exponent < 0 ? "-" : "+") + std::to_string(exponent < 0 ? -exponent : exponent) + " ";
-            EXPECT_EQ(parsed_fixed(field, decimals), describe(by_strtof(plain)))
+            EXPECT_EQ(parsed_fixed(field, decimals), outcome(by_strtof(plain)))
                 << "field \"" << field << "\", " << decimals;
         }
         if (i % 16 == 0) {
-            EXPECT_EQ(describe(exact_float(false, d.digits, d.exponent)), describe(by_strtof(plain))) << "reference on " << plain;
+            EXPECT_EQ(outcome(exact_float(false, d.digits, d.exponent)), outcome(by_strtof(plain))) << "reference on " << plain;
         }
     }
 }

@@ -2,9 +2,8 @@
 // where its significant digits start, their count, the first 19 of them as an integer and their
 // decimal magnitude, and decimal_to_float does the rounding. Free-form digits are taken eight at
 // a time where eight are there (digit_run.h), else one by one; fixed fields, rare and full of
-// blanks, one by one. Counts and exponents
-// are 64-bit; an exponent saturates at 10^17, far beyond any magnitude that a text that fits in
-// memory could bring back into the float range.
+// blanks, one by one. Counts and exponents are 64-bit; an exponent saturates at 10^17, far beyond
+// any magnitude that a text that fits in memory could bring back into the float range.
 #include "records/number_parse.h"
 
 #include <cstring>
@@ -158,8 +157,9 @@ ParseStatus parse_real(std::string_view text, std::int64_t decimals, float& valu
 
     p = skip_blanks<fixed_field>(p, end);
     if (p == end) {
-        value = 0.0f;  // an all-blank field; an empty free-form token is no number
-        return fixed_field ? ParseStatus::ok : ParseStatus::bad_form;
+        if (!fixed_field) return ParseStatus::bad_form;  // an empty token is no number
+        value = 0.0f;                                    // but an all-blank field reads 0
+        return ParseStatus::ok;
     }
     // Signs come in no order a branch could learn; taken without one.
     bool negative = *p == '-';
