@@ -2,6 +2,7 @@
 // position list and database write them, integers, fixed-column fields of the constituent lines,
 // and one text of ten million digits. Prints nanoseconds per number (per digit for the long
 // text). The values are generated with a fixed seed, so runs compare.
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -64,12 +65,7 @@ double nanoseconds_per_item(std::size_t items, const std::function<std::uint32_t
     return best;
 }
 
-std::uint32_t bits_of(float f) {
-    std::uint32_t b;
-    static_assert(sizeof b == sizeof f);
-    __builtin_memcpy(&b, &f, sizeof b);
-    return b;
-}
+std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 void report(const char* name, const char* example, double ns, double library_ns = 0) {
     std::printf("%-32s %-29s %7.2f", name, example, ns);

@@ -122,8 +122,8 @@ TEST(RecordsParseReference, MillionsOfDigits) {
     }
 }
 
-// Each text read as free-form (when it is one) and as a fixed field with 0 and 5 implied
-// decimals, against both references.
+// Each text read as free-form and as fixed fields (with 5 implied decimals, and spaced out with
+// none) against the reference, which strtof checks in turn; then fields only a fixed layout has.
 TEST(RecordsParseReference, HardCases) {
     const std::vector<std::string> texts = {
         // Ties between floats and their neighbours either side.
@@ -154,7 +154,7 @@ TEST(RecordsParseReference, HardCases) {
         EXPECT_EQ(outcome(by_strtof(text)), outcome(reference)) << "strtof and reference on " << text;
         EXPECT_EQ(parsed_free(text), outcome(reference)) << "free-form " << text;
         EXPECT_EQ(parsed_fixed(text, 5), outcome(exact_float_of_text(text, 5))) << "field " << text;
-        // The same digits as a spaced-out fixed field with implied decimals.
+        // The same text spaced out as a fixed field without implied decimals.
         std::string spaced;
         for (char c : text) {
             spaced += c;
