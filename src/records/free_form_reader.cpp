@@ -8,6 +8,7 @@ namespace tides {
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 FreeFormRead::Scan FreeFormRead::scan_token(std::string_view& token) {
@@ -34,18 +35,19 @@ FreeFormRead::Scan FreeFormRead::scan_token(std::string_view& token) {
             break;
         }
     }
+    // r*c stands for r copies of c, r unsigned digits. The leading digits are noted on the way,
+    // so only a token with a star right after them is looked at again.
     std::size_t start = pos_;
+    while (pos_ < record_.size() && is_digit(record_[pos_])) ++pos_;
+    std::size_t star = pos_;
     while (pos_ < record_.size() && !is_blank(record_[pos_]) && record_[pos_] != ',') ++pos_;
     token = record_.substr(start, pos_ - start);
     value_since_comma_ = true;
 
-    // r*c stands for r copies of c.
-    std::size_t star = token.find('*');
-    if (star != std::string_view::npos && star > 0 && star + 1 < token.size()) {
+    if (star > start && star + 1 < pos_ && record_[star] == '*') {
         std::int32_t count = 0;
-        if (parse_free_integer(token.substr(0, star), count) == ParseStatus::ok && count > 0 &&
-            token[0] != '+' && token[0] != '-') {
-            repeated_ = token.substr(star + 1);
+        if (parse_free_integer(record_.substr(start, star - start), count) == ParseStatus::ok && count > 0) {
+            repeated_ = record_.substr(star + 1, pos_ - star - 1);
             repeats_left_ = count - 1;
             token = repeated_;
         }

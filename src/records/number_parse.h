@@ -1,7 +1,8 @@
 // Parsing of numbers from input text: free-form integer and real values, and the numeric fields
 // of fixed-column layouts (blanks ignored, implied decimals). Every real goes straight from its
-// decimal digits to the nearest 32-bit float (std::from_chars into a float), never through a
-// double, which could round twice.
+// exact decimal value, however many digits and whatever exponent, to the nearest 32-bit float
+// (ties to even), rounded once and never through a double, which could round twice. No parse
+// allocates, and a parse takes time in proportion to the length of its text.
 #pragma once
 
 #include <cstdint>
