@@ -1,6 +1,8 @@
 // The plain database loader, reading free-form and fixed-column records as they come.
 #include "input/constituent_database.h"
 
+#include <sys/stat.h>
+
 #include "harmonics/angles.h"
 #include "input/numbered_table.h"
 #include "records/fixed_format.h"
@@ -76,8 +78,16 @@ std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t so
     return node;
 }
 
+bool is_other_than_a_regular_file(const std::string& name) {
+    struct stat status;
+    return ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
                          const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics) {
+    if (is_other_than_a_regular_file(tdb_name)) {
+        fail_input(tdb_name, 0, "is not a regular file: the database is read anew for every position");
+    }
     tdb.open(tdb_name);
     read_database_header(tdb, constituents);
     const std::int32_t nhc = constituents.nhc;

@@ -56,6 +56,10 @@ void read_database_header(RecordInput& tdb, ConstituentTable& constituents);
 // in diagnostics.
 std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, SlotHarmonics& slot);
 
+// A file that exists and is no regular file (a FIFO, a directory): the database must be one, as
+// it is read anew for every position.
+bool is_other_than_a_regular_file(const std::string& name);
+
 // Opens `tdb_name` anew (reusing `tdb`'s buffer), loads the header and the nodes nn (ascending),
 // node nn[ii] into element slot no[ii], converts their phases to radians and closes the file.
 // Throws NodeError on a block of another node.

@@ -115,6 +115,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     DatabaseIndex index;
     index.nodes = std::move(nodes);
     index.kept.assign(index.nodes.size(), 0);
+    if (is_other_than_a_regular_file(name)) return index;  // not even opened: the plain loader refuses it
     std::int64_t header_bytes = 0;
     std::int64_t header_lines = 0;
     try {
