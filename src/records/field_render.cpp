@@ -1,104 +1,67 @@
+// Iw and Aw, and the std::string forms of all four renderings, which grow the string by the
+// field and render into it. Fw.d is in render_fixed.cpp, Ew.d in render_exponent.cpp.
 // Negative values, negative zero included, keep their minus sign even when they round to zero.
 // Values that are not finite are written "Infinity", "-Infinity" or "NaN" when that fits the
 // field, else "Inf" or "-Inf", else asterisks.
 #include "records/field_render.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
+#include "records/render_support.h"
 
 namespace tides {
 
 namespace {
 
-void right_justify(std::string& out, std::string_view sign, std::string_view body, int width) {
-    std::size_t length = sign.size() + body.size();
-    if (length > static_cast<std::size_t>(width)) {
-        out.append(static_cast<std::size_t>(width), '*');
-        return;
-    }
-    out.append(static_cast<std::size_t>(width) - length, ' ');
-    out += sign;
-    out += body;
+int decimal_length(std::uint32_t value) {
+    int length = 1;
+    for (std::uint64_t bound = 10; bound <= value; bound *= 10) ++length;
+    return length;
 }
 
-// Room for the 39 integer digits of the largest float, a point, the decimals, an exponent.
-thread_local std::string scratch;
-
-char* to_chars_exact(float value, std::chars_format format, int precision) {
-    scratch.resize(64 + static_cast<std::size_t>(precision < 0 ? 0 : precision));
-    return std::to_chars(scratch.data(), scratch.data() + scratch.size(), value, format, precision).ptr;
-}
-
-void render_not_finite(std::string& out, float value, int width) {
-    std::string_view rendering;
-    if (std::isnan(value)) {
-        rendering = "NaN";
-    } else {
-        bool negative = std::signbit(value);
-        rendering = negative ? "-Infinity" : "Infinity";
-        if (rendering.size() > static_cast<std::size_t>(width)) rendering = negative ? "-Inf" : "Inf";
-    }
-    right_justify(out, "", rendering, width);
+template <class Render>
+void append_field(std::string& out, int width, Render render) {
+    if (width <= 0) return;
+    std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(width));
+    render(out.data() + start);
 }
 
 }  // namespace
 
+char* render_integer(char* out, std::int32_t value, int width) {
+    if (width <= 0) return out;
+    // The magnitude in unsigned arithmetic, so that -2^31 has one.
+    const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    if (decimal_length(magnitude) + (value < 0 ? 1 : 0) > width) return render::fill_asterisks(out, width);
+    char* first = render::put_digits(out + width, magnitude);
+    if (value < 0) *--first = '-';
+    render::pad_to(out, first);
+    return out + width;
+}
+
+char* render_text(char* out, std::string_view text, int width) {
+    if (width <= 0) return out;
+    const std::size_t w = static_cast<std::size_t>(width);
+    // A text longer than the field keeps its first characters.
+    const std::size_t kept = text.size() < w ? text.size() : w;
+    std::memset(out, ' ', w - kept);
+    if (kept != 0) std::memcpy(out + (w - kept), text.data(), kept);
+    return out + width;
+}
+
 void render_integer(std::string& out, std::int32_t value, int width) {
-    std::array<char, 16> buffer;
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    right_justify(out, "", std::string_view(buffer.data(), result.ptr - buffer.data()), width);
+    append_field(out, width, [&](char* at) { render_integer(at, value, width); });
 }
 
 void render_fixed(std::string& out, float value, int width, int decimals) {
-    if (!std::isfinite(value)) {
-        render_not_finite(out, value, width);
-        return;
-    }
-    std::string_view sign = std::signbit(value) ? "-" : "";
-    char* end = to_chars_exact(std::fabs(value), std::chars_format::fixed, decimals);
-    if (decimals == 0) *end++ = '.';
-    right_justify(out, sign, std::string_view(scratch.data(), end - scratch.data()), width);
+    append_field(out, width, [&](char* at) { render_fixed(at, value, width, decimals); });
 }
 
 void render_exponent(std::string& out, float value, int width, int digits) {
-    if (!std::isfinite(value)) {
-        render_not_finite(out, value, width);
-        return;
-    }
-    std::string_view sign = std::signbit(value) ? "-" : "";
-    std::string body = "0.";
-    int exponent = 0;
-    if (value == 0.0f) {
-        body.append(static_cast<std::size_t>(digits), '0');
-    } else {
-        // d.ddddde+xx with `digits` significant digits; to_chars carries a rounding that reaches
-        // 10 into the exponent, which is the mantissa becoming 0.1.
-        char* end = to_chars_exact(std::fabs(value), std::chars_format::scientific, digits - 1);
-        std::string_view scientific(scratch.data(), end - scratch.data());
-        std::size_t e = scientific.find('e');
-        for (char c : scientific.substr(0, e)) {
-            if (c != '.') body += c;
-        }
-        std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), exponent);
-        if (scientific[e + 1] == '-') exponent = -exponent;
-        exponent += 1;
-    }
-    body += exponent < 0 ? "E-" : "E+";
-    int magnitude = exponent < 0 ? -exponent : exponent;
-    body += static_cast<char>('0' + magnitude / 10);
-    body += static_cast<char>('0' + magnitude % 10);
-    right_justify(out, sign, body, width);
+    append_field(out, width, [&](char* at) { render_exponent(at, value, width, digits); });
 }
 
 void render_text(std::string& out, std::string_view text, int width) {
-    std::size_t w = static_cast<std::size_t>(width);
-    if (text.size() >= w) {
-        out += text.substr(0, w);
-    } else {
-        out.append(w - text.size(), ' ');
-        out += text;
-    }
+    append_field(out, width, [&](char* at) { render_text(at, text, width); });
 }
 
 }  // namespace tides
