@@ -11,10 +11,11 @@ namespace tides {
 
 namespace {
 
+// With 2^(b-1) <= value < 2^b, floor(b * 1233 / 4096) is floor(log10(2^b)) for b <= 32, so
+// the length is that or one more; one comparison tells.
 int decimal_length(std::uint32_t value) {
-    int length = 1;
-    for (std::uint64_t bound = 10; bound <= value; bound *= 10) ++length;
-    return length;
+    const int guess = (static_cast<int>(std::bit_width(value | 1u)) * 1233) >> 12;
+    return guess + (value >= render::power_of_ten[guess] ? 1 : 0);
 }
 
 template <class Render>
@@ -25,17 +26,27 @@ void append_field(std::string& out, int width, Render render) {
     render(out.data() + start);
 }
 
-}  // namespace
-
-char* render_integer(char* out, std::int32_t value, int width) {
-    if (width <= 0) return out;
+// `known_width` fixes the width at compile time for I8 and I12, so that the blanks are a few
+// stores; 0 takes `width`.
+template <int known_width>
+char* render_integer_width(char* out, std::int32_t value, int width) {
+    if constexpr (known_width > 0) width = known_width;
     // The magnitude in unsigned arithmetic, so that -2^31 has one.
     const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     if (decimal_length(magnitude) + (value < 0 ? 1 : 0) > width) return render::fill_asterisks(out, width);
+    std::memset(out, ' ', static_cast<std::size_t>(width));
     char* first = render::put_digits(out + width, magnitude);
-    if (value < 0) *--first = '-';
-    render::pad_to(out, first);
+    if (value < 0) first[-1] = '-';
     return out + width;
+}
+
+}  // namespace
+
+char* render_integer(char* out, std::int32_t value, int width) {
+    if (width == 8) return render_integer_width<8>(out, value, width);
+    if (width == 12) return render_integer_width<12>(out, value, width);
+    if (width <= 0) return out;
+    return render_integer_width<0>(out, value, width);
 }
 
 char* render_text(char* out, std::string_view text, int width) {

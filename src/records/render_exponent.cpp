@@ -4,7 +4,9 @@
 // so that the power of two joins e: the digits are then a product shifted right, or a quotient
 // by a power of five, both exact. Up to 7 digits the products stay below 2^128 (the largest,
 // for the subnormal binades at 7 digits, needs exactly 128 bits); longer mantissas go to
-// std::to_chars.
+// std::to_chars. E12.5 and E15.6, which the tool writes millions of, have their own compiled
+// shapes, and the values from 10^-12 to 10^5 or so take a 64-bit path without a branch on
+// their digits.
 #include "records/field_render.h"
 
 #include <array>
@@ -29,45 +31,48 @@ constexpr auto powers_of_five = [] {
 }();
 constexpr int most_narrow_five = 27;  // 5^27 < 2^63
 
-std::uint64_t narrow_five(int k) { return static_cast<std::uint64_t>(powers_of_five[static_cast<std::size_t>(k)]); }
+inline std::uint64_t narrow_five(int k) {
+    return static_cast<std::uint64_t>(powers_of_five[static_cast<std::size_t>(k)]);
+}
 
-// What is left after the whole part of an exact quotient, against one half.
-enum class Rest { zero, below_half, half, above_half };
-
+// The whole part of an exact quotient, and where its rest lies against one half. The flags are
+// 0 or 1 and are combined with & and |, so that the rounding below has no branch that depends
+// on the digits.
 struct Scaled {
     std::uint64_t whole;
-    Rest rest;
+    std::uint64_t above_half;
+    std::uint64_t at_half;
+    std::uint64_t inexact;  // a rest at all
 };
 
 template <class Unsigned>
-Rest compare_with_half(Unsigned rest, Unsigned other_part) {
-    if (rest == 0) return Rest::zero;
-    if (rest < other_part) return Rest::below_half;
-    return rest == other_part ? Rest::half : Rest::above_half;
+Scaled make_scaled(Unsigned whole, Unsigned rest, Unsigned other_part) {
+    return {static_cast<std::uint64_t>(whole), std::uint64_t{rest > other_part}, std::uint64_t{rest == other_part},
+            std::uint64_t{rest != 0}};
 }
 
 // product / 2^shift, 1 <= shift < the bits of Unsigned.
 template <class Unsigned>
 Scaled shifted(Unsigned product, int shift) {
-    Unsigned mask = (Unsigned{1} << shift) - 1;
-    Unsigned rest = product & mask;
-    return {static_cast<std::uint64_t>(product >> shift), compare_with_half(rest, mask + 1 - rest)};
+    const Unsigned mask = (Unsigned{1} << shift) - 1;
+    const Unsigned rest = product & mask;
+    return make_scaled<Unsigned>(product >> shift, rest, mask + 1 - rest);
 }
 
 template <class Unsigned>
 Scaled divided(Unsigned numerator, Unsigned denominator) {
-    Unsigned whole = numerator / denominator;
-    Unsigned rest = numerator - whole * denominator;
-    return {static_cast<std::uint64_t>(whole), compare_with_half(rest, denominator - rest)};
+    const Unsigned whole = numerator / denominator;
+    const Unsigned rest = numerator - whole * denominator;
+    return make_scaled<Unsigned>(whole, rest, denominator - rest);
 }
 
-// m * 2^e * 10^q, split into its whole part and rest. The callers choose q so that the whole
-// part lies between 10^(d-1) and 10^(d+1); that bounds every intermediate below.
-Scaled scaled_by_ten(std::uint32_t m, int e, int q) {
+// m * 2^e * 10^q in every case. The callers choose q so that the whole part lies between
+// 10^(d-1) and 10^(d+1); that bounds every intermediate below.
+[[gnu::noinline]] Scaled scaled_by_ten(std::uint32_t m, int e, int q) {
     if (q >= 0) {
         const int twos = e + q;
         // An integer below 10^8, so 5^q is small.
-        if (twos >= 0) return {(m * narrow_five(q)) << twos, Rest::zero};
+        if (twos >= 0) return {(m * narrow_five(q)) << twos, 0, 0, 0};
         // m * 5^17 < 2^24 * 2^39.5 fits 64 bits.
         if (q <= 17) return shifted<std::uint64_t>(m * narrow_five(q), -twos);
         return shifted<Wide>(Wide{m} * powers_of_five[static_cast<std::size_t>(q)], -twos);
@@ -93,58 +98,84 @@ struct Decimal {
     int exponent;          // the value is 0.digits * 10^exponent
 };
 
-Decimal round_to_digits(const render::FloatParts& parts, int count) {
-    // With 2^b <= |value| < 2^(b+1) and 10^k <= 2^b < 10^(k+1), X is k+1 or k+2, since
-    // |value| < 2 * 10^(k+1). Scaling for k+1 gives a whole part below 10^d when that is X,
-    // and one with d+1 digits otherwise.
+// The mantissa digits of a value that is not zero. With 2^b <= |value| < 2^(b+1) and
+// 10^k <= 2^b < 10^(k+1), X is k+1 or k+2, since |value| < 2 * 10^(k+1). Scaling for k+1
+// gives a whole part below 10^d when that is X, and one with d+1 digits otherwise, which is
+// rounded again at its last digit: the rest makes that exact (a last digit 5 with a rest is
+// above the half, and only 5 with no rest is a tie).
+inline Decimal round_to_digits(const render::FloatParts& parts, int count) {
     const int binary_floor = parts.exponent + static_cast<int>(std::bit_width(parts.mantissa)) - 1;
     int exponent = floor_log10_of_power_of_two(binary_floor) + 1;
-    const Scaled scaled = scaled_by_ten(parts.mantissa, parts.exponent, count - exponent);
+    const int q = count - exponent;
+    const int twos = parts.exponent + q;
+    const Scaled scaled = q >= 0 && q <= 17 && twos < 0
+                              ? shifted<std::uint64_t>(parts.mantissa * narrow_five(q), -twos)
+                              : scaled_by_ten(parts.mantissa, parts.exponent, q);
     const std::uint64_t limit = power_of_ten[count];
-    std::uint64_t n;
-    if (scaled.whole < limit) {
-        bool up = scaled.rest == Rest::above_half || (scaled.rest == Rest::half && (scaled.whole & 1) != 0);
-        n = scaled.whole + (up ? 1 : 0);
-    } else {
-        // One digit too many: round again at its last digit, which the rest makes exact (a
-        // last digit 5 with a rest is above the half, and only 5 with no rest is a tie).
-        const std::uint64_t above = scaled.whole / 10;
-        const std::uint64_t last = scaled.whole % 10;
-        bool up = last > 5 || (last == 5 && (scaled.rest != Rest::zero || (above & 1) != 0));
-        n = above + (up ? 1 : 0);
-        exponent += 1;
-    }
+    const std::uint64_t whole = scaled.whole;
+    const std::uint64_t one_more_digit = whole >= limit;
+    const std::uint64_t above = whole / 10;
+    const std::uint64_t last = whole - above * 10;
+    const std::uint64_t up_at_last = std::uint64_t{last > 5} | (std::uint64_t{last == 5} & (scaled.inexact | (above & 1)));
+    const std::uint64_t up = scaled.above_half | (scaled.at_half & whole & 1);
+    const std::uint64_t rounded = whole + up;
+    std::uint64_t n = rounded + ((above + up_at_last - rounded) & (0 - one_more_digit));
+    exponent += static_cast<int>(one_more_digit);
     // A rounding that reaches 10^d is 0.1 times the next power: |value| is within half a unit
     // of 10^X, so rounding at 10^(X+1) gives 10^(d-1) exactly.
-    if (n == limit) {
-        n = power_of_ten[count - 1];
-        exponent += 1;
-    }
+    const std::uint64_t reached_limit = n == limit;
+    n -= (limit - power_of_ten[count - 1]) & (0 - reached_limit);
+    exponent += static_cast<int>(reached_limit);
     return {static_cast<std::uint32_t>(n), exponent};
 }
 
-// `known_digits` is the count of digits when it is fixed at compile time; 0 takes `digits`.
-template <int known_digits>
-char* render_exponent_exact(char* out, const render::FloatParts& parts, int width, int digits) {
-    if constexpr (known_digits > 0) digits = known_digits;
+// "E+xx" as the bytes of a word, little-endian.
+inline std::uint32_t exponent_columns(int exponent) {
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    const std::uint32_t sign = exponent < 0 ? '-' : '+';
+    return 'E' | sign << 8 | static_cast<std::uint32_t>(render::pair_bits(static_cast<std::uint32_t>(magnitude))) << 16;
+}
+
+// A shape fixed at compile time: the divisions become multiplications, the blanks a few stores.
+template <int width, int digits>
+char* render_exponent_shape(char* out, float value) {
+    constexpr int lead = width - (digits + 6);  // the columns before "0."
+    static_assert(lead >= 0 && digits >= 1 && digits <= most_integer_digits);
+    const render::FloatParts parts = render::take_apart(value);
+    if (!parts.finite) return render::render_not_finite(out, value, width);
+    if (lead == 0 && parts.negative) return render::fill_asterisks(out, width);
+    // 0.00000E+00 for a zero.
+    const Decimal decimal = parts.mantissa == 0 ? Decimal{0, 0} : round_to_digits(parts, digits);
+    if constexpr (lead > 0) {
+        std::memset(out, ' ', lead - 1);
+        out[lead - 1] = parts.negative ? '-' : ' ';
+    }
+    std::memcpy(out + lead, "0.", 2);
+    render::put_exact_digits<digits>(out + lead + 2 + digits, decimal.digits);
+    const std::uint32_t tail = exponent_columns(decimal.exponent);
+    std::memcpy(out + width - 4, &tail, 4);
+    return out + width;
+}
+
+char* render_exponent_any(char* out, float value, int width, int digits) {
+    if (width <= 0) return out;
+    const render::FloatParts parts = render::take_apart(value);
+    if (!parts.finite) return render::render_not_finite(out, value, width);
+    if (digits < 1 || digits > most_integer_digits) return render::render_exponent_general(out, value, width, digits);
     const int length = digits + 6;  // "0." digits "E+xx": a float's exponent has two digits
     if (length + (parts.negative ? 1 : 0) > width) return render::fill_asterisks(out, width);
+    const Decimal decimal = parts.mantissa == 0 ? Decimal{0, 0} : round_to_digits(parts, digits);
     char* end = out + width;
     char* body = end - length;
-    char* tail = body + 2 + digits;
     body[0] = '0';
     body[1] = '.';
-    if (parts.mantissa == 0) {
-        std::memset(body + 2, '0', static_cast<std::size_t>(digits));
-        std::memcpy(tail, "E+00", 4);
-    } else {
-        Decimal decimal = round_to_digits(parts, digits);
-        render::put_low_digits(tail, decimal.digits, digits);
-        tail[0] = 'E';
-        tail[1] = decimal.exponent < 0 ? '-' : '+';
-        const int magnitude = decimal.exponent < 0 ? -decimal.exponent : decimal.exponent;
-        std::memcpy(tail + 2, render::digit_pairs + 2 * magnitude, 2);
-    }
+    std::uint32_t mantissa = decimal.digits;
+    render::put_low_digits(body + 2 + digits, mantissa, digits);
+    char* tail = body + 2 + digits;
+    tail[0] = 'E';
+    tail[1] = decimal.exponent < 0 ? '-' : '+';
+    const int magnitude = decimal.exponent < 0 ? -decimal.exponent : decimal.exponent;
+    std::memcpy(tail + 2, render::digit_pairs + 2 * magnitude, 2);
     if (parts.negative) *--body = '-';
     render::pad_to(out, body);
     return end;
@@ -153,18 +184,11 @@ char* render_exponent_exact(char* out, const render::FloatParts& parts, int widt
 }  // namespace
 
 char* render_exponent(char* out, float value, int width, int digits) {
-    if (width <= 0) return out;
-    const render::FloatParts parts = render::take_apart(value);
-    if (!parts.finite) return render::render_not_finite(out, value, width);
-    if (digits < 1 || digits > most_integer_digits) return render::render_exponent_general(out, value, width, digits);
-    switch (digits) {
-        case 5:
-            return render_exponent_exact<5>(out, parts, width, digits);
-        case 6:
-            return render_exponent_exact<6>(out, parts, width, digits);
-        default:
-            return render_exponent_exact<0>(out, parts, width, digits);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width == 12 && digits == 5) return render_exponent_shape<12, 5>(out, value);
+        if (width == 15 && digits == 6) return render_exponent_shape<15, 6>(out, value);
     }
+    return render_exponent_any(out, value, width, digits);
 }
 
 }  // namespace tides

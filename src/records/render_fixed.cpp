@@ -3,6 +3,7 @@
 // its last d digits. For e < 0 that is (m * 10^d) / 2^-e rounded, and m * 10^d < 2^24 * 10^11
 // < 2^61 leaves room for the remainder test; for e >= 0 the value is an integer and n is a
 // product. Fields wider than 19 columns or with more than 11 decimals go to std::to_chars.
+// F11.6 and F8.3, which the tool writes millions of, have their own compiled shapes.
 #include "records/field_render.h"
 
 #include "records/render_support.h"
@@ -16,15 +17,8 @@ using render::power_of_ten;
 constexpr int widest_integer_field = 19;  // n and 10^(w-1) stay below 2^63
 constexpr int most_integer_decimals = 11;
 
-// `known_decimals` is the count of decimals when it is fixed at compile time (the shapes the
-// tool writes), so that the divisions by 10^d become multiplications; -1 takes `decimals`.
-template <int known_decimals>
-char* render_fixed_exact(char* out, const render::FloatParts& parts, int width, int decimals) {
-    if constexpr (known_decimals >= 0) decimals = known_decimals;
-    // Room for integer digits: a rendering always has one, "0.500".
-    const int integer_room = width - 1 - decimals - (parts.negative ? 1 : 0);
-    if (integer_room < 1) return render::fill_asterisks(out, width);
-    std::uint64_t n;
+// n as above, or false when the rendering needs more than `integer_room` integer digits.
+inline bool scaled_and_rounded(const render::FloatParts& parts, int decimals, int integer_room, std::uint64_t& n) {
     if (parts.exponent < 0) {
         const int shift = -parts.exponent;
         const std::uint64_t scaled = parts.mantissa * power_of_ten[decimals];
@@ -40,17 +34,54 @@ char* render_fixed_exact(char* out, const render::FloatParts& parts, int width, 
     } else {
         // From e = 37 on, |value| >= 2^60 > 10^18 has more integer digits than the widest field
         // holds; below, the integer value is under 2^60.
-        if (parts.exponent >= 37) return render::fill_asterisks(out, width);
+        if (parts.exponent >= 37) return false;
         const std::uint64_t whole = std::uint64_t{parts.mantissa} << parts.exponent;
-        if (whole >= power_of_ten[integer_room]) return render::fill_asterisks(out, width);
+        if (whole >= power_of_ten[integer_room]) return false;
         n = whole * power_of_ten[decimals];
     }
     // A rounding may carry into one more integer digit: 999.9996 at F8.3 is 1000.000.
-    if (n >= power_of_ten[integer_room + decimals]) return render::fill_asterisks(out, width);
+    return n < power_of_ten[integer_room + decimals];
+}
+
+// A shape fixed at compile time: the divisions by powers of ten become multiplications and
+// the columns before the point one store.
+template <int width, int decimals>
+char* render_fixed_shape(char* out, float value) {
+    constexpr int lead = width - 1 - decimals;  // the columns before the point
+    static_assert(lead >= 1 && lead <= 8 && decimals <= 8);
+    const render::FloatParts parts = render::take_apart(value);
+    if (!parts.finite) return render::render_not_finite(out, value, width);
+    std::uint64_t n;
+    if (!scaled_and_rounded(parts, decimals, lead - (parts.negative ? 1 : 0), n) ||
+        (parts.negative && lead == 1)) {
+        return render::fill_asterisks(out, width);
+    }
+    const auto whole = static_cast<std::uint32_t>(n / power_of_ten[decimals]);
+    const auto fraction = static_cast<std::uint32_t>(n - whole * power_of_ten[decimals]);
+    const std::uint64_t columns = render::leading_columns<lead>(whole, parts.negative);
+    std::memcpy(out, &columns, lead);
+    out[lead] = '.';
+    render::put_exact_digits<decimals>(out + width, fraction);
+    return out + width;
+}
+
+char* render_fixed_any(char* out, float value, int width, int decimals) {
+    if (width <= 0) return out;
+    const render::FloatParts parts = render::take_apart(value);
+    if (!parts.finite) return render::render_not_finite(out, value, width);
+    if (width > widest_integer_field || decimals < 0 || decimals > most_integer_decimals) {
+        return render::render_fixed_general(out, value, width, decimals);
+    }
+    // Room for integer digits: a rendering always has one, "0.500".
+    const int integer_room = width - 1 - decimals - (parts.negative ? 1 : 0);
+    std::uint64_t n;
+    if (integer_room < 1 || !scaled_and_rounded(parts, decimals, integer_room, n)) {
+        return render::fill_asterisks(out, width);
+    }
     char* end = out + width;
-    char* first = render::put_low_digits(end, n, decimals);
-    *--first = '.';
-    first = render::put_digits(first, n);
+    char* point = render::put_low_digits(end, n, decimals) - 1;
+    *point = '.';
+    char* first = render::put_digits(point, n);
     if (parts.negative) *--first = '-';
     render::pad_to(out, first);
     return end;
@@ -59,20 +90,11 @@ char* render_fixed_exact(char* out, const render::FloatParts& parts, int width, 
 }  // namespace
 
 char* render_fixed(char* out, float value, int width, int decimals) {
-    if (width <= 0) return out;
-    const render::FloatParts parts = render::take_apart(value);
-    if (!parts.finite) return render::render_not_finite(out, value, width);
-    if (width > widest_integer_field || decimals < 0 || decimals > most_integer_decimals) {
-        return render::render_fixed_general(out, value, width, decimals);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width == 11 && decimals == 6) return render_fixed_shape<11, 6>(out, value);
+        if (width == 8 && decimals == 3) return render_fixed_shape<8, 3>(out, value);
     }
-    switch (decimals) {
-        case 3:
-            return render_fixed_exact<3>(out, parts, width, decimals);
-        case 6:
-            return render_fixed_exact<6>(out, parts, width, decimals);
-        default:
-            return render_fixed_exact<-1>(out, parts, width, decimals);
-    }
+    return render_fixed_any(out, value, width, decimals);
 }
 
 }  // namespace tides

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -76,6 +77,66 @@ inline char* put_digits(char* end, Unsigned value) {
         *--end = static_cast<char>('0' + value);
     }
     return end;
+}
+
+// Exactly `count` digits of `value` (below 10^count, count <= 8), ending just before `end`. The
+// halves come from independent divisions, so their chains overlap.
+template <int count>
+inline void put_exact_digits(char* end, std::uint32_t value) {
+    static_assert(count >= 0 && count <= 8);
+    if constexpr (count > 4) {
+        put_exact_digits<4>(end, value % 10000);
+        put_exact_digits<count - 4>(end - 4, value / 10000);
+    } else if constexpr (count >= 2) {
+        std::memcpy(end - 2, digit_pairs + 2 * (value % 100), 2);
+        put_exact_digits<count - 2>(end - 2, value / 100);
+    } else if constexpr (count == 1) {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+// The characters of a digit pair as they lie in memory, first digit in the lowest byte on a
+// little-endian machine.
+inline std::uint64_t pair_bits(std::uint32_t pair) {
+    std::uint16_t bits;
+    std::memcpy(&bits, digit_pairs + 2 * pair, 2);
+    return bits;
+}
+
+// Exactly `count` digits of `value` (below 10^count, count <= 8) as the bytes of a word, the
+// first digit in the lowest byte (little-endian only).
+template <int count>
+inline std::uint64_t digits_word(std::uint32_t value) {
+    static_assert(count >= 0 && count <= 8);
+    if constexpr (count > 4) {
+        return digits_word<count - 4>(value / 10000) | digits_word<4>(value % 10000) << (8 * (count - 4));
+    } else if constexpr (count >= 2) {
+        return digits_word<count - 2>(value / 100) | pair_bits(value % 100) << (8 * (count - 2));
+    } else if constexpr (count == 1) {
+        return static_cast<std::uint64_t>('0' + value);
+    } else {
+        return 0;
+    }
+}
+
+// The `count` <= 8 columns of a field before its point, as the bytes of a word to be stored at
+// once (little-endian only): the digits of `whole`, at least one, then the minus sign before
+// them when `negative`, blanks in front. The caller has made sure that they fit. No branch
+// depends on the value: the leading zeros are found as the low zero bytes of word ^ "000...".
+template <int count>
+inline std::uint64_t leading_columns(std::uint32_t whole, bool negative) {
+    static_assert(count >= 1 && count <= 8);
+    constexpr std::uint64_t zeros = 0x3030303030303030u;
+    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    std::uint64_t word = digits_word<count>(whole);
+    // The units column stays a digit, even "0".
+    const std::uint64_t marks = (word ^ zeros) | (std::uint64_t{1} << (8 * (count - 1)));
+    const int leading = std::countr_zero(marks) >> 3;
+    const std::uint64_t kept = ~std::uint64_t{0} << (8 * leading);
+    word = (word & kept) | (blanks & ~kept);
+    // ' ' ^ '-' turns the blank before the digits into the sign; there is one when negative.
+    const std::uint64_t sign = std::uint64_t{' ' ^ '-'} << (8 * ((leading - 1) & 7));
+    return word ^ (sign & (0 - std::uint64_t{negative}));
 }
 
 inline char* fill_asterisks(char* out, int width) {
