@@ -1,7 +1,7 @@
 // Checks the field renderers of records/field_render.h against the to_chars reference of
-// tests/support on every 32-bit pattern (every finite float, both zeros, the infinities and
-// every NaN) for each real field shape the tool writes, and the integer fields on a dense
-// sample and the extremes. Run by hand; it takes minutes.
+// tests/support on every 32-bit pattern: as a float (every finite float, both zeros, the
+// infinities and every NaN) for each real field shape the tool writes, and as an integer for
+// the integer fields. Run by hand; it takes minutes.
 //   render_exhaustive [THREADS] [SHAPE...]   SHAPE like F11.6, E12.5 or I8; default all of
 //   F11.6 F8.3 E12.5 E15.6 I8 I12, 8 threads
 // Prints one line per shape with the count of patterns checked and of disagreements, the first
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,39 +89,21 @@ void check_reals(const Shape& shape, std::uint64_t first, std::uint64_t last, Ta
     tally.checked.fetch_add(count);
 }
 
-// Every integer within 2^24 of zero, every 997th elsewhere, and those next to the powers of
-// two and of ten and the ends of the range. Worker `part` of `parts` takes its share.
-void check_integers(const Shape& shape, int part, int parts, Tally& tally) {
-    std::vector<std::int64_t> values;
-    const std::int64_t low = std::numeric_limits<std::int32_t>::min();
-    const std::int64_t high = std::numeric_limits<std::int32_t>::max();
-    for (std::int64_t v = -(1 << 24) + part; v <= (1 << 24); v += parts) values.push_back(v);
-    for (std::int64_t v = low + part * 997; v <= high; v += 997 * static_cast<std::int64_t>(parts)) values.push_back(v);
-    if (part == 0) {
-        for (std::int64_t base = 1; base <= high; base *= 10) {
-            for (std::int64_t d = -2; d <= 2; ++d) values.insert(values.end(), {base + d, -(base + d)});
-        }
-        for (int k = 0; k < 32; ++k) {
-            for (std::int64_t d = -2; d <= 2; ++d) values.insert(values.end(), {(std::int64_t{1} << k) + d, -((std::int64_t{1} << k) + d)});
-        }
-        values.insert(values.end(), {low, low + 1, high - 1, high});
-    }
+// Patterns [first, last) of the 2^32, as 32-bit integers.
+void check_integers(const Shape& shape, std::uint64_t first, std::uint64_t last, Tally& tally) {
     char buffer[80];
     std::string reference;
-    std::uint64_t count = 0;
-    for (std::int64_t wide : values) {
-        if (wide < low || wide > high) continue;
-        std::int32_t value = static_cast<std::int32_t>(wide);
+    for (std::uint64_t pattern = first; pattern < last; ++pattern) {
+        const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(pattern));
         reference.clear();
         char* end = tides::render_integer(buffer, value, shape.width);
         tides_reference::render_integer(reference, value, shape.width);
-        ++count;
         std::size_t length = static_cast<std::size_t>(end - buffer);
         if (length != reference.size() || std::memcmp(buffer, reference.data(), length) != 0) {
             report(tally, shape, std::to_string(value), std::string(buffer, length), reference);
         }
     }
-    tally.checked.fetch_add(count);
+    tally.checked.fetch_add(last - first);
 }
 
 }  // namespace
@@ -142,20 +123,20 @@ int main(int argc, char** argv) {
         Tally tally;
         auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
-        if (shape.kind == 'I') {
-            for (int t = 0; t < threads; ++t) workers.emplace_back(check_integers, std::cref(shape), t, threads, std::ref(tally));
-        } else {
-            constexpr std::uint64_t chunk = 1 << 20;
-            std::atomic<std::uint64_t> next_chunk{0};
-            for (int t = 0; t < threads; ++t) {
-                workers.emplace_back([&] {
-                    for (;;) {
-                        std::uint64_t first = next_chunk.fetch_add(chunk);
-                        if (first >= (std::uint64_t{1} << 32)) return;
+        constexpr std::uint64_t chunk = 1 << 20;
+        std::atomic<std::uint64_t> next_chunk{0};
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                for (;;) {
+                    std::uint64_t first = next_chunk.fetch_add(chunk);
+                    if (first >= (std::uint64_t{1} << 32)) return;
+                    if (shape.kind == 'I') {
+                        check_integers(shape, first, first + chunk, tally);
+                    } else {
                         check_reals(shape, first, first + chunk, tally);
                     }
-                });
-            }
+                }
+            });
         }
         for (std::thread& worker : workers) worker.join();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
