@@ -10,11 +10,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "records/render_support.h"
 #include "support/field_render_reference.h"
 
 namespace {
@@ -152,6 +155,23 @@ TEST(RecordsRenderReference, ExtremesSubnormalsAndWords) {
     std::vector<Shape> shapes = all_shapes();
     for (int width = 0; width <= 12; ++width) shapes.insert(shapes.end(), {{'F', width, 1}, {'E', width, 2}});
     expect_agreement(values, shapes);
+}
+
+// The eight-digit conversion divides each lane by multiplying with a reciprocal; every lane
+// value, in either lane, gives its four digits.
+TEST(RecordsRenderReference, EightDigitsOfEveryLaneValue) {
+    if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "little-endian words only";
+    for (std::uint32_t lane = 0; lane < 10000; ++lane) {
+        const std::uint32_t other = 9999 - lane;
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%04u%04u", lane, other);
+        char written[8];
+        const std::uint64_t word = tides::render::digits_of_lanes(lane | std::uint64_t{other} << 32);
+        std::memcpy(written, &word, 8);
+        ASSERT_EQ(std::string(written, 8), expected);
+        const std::uint64_t combined = tides::render::eight_digits(lane * 10000 + other);
+        ASSERT_EQ(combined, word) << lane;
+    }
 }
 
 TEST(RecordsRenderReference, Integers) {

@@ -26,11 +26,8 @@ void append_field(std::string& out, int width, Render render) {
     render(out.data() + start);
 }
 
-// `known_width` fixes the width at compile time for I8 and I12, so that the blanks are a few
-// stores; 0 takes `width`.
-template <int known_width>
-char* render_integer_width(char* out, std::int32_t value, int width) {
-    if constexpr (known_width > 0) width = known_width;
+// Any width, digit by digit.
+char* render_integer_any(char* out, std::int32_t value, int width) {
     // The magnitude in unsigned arithmetic, so that -2^31 has one.
     const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     if (decimal_length(magnitude) + (value < 0 ? 1 : 0) > width) return render::fill_asterisks(out, width);
@@ -40,13 +37,35 @@ char* render_integer_width(char* out, std::int32_t value, int width) {
     return out + width;
 }
 
+// I8 and I12: a magnitude below 10^8 is written as one word of eight columns, after blanks.
+template <int width>
+char* render_integer_width(char* out, std::int32_t value) {
+    static_assert(width >= 8 && width <= 16);
+    const bool negative = value < 0;
+    const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    if (magnitude >= 100000000u || (width == 8 && negative && magnitude >= 10000000u)) {
+        return render_integer_any(out, value, width);
+    }
+    // With eight digits the sign goes before the word.
+    const bool sign_in_word = negative && magnitude < 10000000u;
+    const std::uint64_t columns = render::blank_leading_zeros<8>(render::eight_digits(magnitude), sign_in_word);
+    if constexpr (width > 8) {
+        std::memset(out, ' ', width - 8);
+        out[width - 9] = negative && !sign_in_word ? '-' : ' ';
+    }
+    std::memcpy(out + width - 8, &columns, 8);
+    return out + width;
+}
+
 }  // namespace
 
 char* render_integer(char* out, std::int32_t value, int width) {
-    if (width == 8) return render_integer_width<8>(out, value, width);
-    if (width == 12) return render_integer_width<12>(out, value, width);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width == 8) return render_integer_width<8>(out, value);
+        if (width == 12) return render_integer_width<12>(out, value);
+    }
     if (width <= 0) return out;
-    return render_integer_width<0>(out, value, width);
+    return render_integer_any(out, value, width);
 }
 
 char* render_text(char* out, std::string_view text, int width) {

@@ -43,12 +43,14 @@ inline bool scaled_and_rounded(const render::FloatParts& parts, int decimals, in
     return n < power_of_ten[integer_room + decimals];
 }
 
-// A shape fixed at compile time: the divisions by powers of ten become multiplications and
-// the columns before the point one store.
+// A shape fixed at compile time, with at most 4 columns before the point and from 1 to 8
+// decimals: the divisions by powers of ten become multiplications, the digits come eight at a
+// time, and the columns are written in a few stores.
 template <int width, int decimals>
 char* render_fixed_shape(char* out, float value) {
     constexpr int lead = width - 1 - decimals;  // the columns before the point
-    static_assert(lead >= 1 && lead <= 8 && decimals <= 8);
+    static_assert(lead >= 1 && lead <= 4 && decimals >= 1 && decimals <= 8);
+    constexpr std::uint32_t upper_decimals = decimals < 4 ? decimals : 4;
     const render::FloatParts parts = render::take_apart(value);
     if (!parts.finite) return render::render_not_finite(out, value, width);
     std::uint64_t n;
@@ -58,14 +60,20 @@ char* render_fixed_shape(char* out, float value) {
     }
     const auto whole = static_cast<std::uint32_t>(n / power_of_ten[decimals]);
     const auto fraction = static_cast<std::uint32_t>(n - whole * power_of_ten[decimals]);
-    const std::uint64_t columns = render::leading_columns<lead>(whole, parts.negative);
+    // The integer digits, then the first four decimals (or all, padded with zeros).
+    const std::uint32_t beyond = static_cast<std::uint32_t>(power_of_ten[decimals - upper_decimals]);
+    const std::uint32_t below = static_cast<std::uint32_t>(power_of_ten[4 - upper_decimals]);
+    const std::uint64_t digits = render::digits_of_lanes(whole | std::uint64_t{fraction / beyond * below} << 32);
+    const std::uint64_t columns = render::blank_leading_zeros<lead>(digits >> (8 * (4 - lead)), parts.negative);
+    const std::uint64_t first_decimals = digits >> 32;
     std::memcpy(out, &columns, lead);
     out[lead] = '.';
-    render::put_exact_digits<decimals>(out + width, fraction);
+    std::memcpy(out + lead + 1, &first_decimals, upper_decimals);
+    if constexpr (decimals > 4) render::put_exact_digits<decimals - 4>(out + width, fraction % beyond);
     return out + width;
 }
 
-char* render_fixed_any(char* out, float value, int width, int decimals) {
+[[gnu::noinline]] char* render_fixed_any(char* out, float value, int width, int decimals) {
     if (width <= 0) return out;
     const render::FloatParts parts = render::take_apart(value);
     if (!parts.finite) return render::render_not_finite(out, value, width);

@@ -1,8 +1,9 @@
 // Pieces shared by the field renderers of field_render.cpp, render_fixed.cpp and
 // render_exponent.cpp: the float taken apart into its exact binary value, digit writers that
-// fill a buffer from its end, padding, the words for values that are not finite, and the
-// std::to_chars renderings used for the field shapes that the integer paths do not cover. Every
-// writer here is given the exact place of its characters; none allocates.
+// fill a buffer from its end, eight digits at a time as the bytes of one word (for the shapes
+// the tool writes most, on little-endian machines), padding, the words for values that are not
+// finite, and the std::to_chars renderings used for the field shapes that the integer paths do
+// not cover. Every writer here is given the exact place of its characters; none allocates.
 #pragma once
 
 #include <bit>
@@ -12,19 +13,21 @@
 
 namespace tides::render {
 
-// |value| = mantissa * 2^exponent exactly, mantissa < 2^24; a zero has mantissa 0.
+// |value| = mantissa * 2^exponent exactly, mantissa < 2^24; a zero has mantissa 0. `magnitude`
+// is the bit pattern of |value|, which orders the finite floats of one sign as integers.
 struct FloatParts {
     bool negative;
     bool finite;
     std::uint32_t mantissa;
     int exponent;
+    std::uint32_t magnitude;
 };
 
-inline FloatParts take_apart(float value) {
+constexpr FloatParts take_apart(float value) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
     std::uint32_t biased = (bits >> 23) & 0xffu;
     std::uint32_t fraction = bits & 0x7fffffu;
-    FloatParts parts{(bits >> 31) != 0, biased != 0xffu, fraction, -149};
+    FloatParts parts{(bits >> 31) != 0, biased != 0xffu, fraction, -149, bits & 0x7fffffffu};
     if (biased != 0) {
         parts.mantissa = fraction | 0x800000u;
         parts.exponent = static_cast<int>(biased) - 150;
@@ -103,38 +106,40 @@ inline std::uint64_t pair_bits(std::uint32_t pair) {
     return bits;
 }
 
-// Exactly `count` digits of `value` (below 10^count, count <= 8) as the bytes of a word, the
-// first digit in the lowest byte (little-endian only).
-template <int count>
-inline std::uint64_t digits_word(std::uint32_t value) {
-    static_assert(count >= 0 && count <= 8);
-    if constexpr (count > 4) {
-        return digits_word<count - 4>(value / 10000) | digits_word<4>(value % 10000) << (8 * (count - 4));
-    } else if constexpr (count >= 2) {
-        return digits_word<count - 2>(value / 100) | pair_bits(value % 100) << (8 * (count - 2));
-    } else if constexpr (count == 1) {
-        return static_cast<std::uint64_t>('0' + value);
-    } else {
-        return 0;
-    }
+// Two numbers below 10^4, in the low and the high 32 bits of `lanes`, as eight digits with their
+// leading zeros: the bytes of a word with the first digit of the low lane in the lowest byte
+// (little-endian only). The two lanes of four digits become four lanes of two, then eight of
+// one; each step divides every lane at once by a multiplication with a fixed-point reciprocal
+// that is exact over the lane's range (x * 10486 >> 20 is x / 100 for x < 10^4, x * 103 >> 10
+// is x / 10 for x < 100), and no lane's product reaches the next lane.
+inline std::uint64_t digits_of_lanes(std::uint64_t lanes) {
+    std::uint64_t high = (lanes * 10486 >> 20) & 0x0000007f0000007fu;
+    lanes = high | (lanes - high * 100) << 16;
+    high = (lanes * 103 >> 10) & 0x000f000f000f000fu;
+    lanes = high | (lanes - high * 10) << 8;
+    return lanes + 0x3030303030303030u;
 }
 
-// The `count` <= 8 columns of a field before its point, as the bytes of a word to be stored at
-// once (little-endian only): the digits of `whole`, at least one, then the minus sign before
-// them when `negative`, blanks in front. The caller has made sure that they fit. No branch
-// depends on the value: the leading zeros are found as the low zero bytes of word ^ "000...".
+// The eight digits of `value` < 10^8, as above.
+inline std::uint64_t eight_digits(std::uint32_t value) {
+    return digits_of_lanes(value / 10000 | std::uint64_t{value % 10000} << 32);
+}
+
+// `word` holds `count` <= 8 digit characters in its low bytes, the first digit lowest
+// (little-endian only). Its leading zeros become blanks, all but the units digit, and the blank
+// before the first digit left becomes the minus sign when `negative`; the caller has made sure
+// that there is one. No branch depends on the value: the leading zeros are the low zero bytes
+// of word ^ "00000000".
 template <int count>
-inline std::uint64_t leading_columns(std::uint32_t whole, bool negative) {
+inline std::uint64_t blank_leading_zeros(std::uint64_t word, bool negative) {
     static_assert(count >= 1 && count <= 8);
     constexpr std::uint64_t zeros = 0x3030303030303030u;
     constexpr std::uint64_t blanks = 0x2020202020202020u;
-    std::uint64_t word = digits_word<count>(whole);
-    // The units column stays a digit, even "0".
     const std::uint64_t marks = (word ^ zeros) | (std::uint64_t{1} << (8 * (count - 1)));
     const int leading = std::countr_zero(marks) >> 3;
     const std::uint64_t kept = ~std::uint64_t{0} << (8 * leading);
     word = (word & kept) | (blanks & ~kept);
-    // ' ' ^ '-' turns the blank before the digits into the sign; there is one when negative.
+    // ' ' ^ '-' turns a blank into the sign.
     const std::uint64_t sign = std::uint64_t{' ' ^ '-'} << (8 * ((leading - 1) & 7));
     return word ^ (sign & (0 - std::uint64_t{negative}));
 }
