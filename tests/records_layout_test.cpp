@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ TEST(RecordsLayoutWrite, BlankSkips) {
         {"two in a row", text("a") + blanks(2) + blanks(3) + text("b"), {}, "a     b\n"},
         {"blank record", blanks(4) + record_break() + blanks(4), {}, "\n\n"},
         {"before a text of blanks", text("a") + blanks(2) + text("  "), {}, "a    \n"},
+        {"longer than eight", text("a") + blanks(11) + text("b"), {}, "a           b\n"},
+        {"eight before a one-column field", blanks(8) + integer_field(1), {4}, "        4\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(write(c.format, c.values), c.expected) << c.name;
 }
@@ -135,6 +138,14 @@ TEST(RecordsLayoutWrite, AppendsToWhatIsAlreadyThere) {
     std::vector<FieldValue> values{std::int32_t{5}};
     tides::write_layout(out, text("N=") + integer_field(3), values);
     EXPECT_EQ(out, "earlier\nN=  5\n");
+}
+
+TEST(RecordsLayoutWrite, AValueOfTheWrongKindStopsTheWriteAndKeepsWhatCameBefore) {
+    std::string out = "earlier\n";
+    std::vector<FieldValue> values{std::int32_t{5}, 1.5f};
+    EXPECT_THROW(tides::write_layout(out, text("N=") + integer_field(3) + blanks(2) + integer_field(3), values),
+                 std::logic_error);
+    EXPECT_EQ(out, "earlier\nN=  5  ");
 }
 
 // --- Reading ----------------------------------------------------------------------------------

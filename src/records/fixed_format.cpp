@@ -1,6 +1,8 @@
-// Writing and reading of fixed-column layouts over the field renderings and parsers.
+// Writing and reading of fixed-column layouts over the field renderings and parsers. A write
+// renders into the output string in place, without a string per value.
 #include "records/fixed_format.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "records/field_render.h"
@@ -51,48 +53,85 @@ const T& value_of(const FieldValue& value) {
     throw std::logic_error("layout field given a value of the wrong kind");
 }
 
-}  // namespace
+// Short blank skips are written as one store of eight blanks, which may reach past them.
+constexpr std::size_t blank_store = 8;
 
-void write_layout(std::string& out, const FixedFormat& format, std::span<const FieldValue> values) {
-    std::size_t next_value = 0;
-    std::size_t pending_blanks = 0;  // written only when a later character of the record follows
-    auto flush_blanks = [&] {
-        out.append(pending_blanks, ' ');
-        pending_blanks = 0;
-    };
+// The characters a write can take at most: every item in full and the final '\n', and room
+// for a blank store that reaches past the end.
+std::size_t most_characters(const FixedFormat& format) {
+    std::size_t most = 1 + blank_store;
     for (const FormatItem& item : format.items) {
-        if (is_value_field(item.kind) && next_value == values.size()) break;
-        switch (item.kind) {
-            case FormatItem::Kind::text:
-                flush_blanks();
-                out += item.text;
-                break;
-            case FormatItem::Kind::blanks:
-                pending_blanks += static_cast<std::size_t>(item.width);
-                break;
-            case FormatItem::Kind::record_break:
-                pending_blanks = 0;
-                out += '\n';
-                break;
-            case FormatItem::Kind::text_field:
-                flush_blanks();
-                render_text(out, value_of<std::string_view>(values[next_value++]), item.width);
-                break;
-            case FormatItem::Kind::integer_field:
-                flush_blanks();
-                render_integer(out, value_of<std::int32_t>(values[next_value++]), item.width);
-                break;
-            case FormatItem::Kind::fixed_field:
-                flush_blanks();
-                render_fixed(out, value_of<float>(values[next_value++]), item.width, item.decimals);
-                break;
-            case FormatItem::Kind::exponent_field:
-                flush_blanks();
-                render_exponent(out, value_of<float>(values[next_value++]), item.width, item.decimals);
-                break;
+        if (item.kind == FormatItem::Kind::text) {
+            most += item.text.size();
+        } else if (item.kind == FormatItem::Kind::record_break) {
+            most += 1;
+        } else if (item.width > 0) {
+            most += static_cast<std::size_t>(item.width);
         }
     }
-    out += '\n';
+    return most;
+}
+
+}  // namespace
+
+// The string grows once by the most the write can take, the fields are rendered in place, and
+// the string is cut back to what was written.
+void write_layout(std::string& out, const FixedFormat& format, std::span<const FieldValue> values) {
+    const std::size_t start = out.size();
+    out.resize(start + most_characters(format));
+    char* const base = out.data();
+    char* at = base + start;
+    try {
+        std::size_t next_value = 0;
+        std::size_t pending_blanks = 0;  // written only when a later character of the record follows
+        auto flush_blanks = [&] {
+            if (pending_blanks <= blank_store) {
+                std::memcpy(at, "        ", blank_store);
+            } else {
+                std::memset(at, ' ', pending_blanks);
+            }
+            at += pending_blanks;
+            pending_blanks = 0;
+        };
+        for (const FormatItem& item : format.items) {
+            if (is_value_field(item.kind) && next_value == values.size()) break;
+            switch (item.kind) {
+                case FormatItem::Kind::text:
+                    flush_blanks();
+                    std::memcpy(at, item.text.data(), item.text.size());
+                    at += item.text.size();
+                    break;
+                case FormatItem::Kind::blanks:
+                    if (item.width > 0) pending_blanks += static_cast<std::size_t>(item.width);
+                    break;
+                case FormatItem::Kind::record_break:
+                    pending_blanks = 0;
+                    *at++ = '\n';
+                    break;
+                case FormatItem::Kind::text_field:
+                    flush_blanks();
+                    at = render_text(at, value_of<std::string_view>(values[next_value++]), item.width);
+                    break;
+                case FormatItem::Kind::integer_field:
+                    flush_blanks();
+                    at = render_integer(at, value_of<std::int32_t>(values[next_value++]), item.width);
+                    break;
+                case FormatItem::Kind::fixed_field:
+                    flush_blanks();
+                    at = render_fixed(at, value_of<float>(values[next_value++]), item.width, item.decimals);
+                    break;
+                case FormatItem::Kind::exponent_field:
+                    flush_blanks();
+                    at = render_exponent(at, value_of<float>(values[next_value++]), item.width, item.decimals);
+                    break;
+            }
+        }
+        *at++ = '\n';
+    } catch (...) {
+        out.resize(static_cast<std::size_t>(at - base));  // what was written before stays
+        throw;
+    }
+    out.resize(static_cast<std::size_t>(at - base));
 }
 
 void read_layout(RecordInput& in, const FixedFormat& format, std::string_view what,

@@ -1,0 +1,224 @@
+// Ew.d from the exact binary value in integers. With |value| = m * 2^e, m < 2^24, and X the
+// decimal exponent of the result (10^(X-1) <= |value| < 10^X before rounding), the mantissa
+// digits are the integer round(m * 2^e * 10^(d-X)), ties to even. 10^q is split into 5^q * 2^q
+// so that the power of two joins e: the digits are then a product shifted right, or a quotient
+// by a power of five, both exact. Up to 7 digits the products stay below 2^128 (the largest,
+// for the subnormal binades at 7 digits, needs 128 bits); longer mantissas go to
+// std::to_chars. E12.5 and E15.6, which the tool writes millions of, have their own compiled
+// shapes, and the values from about 10^-12 to 10^5 take a 64-bit path without a branch on their
+// digits.
+#include "records/field_render.h"
+
+#include <array>
+
+#include "records/render_support.h"
+
+namespace tides {
+
+namespace {
+
+using render::power_of_ten;
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int most_integer_digits = 7;
+
+constexpr auto powers_of_five = [] {
+    std::array<Wide, 56> powers{};  // 5^55 < 2^128
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
+    return powers;
+}();
+constexpr int most_narrow_five = 27;  // 5^27 < 2^63
+
+constexpr std::uint64_t narrow_five(int k) {
+    return static_cast<std::uint64_t>(powers_of_five[static_cast<std::size_t>(k)]);
+}
+
+// floor(k * log10(2)) for |k| < 2600: 315653 / 2^20 is log10(2) to within 1e-7.
+constexpr int floor_log10_of_power_of_two(int k) { return (k * 315653) >> 20; }
+
+// Whether m * 2^e >= 10^k, exactly, for a float within a factor 8 of 10^k (which keeps every
+// product below 2^128).
+constexpr bool at_least_power_of_ten(std::uint32_t m, int e, int k) {
+    if (k >= 0) {
+        // m * 2^(e-k) >= 5^k
+        if (e >= k) return (Wide{m} << (e - k)) >= powers_of_five[static_cast<std::size_t>(k)];
+        return Wide{m} >= powers_of_five[static_cast<std::size_t>(k)] << (k - e);
+    }
+    // m * 5^j >= 2^(-e-j) with j = -k
+    const int j = -k;
+    if (e + j >= 0) return true;
+    return Wide{m} * powers_of_five[static_cast<std::size_t>(j)] >= Wide{1} << (-e - j);
+}
+
+// The pattern of the smallest float >= 10^k, for the k that the estimate below can give.
+constexpr int lowest_power = -44;  // 10^-44 is between the two smallest subnormal binades
+constexpr int highest_power = 39;  // above every float
+constexpr auto power_of_ten_floors = [] {
+    std::array<std::uint32_t, highest_power - lowest_power + 1> floors{};
+    for (int k = lowest_power; k <= highest_power; ++k) {
+        // The binades of 2^(a-2) to 2^(a+2), a = floor(k * log2(10)), hold 10^k; search them.
+        const int a = (k * 217706) >> 16;  // 217706 / 2^16 is log2(10) to within 1e-6
+        auto pattern_of_power_of_two = [](int b) -> std::uint32_t {
+            if (b < -149) return 0;
+            if (b > 127) return 0x7f800000u;
+            return b >= -126 ? static_cast<std::uint32_t>(b + 127) << 23 : std::uint32_t{1} << (b + 149);
+        };
+        std::uint32_t low = pattern_of_power_of_two(a - 2);   // below 10^k
+        std::uint32_t high = pattern_of_power_of_two(a + 2);  // at least 10^k, or infinity
+        while (low + 1 < high) {
+            const std::uint32_t middle = low + (high - low) / 2;
+            const render::FloatParts parts = render::take_apart(std::bit_cast<float>(middle));
+            (at_least_power_of_ten(parts.mantissa, parts.exponent, k) ? high : low) = middle;
+        }
+        floors[static_cast<std::size_t>(k - lowest_power)] = high;
+    }
+    return floors;
+}();
+
+// The whole part of an exact quotient, and where its rest lies against one half, as 0 or 1
+// flags that the rounding combines without a branch on the digits.
+struct Scaled {
+    std::uint64_t whole;
+    std::uint64_t above_half;
+    std::uint64_t at_half;
+};
+
+template <class Unsigned>
+Scaled make_scaled(Unsigned whole, Unsigned rest, Unsigned other_part) {
+    return {static_cast<std::uint64_t>(whole), std::uint64_t{rest > other_part}, std::uint64_t{rest == other_part}};
+}
+
+// product / 2^shift, 1 <= shift < the bits of Unsigned.
+template <class Unsigned>
+Scaled shifted(Unsigned product, int shift) {
+    const Unsigned mask = (Unsigned{1} << shift) - 1;
+    const Unsigned rest = product & mask;
+    return make_scaled<Unsigned>(product >> shift, rest, mask + 1 - rest);
+}
+
+template <class Unsigned>
+Scaled divided(Unsigned numerator, Unsigned denominator) {
+    const Unsigned whole = numerator / denominator;
+    const Unsigned rest = numerator - whole * denominator;
+    return make_scaled<Unsigned>(whole, rest, denominator - rest);
+}
+
+// m * 2^e * 10^q in every case. The caller has chosen q so that the whole part lies between
+// 10^(d-1) and 10^d; that bounds every intermediate below.
+[[gnu::noinline]] Scaled scaled_by_ten(std::uint32_t m, int e, int q) {
+    if (q >= 0) {
+        const int twos = e + q;
+        // An integer below 10^7, so 5^q is small.
+        if (twos >= 0) return {(m * narrow_five(q)) << twos, 0, 0};
+        // m * 5^17 < 2^24 * 2^39.5 fits 64 bits.
+        if (q <= 17) return shifted<std::uint64_t>(m * narrow_five(q), -twos);
+        return shifted<Wide>(Wide{m} * powers_of_five[static_cast<std::size_t>(q)], -twos);
+    }
+    const int fives = -q;
+    const int twos = e - fives;
+    if (twos >= 0) {
+        // m * 2^twos is the value itself scaled by 2^-fives: below 2^128.
+        if (twos <= 40 && fives <= most_narrow_five) {
+            return divided<std::uint64_t>(std::uint64_t{m} << twos, narrow_five(fives));
+        }
+        return divided<Wide>(Wide{m} << twos, powers_of_five[static_cast<std::size_t>(fives)]);
+    }
+    // A whole part of at least 1 keeps the denominator below m < 2^24.
+    return divided<std::uint64_t>(m, narrow_five(fives) << -twos);
+}
+
+struct Decimal {
+    std::uint32_t digits;  // exactly `count` digits, the first not 0
+    int exponent;          // the value is 0.digits * 10^exponent
+};
+
+// The mantissa digits of a value that is not zero. With 2^b <= |value| < 2^(b+1) and
+// 10^k <= 2^b < 10^(k+1), X is k+1 or k+2 (|value| < 2 * 10^(k+1)): k+2 when |value| is at
+// least the smallest float >= 10^(k+1), which one comparison of patterns tells.
+inline Decimal round_to_digits(const render::FloatParts& parts, int count) {
+    const int binary_floor = parts.exponent + static_cast<int>(std::bit_width(parts.mantissa)) - 1;
+    int exponent = floor_log10_of_power_of_two(binary_floor) + 1;
+    exponent += parts.magnitude >= power_of_ten_floors[static_cast<std::size_t>(exponent - lowest_power)] ? 1 : 0;
+    const int q = count - exponent;
+    const int twos = parts.exponent + q;
+    const Scaled scaled = q >= 0 && q <= 17 && twos < 0
+                              ? shifted<std::uint64_t>(parts.mantissa * narrow_five(q), -twos)
+                              : scaled_by_ten(parts.mantissa, parts.exponent, q);
+    // Up when the rest passes the half, or equals it and the whole part is odd.
+    std::uint64_t n = scaled.whole + (scaled.above_half | (scaled.at_half & scaled.whole & 1));
+    // A rounding that reaches 10^d is 0.1 times the next power: |value| is within half a unit
+    // of 10^X, so rounding at 10^(X+1) gives 10^(d-1) exactly.
+    const std::uint64_t limit = power_of_ten[count];
+    const std::uint64_t reached_limit = n == limit;
+    n -= (limit - power_of_ten[count - 1]) & (0 - reached_limit);
+    exponent += static_cast<int>(reached_limit);
+    return {static_cast<std::uint32_t>(n), exponent};
+}
+
+// "E+xx" as the bytes of a word, little-endian.
+inline std::uint32_t exponent_columns(int exponent) {
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    const std::uint32_t sign = exponent < 0 ? '-' : '+';
+    return 'E' | sign << 8 | static_cast<std::uint32_t>(render::pair_bits(static_cast<std::uint32_t>(magnitude))) << 16;
+}
+
+// A shape fixed at compile time, with up to 6 digits: "0." and the digits are one store.
+template <int width, int digits>
+char* render_exponent_shape(char* out, float value) {
+    constexpr int lead = width - (digits + 6);  // the columns before "0."
+    static_assert(lead >= 0 && digits >= 1 && digits <= 6);
+    const render::FloatParts parts = render::take_apart(value);
+    if (!parts.finite) return render::render_not_finite(out, value, width);
+    if (lead == 0 && parts.negative) return render::fill_asterisks(out, width);
+    // 0.00000E+00 for a zero.
+    const Decimal decimal = parts.mantissa == 0 ? Decimal{0, 0} : round_to_digits(parts, digits);
+    if constexpr (lead > 0) {
+        std::memset(out, ' ', lead - 1);
+        out[lead - 1] = parts.negative ? '-' : ' ';
+    }
+    // The eight digits keep their last `digits` above "0.": bytes 2 to digits + 1.
+    const std::uint64_t body =
+        ('0' | '.' << 8) | (render::eight_digits(decimal.digits) >> (8 * (8 - digits)) << 16);
+    std::memcpy(out + lead, &body, 2 + digits);
+    const std::uint32_t tail = exponent_columns(decimal.exponent);
+    std::memcpy(out + width - 4, &tail, 4);
+    return out + width;
+}
+
+[[gnu::noinline]] char* render_exponent_any(char* out, float value, int width, int digits) {
+    if (width <= 0) return out;
+    const render::FloatParts parts = render::take_apart(value);
+    if (!parts.finite) return render::render_not_finite(out, value, width);
+    if (digits < 1 || digits > most_integer_digits) return render::render_exponent_general(out, value, width, digits);
+    const int length = digits + 6;  // "0." digits "E+xx": a float's exponent has two digits
+    if (length + (parts.negative ? 1 : 0) > width) return render::fill_asterisks(out, width);
+    const Decimal decimal = parts.mantissa == 0 ? Decimal{0, 0} : round_to_digits(parts, digits);
+    char* end = out + width;
+    char* body = end - length;
+    body[0] = '0';
+    body[1] = '.';
+    std::uint32_t mantissa = decimal.digits;
+    render::put_low_digits(body + 2 + digits, mantissa, digits);
+    char* tail = body + 2 + digits;
+    tail[0] = 'E';
+    tail[1] = decimal.exponent < 0 ? '-' : '+';
+    const int magnitude = decimal.exponent < 0 ? -decimal.exponent : decimal.exponent;
+    std::memcpy(tail + 2, render::digit_pairs + 2 * magnitude, 2);
+    if (parts.negative) *--body = '-';
+    render::pad_to(out, body);
+    return end;
+}
+
+}  // namespace
+
+char* render_exponent(char* out, float value, int width, int digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width == 12 && digits == 5) return render_exponent_shape<12, 5>(out, value);
+        if (width == 15 && digits == 6) return render_exponent_shape<15, 6>(out, value);
+    }
+    return render_exponent_any(out, value, width, digits);
+}
+
+}  // namespace tides
