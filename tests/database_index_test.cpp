@@ -59,8 +59,8 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
     for (int a = 1; a <= node_count; ++a) {
         for (int b = a + 1; b <= node_count; ++b) {
             for (int c = b + 1; c <= node_count; ++c) {
-                const float* rows[3] = {index.row(a), index.row(b), index.row(c)};
-                if (rows[0] == nullptr || rows[1] == nullptr || rows[2] == nullptr) continue;
+                const std::int32_t rows[3] = {index.row(a), index.row(b), index.row(c)};
+                if (rows[0] < 0 || rows[1] < 0 || rows[2] < 0) continue;
                 ++kept;
                 SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
                 RecordInput tdb_input;
@@ -81,7 +81,7 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
                                                            &slot.upha, &slot.vamp, &slot.vpha};
                     for (std::size_t q = 0; q < 3; ++q) {
                         for (std::size_t k = 1; k <= nhc; ++k) {
-                            const float* pair = rows[ii] + 2 * (q * nhc + k - 1);
+                            const float* pair = index.pairs(static_cast<std::int32_t>(k - 1), rows[ii]) + 2 * q;
                             EXPECT_EQ(pair[0], (*tables[2 * q])[k]);
                             EXPECT_EQ(degrees_to_radians(pair[1]), (*tables[2 * q + 1])[k]);
                         }

@@ -99,7 +99,7 @@ struct FastDesign {
             std::sort(needed.begin(), needed.end());
             needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
             index_ = index_database(tdb_name, std::move(needed), threads);
-            rows_to_phasors(index_.rows.data(), index_.rows.size() / 2, threads);
+            rows_to_phasors(index_.values.data(), index_.values.size() / 2, threads);
         }
 
         void load(std::int32_t i, const ElementChoice& choice, const NodeOrder& order, const Weights& w) {
@@ -108,7 +108,7 @@ struct FastDesign {
             Slots& slots = slots_[at];
             slots = {index_.row(mesh_.node_number(choice.n1)), index_.row(mesh_.node_number(choice.n2)),
                      index_.row(mesh_.node_number(choice.n3))};
-            if (slots.s1 != nullptr && slots.s2 != nullptr && slots.s3 != nullptr) {
+            if (slots.s1 >= 0 && slots.s2 >= 0 && slots.s3 >= 0) {
                 last_ = &index_.constituents;
                 return;
             }
@@ -122,12 +122,12 @@ struct FastDesign {
         }
         const ConstituentTable& constituents() const { return *last_; }
         void rows(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) const {
-            const std::int32_t nhc = last_->nhc;
             for (std::int32_t j = 0; j < count; ++j) {
                 const std::size_t at = static_cast<std::size_t>(first + j - 1);
                 const Slots& s = slots_[at];
-                if (s.s1 != nullptr) {
-                    out[j] = interpolate_entry(s.s1, s.s2, s.s3, nhc, k, weights_[at]);
+                if (s.s1 >= 0) {
+                    out[j] = interpolate_entry(index_.pairs(k - 1, s.s1), index_.pairs(k - 1, s.s2),
+                                               index_.pairs(k - 1, s.s3), weights_[at]);
                 } else {
                     out[j] = loaded_plainly_.at(first + j)[static_cast<std::size_t>(k - 1)];
                 }
@@ -136,9 +136,9 @@ struct FastDesign {
 
     private:
         struct Slots {
-            const float* s1 = nullptr;  // node rows of element slots 1, 2, 3
-            const float* s2 = nullptr;
-            const float* s3 = nullptr;
+            std::int32_t s1 = -1;  // rows of the nodes of element slots 1, 2, 3; -1 when loaded plainly
+            std::int32_t s2 = -1;
+            std::int32_t s3 = -1;
         };
         const Mesh& mesh_;
         DatabaseIndex index_;

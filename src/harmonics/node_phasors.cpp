@@ -30,13 +30,10 @@ AmplitudePhase combine(const float* s1, const float* s2, const float* s3, std::s
 
 }  // namespace
 
-ResultEntry interpolate_entry(const float* s1, const float* s2, const float* s3, std::int32_t nhc, std::int32_t k,
-                              const Weights& w) {
-    const std::size_t record = 2 * static_cast<std::size_t>(nhc);
-    const std::size_t at = 2 * static_cast<std::size_t>(k - 1);
-    const AmplitudePhase e = combine(s1, s2, s3, at, w);
-    const AmplitudePhase u = combine(s1, s2, s3, record + at, w);
-    const AmplitudePhase v = combine(s1, s2, s3, 2 * record + at, w);
+ResultEntry interpolate_entry(const float* s1, const float* s2, const float* s3, const Weights& w) {
+    const AmplitudePhase e = combine(s1, s2, s3, 0, w);
+    const AmplitudePhase u = combine(s1, s2, s3, 2, w);
+    const AmplitudePhase v = combine(s1, s2, s3, 4, w);
     return {e.amp, e.pha, u.amp, u.pha, v.amp, v.pha};
 }
 

@@ -52,19 +52,23 @@ enum class Plain { kept, not_kept, not_plain };
 
 // The block when its three records are plain (plain_tokens.h): each holds the values of its
 // read separated by blanks and tabs.
-Plain parse_plain_block(const BlockTask& task, const char* window, std::int32_t nhc, float* row) {
+Plain parse_plain_block(const BlockTask& task, const char* window, DatabaseIndex& index) {
     RecordSplitter records(std::string_view(window + task.begin, task.length));
     std::string_view record, token;
     std::int32_t node = 0;
-    for (int r = 0; r < 3; ++r) {
+    const std::int32_t row = static_cast<std::int32_t>(task.row);
+    for (int q = 0; q < 3; ++q) {
         if (!records.next(record)) return Plain::not_plain;
         std::size_t pos = 0;
-        if (r == 0 && !(next_plain_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
+        if (q == 0 && !(next_plain_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
             return Plain::not_plain;
         }
-        for (std::int32_t v = 0; v < 2 * nhc; ++v) {
-            if (!next_plain_token(record, pos, token) || parse_free_real(token, *row++) != ParseStatus::ok) {
-                return Plain::not_plain;
+        for (std::int32_t k = 0; k < index.nhc; ++k) {
+            float* pair = index.pairs(k, row) + 2 * q;
+            for (int v = 0; v < 2; ++v) {
+                if (!next_plain_token(record, pos, token) || parse_free_real(token, pair[v]) != ParseStatus::ok) {
+                    return Plain::not_plain;
+                }
             }
         }
     }
@@ -73,24 +77,18 @@ Plain parse_plain_block(const BlockTask& task, const char* window, std::int32_t 
 
 // Parses one block with the plain loader's block read; on success copies its values into `row`
 // and returns true.
-bool parse_block(const std::string& name, const BlockTask& task, const char* window, std::int32_t nhc, float* row) {
+bool parse_block(const std::string& name, const BlockTask& task, const char* window, DatabaseIndex& index) {
     thread_local SlotHarmonics slot;
     try {
         RecordInput block(name, std::string_view(window + task.begin, task.length), task.lines_before);
-        if (read_node_block(block, nhc, task.node, slot) != task.node) return false;
+        if (read_node_block(block, index.nhc, task.node, slot) != task.node) return false;
     } catch (const InputFailure&) {
         return false;
     }
-    const std::size_t pairs = static_cast<std::size_t>(std::max(nhc, 0));
     const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha};
-    for (std::size_t q = 0; q < 3; ++q) {
-        float* out = row + 2 * q * pairs;
-        const std::vector<float>& amp = *tables[2 * q];
-        const std::vector<float>& pha = *tables[2 * q + 1];
-        for (std::size_t k = 1; k <= pairs; ++k) {
-            out[2 * (k - 1)] = amp[k];
-            out[2 * (k - 1) + 1] = pha[k];
-        }
+    for (std::int32_t k = 0; k < index.nhc; ++k) {
+        float* pair = index.pairs(k, static_cast<std::int32_t>(task.row));
+        for (std::size_t v = 0; v < 6; ++v) pair[v] = (*tables[v])[static_cast<std::size_t>(k) + 1];
     }
     return true;
 }
@@ -126,8 +124,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     } catch (const InputFailure&) {
         return index;
     }
-    const std::int32_t nhc = std::max(index.constituents.nhc, 0);
-    index.row_width = 6 * nhc;
+    index.nhc = std::max(index.constituents.nhc, 0);
 
     const std::size_t row_count = index.nodes.size();
     if (row_count == 0) {
@@ -135,13 +132,13 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         return index;
     }
     const std::int32_t last_needed = index.nodes.back();
-    if (static_cast<std::uint64_t>(row_count) * static_cast<std::uint64_t>(index.row_width) * sizeof(float) >
+    if (static_cast<std::uint64_t>(row_count) * 6 * static_cast<std::uint64_t>(index.nhc) * sizeof(float) >
         largest_rows_bytes) {
         return index;
     }
     FileDescriptor file(name);
     if (file.get() < 0 || ::lseek(file.get(), header_bytes, SEEK_SET) != header_bytes) return index;
-    index.rows.assign(static_cast<std::size_t>(row_count) * static_cast<std::size_t>(index.row_width), 0.0f);
+    index.values.assign(row_count * 6 * static_cast<std::size_t>(index.nhc), 0.0f);
 
     std::vector<char> window(initial_window);
     std::vector<BlockTask> tasks;
@@ -187,9 +184,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
             const std::size_t last = std::min(tasks.size(), first + blocks_per_task);
             for (std::size_t t = first; t < last; ++t) {
                 const BlockTask& task = tasks[t];
-                float* row = index.rows.data() + task.row * static_cast<std::size_t>(index.row_width);
-                Plain plain = parse_plain_block(task, window.data(), nhc, row);
-                if (plain == Plain::not_plain) plain = parse_block(name, task, window.data(), nhc, row) ? Plain::kept : Plain::not_kept;
+                Plain plain = parse_plain_block(task, window.data(), index);
+                if (plain == Plain::not_plain) plain = parse_block(name, task, window.data(), index) ? Plain::kept : Plain::not_kept;
                 index.kept[task.row] = plain == Plain::kept ? 1 : 0;
             }
         });

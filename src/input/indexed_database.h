@@ -21,18 +21,27 @@ namespace tides {
 struct DatabaseIndex {
     bool usable = false;  // the header was read and the blocks were passed over
     ConstituentTable constituents;
-    std::int32_t row_width = 0;        // 6 nhc: (amplitude, phase) pairs of records 1, 2, 3
+    std::int32_t nhc = 0;              // constituents per row: nhc of the header, or 0
     std::vector<std::int32_t> nodes;   // the nodes needed, ascending: row r is node nodes[r]
     std::vector<char> kept;            // by row: whether the block was kept
-    std::vector<float> rows;           // phases in degrees as read
+    // By constituent first, so that one constituent's values of all rows lie together: the
+    // (amplitude, phase) pairs of the elevation, east and north velocity of constituent k (from
+    // 0) in row r are the six floats at 6 (k rows + r); phases in degrees as read.
+    std::vector<float> values;
 
-    // The row of `node`, or nullptr when its block was not kept.
-    float* row(std::int32_t node) {
-        if (!usable) return nullptr;
+    // The row of `node`, or -1 when its block was not kept.
+    std::int32_t row(std::int32_t node) const {
+        if (!usable) return -1;
         auto found = std::lower_bound(nodes.begin(), nodes.end(), node);
-        if (found == nodes.end() || *found != node) return nullptr;
+        if (found == nodes.end() || *found != node) return -1;
         const std::size_t r = static_cast<std::size_t>(found - nodes.begin());
-        return kept[r] == 0 ? nullptr : rows.data() + r * static_cast<std::size_t>(row_width);
+        return kept[r] == 0 ? -1 : static_cast<std::int32_t>(r);
+    }
+    float* pairs(std::int32_t k, std::int32_t r) {
+        return values.data() + 6 * (static_cast<std::size_t>(k) * nodes.size() + static_cast<std::size_t>(r));
+    }
+    const float* pairs(std::int32_t k, std::int32_t r) const {
+        return values.data() + 6 * (static_cast<std::size_t>(k) * nodes.size() + static_cast<std::size_t>(r));
     }
 };
 
