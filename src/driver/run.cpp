@@ -65,8 +65,11 @@ struct PlainDesign {
             interpolate_position(i, constituents_.nhc, harmonics_, w, results_);
         }
         const ConstituentTable& constituents() const { return constituents_; }
-        void rows(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) const {
-            for (std::int32_t j = 0; j < count; ++j) out[j] = results_.get(k, first + j);
+        void rows(std::int32_t first, std::int32_t count, ResultEntry* out) const {
+            const std::int32_t nhc = constituents_.nhc;
+            for (std::int32_t j = 0; j < count; ++j) {
+                for (std::int32_t k = 1; k <= nhc; ++k) *out++ = results_.get(k, first + j);
+            }
         }
 
     private:
@@ -121,15 +124,27 @@ struct FastDesign {
             for (std::int32_t k = 1; k <= plain_constituents_.nhc; ++k) entries.push_back(one.get(k, 1));
         }
         const ConstituentTable& constituents() const { return *last_; }
-        void rows(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) const {
+        void rows(std::int32_t first, std::int32_t count, ResultEntry* out) const {
+            const std::int32_t nhc = last_->nhc;
+            // The nodes of a position lie anywhere in the table: the next position's are fetched
+            // while this one's are combined.
+            auto fetch = [&](std::int32_t j) {
+                const Slots& s = slots_[static_cast<std::size_t>(first + j - 1)];
+                if (s.s1 < 0) return;
+                for (std::int32_t r : {s.s1, s.s2, s.s3}) __builtin_prefetch(index_.pairs(0, r));
+            };
+            if (count > 0) fetch(0);
             for (std::int32_t j = 0; j < count; ++j) {
+                if (j + 1 < count) fetch(j + 1);
                 const std::size_t at = static_cast<std::size_t>(first + j - 1);
                 const Slots& s = slots_[at];
-                if (s.s1 >= 0) {
-                    out[j] = interpolate_entry(index_.pairs(k - 1, s.s1), index_.pairs(k - 1, s.s2),
-                                               index_.pairs(k - 1, s.s3), weights_[at]);
-                } else {
-                    out[j] = loaded_plainly_.at(first + j)[static_cast<std::size_t>(k - 1)];
+                for (std::int32_t k = 1; k <= nhc; ++k) {
+                    if (s.s1 >= 0) {
+                        *out++ = interpolate_entry(index_.pairs(k - 1, s.s1), index_.pairs(k - 1, s.s2),
+                                                   index_.pairs(k - 1, s.s3), weights_[at]);
+                    } else {
+                        *out++ = loaded_plainly_.at(first + j)[static_cast<std::size_t>(k - 1)];
+                    }
                 }
             }
         }
@@ -306,9 +321,7 @@ void run_pipeline(Outputs& outputs) {
 
     write_constituent_tables(
         tides_out, points, database.constituents(),
-        [&database](std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out) {
-            database.rows(k, first, count, out);
-        },
+        [&database](std::int32_t first, std::int32_t count, ResultEntry* out) { database.rows(first, count, out); },
         threads);
 
     // The closing line says that the results are stored, so every output is closed and checked

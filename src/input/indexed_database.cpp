@@ -6,6 +6,7 @@
 #include "input/indexed_database.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,13 @@ bool parse_block(const std::string& name, const BlockTask& task, const char* win
     return true;
 }
 
+void advise_large_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large_page - 1) & ~(large_page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large_page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Reads as much as fits; false on a read error.
 bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
     while (have < window.size() && !eof) {
@@ -138,6 +146,10 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     }
     FileDescriptor file(name);
     if (file.get() < 0 || ::lseek(file.get(), header_bytes, SEEK_SET) != header_bytes) return index;
+    // The tables are read in random order, node after node: large pages keep that from being a
+    // page-table walk per read.
+    index.values.reserve(row_count * 6 * static_cast<std::size_t>(index.nhc));
+    advise_large_pages(index.values.data(), index.values.capacity() * sizeof(float));
     index.values.assign(row_count * 6 * static_cast<std::size_t>(index.nhc), 0.0f);
 
     std::vector<char> window(initial_window);

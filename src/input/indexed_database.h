@@ -24,9 +24,9 @@ struct DatabaseIndex {
     std::int32_t nhc = 0;              // constituents per row: nhc of the header, or 0
     std::vector<std::int32_t> nodes;   // the nodes needed, ascending: row r is node nodes[r]
     std::vector<char> kept;            // by row: whether the block was kept
-    // By constituent first, so that one constituent's values of all rows lie together: the
-    // (amplitude, phase) pairs of the elevation, east and north velocity of constituent k (from
-    // 0) in row r are the six floats at 6 (k rows + r); phases in degrees as read.
+    // Row after row: the (amplitude, phase) pairs of the elevation, east and north velocity of
+    // constituent k (from 0) in row r are the six floats at 6 (r nhc + k); phases in degrees as
+    // read.
     std::vector<float> values;
 
     // The row of `node`, or -1 when its block was not kept.
@@ -38,10 +38,10 @@ struct DatabaseIndex {
         return kept[r] == 0 ? -1 : static_cast<std::int32_t>(r);
     }
     float* pairs(std::int32_t k, std::int32_t r) {
-        return values.data() + 6 * (static_cast<std::size_t>(k) * nodes.size() + static_cast<std::size_t>(r));
+        return values.data() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
     }
     const float* pairs(std::int32_t k, std::int32_t r) const {
-        return values.data() + 6 * (static_cast<std::size_t>(k) * nodes.size() + static_cast<std::size_t>(r));
+        return values.data() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
     }
 };
 

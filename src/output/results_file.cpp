@@ -63,44 +63,86 @@ char* render_data_line(char* out, const char* prefix, const ResultEntry& entry) 
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
                               const ResultRows& rows, int threads) {
     using namespace layout;
-    static const FixedFormat heading = record_break() + record_break() + blanks(1) + text_field(10) + record_break();
+    static const FixedFormat heading_layout =
+        record_break() + record_break() + blanks(1) + text_field(10) + record_break();
     if (constituents.nhc < 1) return;
+    const std::size_t nhc = static_cast<std::size_t>(constituents.nhc);
     const std::size_t nout = static_cast<std::size_t>(std::max(points.nout, 0));
-    constexpr std::size_t batch = 4096;
     constexpr std::size_t line = data_line_length + 1;
+    std::vector<std::string> headings(nhc);
+    for (std::size_t k = 0; k < nhc; ++k) {
+        const FieldValue name[] = {std::string_view(constituents.name[k + 1])};
+        write_layout(headings[k], heading_layout, name);
+    }
 
-    std::vector<char> prefixes(nout * data_line_prefix);
+    constexpr std::size_t batch = 1024;
     const std::size_t batches = (nout + batch - 1) / batch;
+    std::vector<char> prefixes(nout * data_line_prefix);
     parallel_for(batches, threads, [&](std::size_t b) {
         for (std::size_t i = b * batch; i < std::min(nout, (b + 1) * batch); ++i) {
             render_position_prefix(prefixes.data() + i * data_line_prefix, points.xout[i + 1], points.yout[i + 1]);
         }
     });
+    auto render_lines = [&](char* out, std::size_t first, std::size_t n, const ResultEntry* entries, std::size_t k) {
+        for (std::size_t j = 0; j < n; ++j) {
+            out = render_data_line(out, prefixes.data() + (first + j) * data_line_prefix, entries[j * nhc + k]);
+            *out++ = '\n';
+        }
+    };
 
-    const std::size_t group = static_cast<std::size_t>(std::max(threads, 1)) * 4;
-    std::vector<std::string> texts(std::min(group, std::max<std::size_t>(batches, 1)));
-    for (std::int32_t k = 1; k <= constituents.nhc; ++k) {
-        const FieldValue name[] = {std::string_view(constituents.name[static_cast<std::size_t>(k)])};
-        write_layout(tides_out.buffer(), heading, name);
-        for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
-            const std::size_t count = std::min(group, batches - first_batch);
-            parallel_for(count, threads, [&](std::size_t t) {
-                thread_local std::vector<ResultEntry> entries;
-                const std::size_t first = (first_batch + t) * batch;
+    const std::int64_t base = tides_out.placed_end();
+    if (base < 0) {
+        // In order: every entry first, then table after table.
+        std::vector<ResultEntry> entries(nout * nhc);
+        parallel_for(batches, threads, [&](std::size_t b) {
+            const std::size_t first = b * batch;
+            rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(std::min(nout, first + batch) - first),
+                 entries.data() + first * nhc);
+        });
+        std::string text;
+        for (std::size_t k = 0; k < nhc; ++k) {
+            tides_out.write_through(headings[k]);
+            for (std::size_t first = 0; first < nout; first += batch) {
                 const std::size_t n = std::min(nout, first + batch) - first;
-                entries.resize(n);
-                rows(k, static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n), entries.data());
-                std::string& text = texts[t];
                 text.resize(n * line);
-                char* out = text.data();
-                for (std::size_t j = 0; j < n; ++j) {
-                    out = render_data_line(out, prefixes.data() + (first + j) * data_line_prefix, entries[j]);
-                    *out++ = '\n';
-                }
-            });
-            for (std::size_t t = 0; t < count; ++t) tides_out.write_through(texts[t]);
+                render_lines(text.data(), first, n, entries.data() + first * nhc, k);
+                tides_out.write_through(text);
+            }
+        }
+        return;
+    }
+
+    // Table k starts with its heading at table_start[k]; line i (from 0) follows at i lines on.
+    std::vector<std::int64_t> table_start(nhc + 1);
+    table_start[0] = base;
+    for (std::size_t k = 0; k < nhc; ++k) {
+        table_start[k + 1] = table_start[k] + static_cast<std::int64_t>(headings[k].size() + nout * line);
+    }
+    for (std::size_t k = 0; k < nhc; ++k) tides_out.write_at(table_start[k], headings[k]);
+    const std::size_t group = static_cast<std::size_t>(std::max(threads, 1)) * 2;
+    std::vector<std::string> texts(std::min(group, std::max<std::size_t>(batches, 1)));
+    for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
+        const std::size_t count = std::min(group, batches - first_batch);
+        parallel_for(count, threads, [&](std::size_t t) {
+            thread_local std::vector<ResultEntry> entries;
+            const std::size_t first = (first_batch + t) * batch;
+            const std::size_t n = std::min(nout, first + batch) - first;
+            entries.resize(n * nhc);
+            rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n), entries.data());
+            std::string& text = texts[t];
+            text.resize(nhc * n * line);
+            for (std::size_t k = 0; k < nhc; ++k) render_lines(text.data() + k * n * line, first, n, entries.data(), k);
+        });
+        for (std::size_t t = 0; t < count; ++t) {
+            const std::size_t first = (first_batch + t) * batch;
+            const std::size_t n = std::min(nout, first + batch) - first;
+            for (std::size_t k = 0; k < nhc; ++k) {
+                tides_out.write_at(table_start[k] + static_cast<std::int64_t>(headings[k].size() + first * line),
+                                   std::string_view(texts[t]).substr(k * n * line, n * line));
+            }
         }
     }
+    tides_out.end_at(table_start[nhc]);
 }
 
 }  // namespace tides

@@ -16,11 +16,14 @@ namespace tides {
 
 void write_results_header(TextOutput& tides_out);
 
-// Fills out[0 .. count) with the entries of constituent k at positions first .. first + count - 1.
-using ResultRows = std::function<void(std::int32_t k, std::int32_t first, std::int32_t count, ResultEntry* out)>;
+// Fills out[j nhc + k - 1] with the entry of constituent k (1 .. nhc) at position first + j, for
+// j = 0 .. count - 1.
+using ResultRows = std::function<void(std::int32_t first, std::int32_t count, ResultEntry* out)>;
 
-// Tables for constituents 1 .. nhc (none when nhc is below 1). The lines are rendered in
-// batches on up to `threads` threads and written in order.
+// Tables for constituents 1 .. nhc (none when nhc is below 1). Every line has the same length,
+// so in a regular file each line's place is known: the lines of all constituents are rendered
+// for a batch of positions at a time, on up to `threads` threads, and written at their places,
+// which reads each position's harmonics once. Any other output takes the tables in order.
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
                               const ResultRows& rows, int threads);
 

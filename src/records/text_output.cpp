@@ -1,6 +1,9 @@
 // Buffered text output over stdio.
 #include "records/text_output.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -45,6 +48,35 @@ void TextOutput::write_through(std::string_view records) {
     flush();
     if (file_ == nullptr || failed_ || records.empty()) return;
     if (std::fwrite(records.data(), 1, records.size(), file_) != records.size()) fail();
+}
+
+std::int64_t TextOutput::placed_end() {
+    flush();
+    if (file_ == nullptr || failed_) return -1;
+    struct stat status;
+    if (::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    const off_t end = ::ftello(file_);
+    return end < 0 ? -1 : static_cast<std::int64_t>(end);
+}
+
+void TextOutput::write_at(std::int64_t offset, std::string_view bytes) {
+    if (failed_) return;
+    const int fd = fileno(file_);
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            fail();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+}
+
+void TextOutput::end_at(std::int64_t end) {
+    if (failed_) return;
+    if (::fseeko(file_, static_cast<off_t>(end), SEEK_SET) != 0) fail();
 }
 
 void TextOutput::flush() {

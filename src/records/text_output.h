@@ -29,6 +29,12 @@ public:
         if (buffer_.size() >= (1u << 16)) flush();
     }
     void flush();   // hands the buffer to the file; an input failure if that fails
+    // After a flush: the end of what was written, when the output is a regular file that takes
+    // pieces at given places (write_at); -1 for any other kind.
+    std::int64_t placed_end();
+    // Writes `bytes` at `offset` of a regular file; end_at then moves the stream to `end`.
+    void write_at(std::int64_t offset, std::string_view bytes);
+    void end_at(std::int64_t end);
     void close();   // flush, then close the file (the console stays open)
     bool failed() const { return failed_; }
     const std::string& name() const { return name_; }
