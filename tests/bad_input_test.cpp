@@ -12,30 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "support/expected.h"
-#include "support/fixtures.h"
-#include "support/tool_case.h"
+#include "support/small_case.h"
 
 namespace tides_test {
 namespace {
-
-// Node m's block: elevation 0.5 at 10 degrees, east 0.1 at 20, north 0.2 at 30.
-std::string blocks(int first, int last) {
-    std::string text;
-    for (int m = first; m <= last; ++m) text += std::to_string(m) + " 0.5 10.0\n0.1 20.0\n0.2 30.0\n";
-    return text;
-}
-
-const std::string base_in = "1\n0.75 0.25\n";
-const std::string m2_line = constituent_line("M2");
-const std::string base_tdb = "1\n" + m2_line + "4\n" + blocks(1, 4);  // blocks on lines 4-6, 7-9, 10-12, 13-15
-const std::vector<Entry> base_case = {
-    {"tides.in", Make::file, base_in}, {"coastdata.grd", Make::file, square_mesh}, {"coastdata.tdb", Make::file, base_tdb}};
-
-const std::string data_line_of_base =
-    "    0.750000     0.250000   0.50000E+00    10.000    0.10000E+00    20.000    0.20000E+00    30.000\n";
-const std::string block_of_base = position_block("   0.750000", "   0.250000");
-const std::string report_of_base = element_report("       1", "       1       2       3");
 
 // How far a run got before it stopped; what the outputs then hold for the base position.
 enum class Stage { opening, positions, mesh_counts, node_table, element_table, database, complete };
@@ -57,7 +37,7 @@ Outputs outputs_at(Stage stage) {
         case Stage::database: return {mesh_progress + report_of_base, results_header, block_of_base + report_of_base};
         case Stage::complete:
             return {mesh_progress + report_of_base + closing_lines,
-                    results_header + constituent_heading("M2") + data_line_of_base, block_of_base + report_of_base};
+                    results_of_base, block_of_base + report_of_base};
     }
     return {};
 }
@@ -96,13 +76,6 @@ std::string crlf(const std::string& text) {
         result += c;
     }
     return result;
-}
-
-std::string repeated(const std::string& piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t k = 0; k < times; ++k) text += piece;
-    return text;
 }
 
 void check_row(const Row& row) {
@@ -241,11 +214,11 @@ std::vector<Row> rows() {
          bad_value("coastdata.tdb:3", an_integer, "count of nodes", end_of_file), Stage::database},
         {"coastdata.tdb ends before the first block", {tdb("1\n" + m2_line + "4\n")},
          bad_value("coastdata.tdb:4", an_integer, "node number of the block of node 1", end_of_file), Stage::database},
-        {"coastdata.tdb ends inside a block that is loaded", {tdb("1\n" + m2_line + "4\n" + blocks(1, 2) + "3 0.5 10.0\n0.1 20.0\n")},
+        {"coastdata.tdb ends inside a block that is loaded", {tdb("1\n" + m2_line + "4\n" + node_blocks(1, 2) + "3 0.5 10.0\n0.1 20.0\n")},
          bad_value("coastdata.tdb:12", a_real, "north velocity amplitude of constituent 1 for node 3", end_of_file),
          Stage::database},
         {"coastdata.tdb ends inside a block that is passed over",
-         {in(in_element_2), tdb("1\n" + m2_line + "4\n" + blocks(1, 1) + "2 0.5 10.0\n0.1 20.0\n")},
+         {in(in_element_2), tdb("1\n" + m2_line + "4\n" + node_blocks(1, 1) + "2 0.5 10.0\n0.1 20.0\n")},
          "coastdata.tdb:9: expected the block of node 2, found the end of the file\n", Stage::database,
          block_in_2 + report_in_2, mesh_progress + report_in_2},
 
