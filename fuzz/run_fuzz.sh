@@ -5,7 +5,8 @@
 # whatever a target finds (crash-*, oom-*, timeout-*, leak-*) is left in
 # BUILD_DIR/fuzz-work/<target>/artifacts and listed at the end. Fork mode keeps a target going
 # past an input that runs out of memory or time, so one known fault does not end the session;
-# a crash does end it.
+# a crash does end it. Exits 1 when a target crashed or leaked, 0 otherwise (inputs that ran out
+# of memory or time are listed all the same).
 #
 # usage: run_fuzz.sh BUILD_DIR [TARGET...]    (default: every target)
 set -euo pipefail
@@ -53,9 +54,10 @@ done
 wait
 
 found=$(find "$BUILD/fuzz-work" -path '*/artifacts/*' -type f | sort)
-if [ -n "$found" ]; then
-    echo "findings:"
-    echo "$found"
-else
+if [ -z "$found" ]; then
     echo "no findings"
+    exit 0
 fi
+echo "findings:"
+echo "$found"
+! grep -q -E '/(crash|leak)-[^/]*$' <<<"$found"
