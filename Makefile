@@ -2,10 +2,19 @@
 # `make install PREFIX=...` installs the tool and its manual page (DESTDIR is honoured too).
 BUILD ?= build
 PREFIX ?= /usr/local
+# `make test-sanitize` runs them again with AddressSanitizer and UndefinedBehaviorSanitizer and
+# replays the fuzz corpus, `make fuzz` runs every fuzz target for FUZZ_SECONDS (needs clang).
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR = $(BUILD)/demo
+# Float conversions that overflow are caught too; a float division by zero is not, since it
+# gives an infinity by the IEEE rules, which the tool relies on.
+SANITIZE_FLAGS = -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: all build demo test install clean
+.PHONY: all build demo test test-sanitize fuzz install clean
 
 all: build
 
@@ -32,5 +41,19 @@ test: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The suite and the corpus replay (fuzz/corpus, through the fuzz targets built over a replay
+# driver) in a build of their own with the sanitizers.
+test-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDES_BUILD_FUZZ=ON \
+	      -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DTIDES_BUILD_TESTS=OFF -DTIDES_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tides_fuzz_targets
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run_fuzz.sh $(FUZZ_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -1,50 +1,19 @@
 // End-to-end runs of the built tool on small fixtures, compared byte for byte: the results file,
-// the diagnostic log, diag.out, the console, standard error and the exit status.
+// the diagnostic log, diag.out, the console, standard error and the exit status. Broken inputs
+// that stop the run with a diagnostic are in bad_input_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/expected.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
 namespace tides_test {
 namespace {
 
-const std::string header =
-    "\n"
-    "\n"
-    "        Constituent             Elevation                East Velocity            North Velocity\n"
-    "           Name/              Amplitude     Phase      Amplitude     Phase      Amplitude     Phase\n"
-    "     Lon          Lat            (m)        (deg)         (m/s)      (deg)         (m/s)      (deg)\n"
-    "\n";
-
-const std::string mesh_progress =
-    " READING NODAL COORDINATES......\n"
-    "  \n"
-    " READING ELEMENT TABLE......\n"
-    "  \n"
-    " COMPUTING LOCATION AND INTERPOLATING......\n"
-    "  \n";
-
-const std::string closing =
-    "  \n"
-    "**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****\n";
-
-std::string position_block(const std::string& x, const std::string& y) {
-    return "\n\n OUTPUT WILL BE GENERATED FOR THE POSITION: \n     " + x + " E LONGITUDE , " + y + " N LATITUDE\n\n\n";
-}
-
-// The index as its 15-column field shows it.
-std::string warning_block(const std::string& index) {
-    return "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
-           " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
-           " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS " + index + "\n";
-}
-
-std::string element_report(const std::string& element, const std::string& nodes) {
-    return " SPECIFIED LOCATION WAS FOUND IN ELEMENT " + element + "\n      WHICH IS MADE UP OF NODES " + nodes +
-           "\n\n\n";
-}
+const std::string& header = results_header;
+const std::string& closing = closing_lines;
 
 // Two constituents; nodes 1 and 4 carry the values that the two positions pick up exactly.
 std::string two_constituent_database() {
@@ -98,76 +67,6 @@ TEST(Run, CountOfZeroOrLessReadsTheMeshAndProcessesNothing) {
         EXPECT_EQ(dir.read("tides.dia"), "");
         EXPECT_TRUE(dir.exists("diag.out"));
         EXPECT_FALSE(dir.exists("coastdata.tdb"));
-    }
-}
-
-TEST(Run, MissingInputFileIsNoticedWhenOpened) {
-    for (const char* missing : {"tides.in", "coastdata.grd"}) {
-        SCOPED_TRACE(missing);
-        ScratchDir dir;
-        if (std::string(missing) != "tides.in") dir.write("tides.in", "0\n");
-        if (std::string(missing) != "coastdata.grd") dir.write("coastdata.grd", square_mesh);
-        RunResult run = run_tool(dir);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string(missing) + ": cannot be opened for reading: No such file or directory\n");
-        EXPECT_EQ(dir.read("tides.out"), "");
-        EXPECT_FALSE(dir.exists("diag.out"));
-    }
-}
-
-TEST(Run, BadTokenInElementTableStopsBeforeProcessing) {
-    ScratchDir dir;
-    dir.write("tides.in", "2\n0.5 0.25\n0.25 0.5\n");
-    dir.write("coastdata.grd", "unit square\n2 4\n1 0 0\n2 1 0\n3 1 1\n4 0 1\n1 3 1 2 3\n2 3 1 3x 4\n");
-    RunResult run = run_tool(dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "coastdata.grd:8: expected an integer (second node of element 2), found \"3x\"\n");
-    EXPECT_EQ(run.out,
-              " READING NODAL COORDINATES......\n  \n READING ELEMENT TABLE......\n  \n");
-    EXPECT_EQ(dir.read("tides.out"), header);
-    EXPECT_EQ(dir.read("tides.dia"),
-              position_block("   0.500000", "   0.250000") + position_block("   0.250000", "   0.500000"));
-    EXPECT_TRUE(dir.exists("diag.out"));
-}
-
-TEST(Run, CountLargerThanTheListFailsAtTheEndOfTheFile) {
-    ScratchDir dir;
-    dir.write("tides.in", "2147483647\n1 1\n2 2\n3 3\n4 4\n5 5\n");
-    dir.write("coastdata.grd", square_mesh);
-    RunResult run = run_tool(dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tides.in:7: expected a real number (longitude of position 6), found the end of the file\n");
-    std::string blocks;
-    for (const char* v : {"   1.000000", "   2.000000", "   3.000000", "   4.000000", "   5.000000"}) {
-        blocks += position_block(v, v);
-    }
-    EXPECT_EQ(dir.read("tides.dia"), blocks);
-    EXPECT_EQ(dir.read("tides.out"), header);
-    EXPECT_FALSE(dir.exists("diag.out"));
-}
-
-TEST(Run, BrokenMeshIsRefusedNamingLineAndNode) {
-    struct Case {
-        const char* elements;  // element lines after the four nodes of the square
-        const char* diagnostic;
-    };
-    const Case cases[] = {
-        {"1 3 1 2 3\n2 3 1 3 3\n", "coastdata.grd:8: element 2 names node 3 twice; its three node numbers must be distinct"},
-        {"1 3 1 2 3\n2 3 1 3 9\n", "coastdata.grd:8: element 2 names node 9, which no node line defines"},
-        {"1 3 1 2 3\n3 3 1 3 4\n", "coastdata.grd: element 2 is not defined by any element line (the counts line gives 2 elements)"},
-        {"0 3 1 2 3\n2 3 1 3 4\n", "coastdata.grd:7: element number 0 is below 1"},
-        {"1 3 1 2 3\n2 3 1 0 4\n", "coastdata.grd:8: element 2 names node 0, which no node line defines"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.elements);
-        ScratchDir dir;
-        dir.write("tides.in", "1\n0.5 0.25\n");
-        dir.write("coastdata.grd", std::string("mesh\n2 4\n1 0 0\n2 1 0\n3 1 1\n4 0 1\n") + c.elements);
-        RunResult run = run_tool(dir);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string(c.diagnostic) + "\n");
-        EXPECT_EQ(run.out.find("COMPUTING"), std::string::npos);
     }
 }
 

@@ -45,9 +45,14 @@ void TextOutput::write(std::string_view records) {
 }
 
 void TextOutput::write_through(std::string_view records) {
-    flush();
-    if (file_ == nullptr || failed_ || records.empty()) return;
-    if (std::fwrite(records.data(), 1, records.size(), file_) != records.size()) fail();
+    if (file_ == nullptr || failed_) return;
+    for (std::string_view piece : {std::string_view(buffer_), records}) {
+        if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+            buffer_.clear();
+            fail();
+        }
+    }
+    buffer_.clear();
 }
 
 std::int64_t TextOutput::placed_end() {

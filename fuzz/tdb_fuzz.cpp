@@ -1,0 +1,85 @@
+// coastdata.tdb: the input's first byte says which of nodes 1 to 8 positions need, the rest is
+// the whole file. The database index (the fast design's one pass) is held to the plain loader
+// (the plain design's read for every position): for every triple of needed nodes whose three
+// blocks the index kept, the plain load of that triple must succeed and load the very floats
+// the index holds, with the same constituents. Every failure of the plain loader must be one
+// clean diagnostic line naming a line of the file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "harmonics/angles.h"
+#include "input/constituent_database.h"
+#include "input/indexed_database.h"
+#include "records/input_failure.h"
+#include "records/record_input.h"
+
+namespace {
+
+void check_slot(const tides::SlotHarmonics& slot, const float* row, std::int32_t nhc, std::int32_t node) {
+    const std::vector<float>* amps[3] = {&slot.eamp, &slot.uamp, &slot.vamp};
+    const std::vector<float>* phases[3] = {&slot.epha, &slot.upha, &slot.vpha};
+    for (int q = 0; q < 3; ++q) {
+        for (std::int32_t k = 1; k <= nhc; ++k) {
+            const float* pair = row + 2 * q * nhc + 2 * (k - 1);
+            const bool same = tides_fuzz::same_float((*amps[q])[static_cast<std::size_t>(k)], pair[0]) &&
+                              tides_fuzz::same_float((*phases[q])[static_cast<std::size_t>(k)],
+                                                     tides::degrees_to_radians(pair[1]));
+            tides_fuzz::check(same, "node " + std::to_string(node) + ", record " + std::to_string(q + 1) +
+                                        ", constituent " + std::to_string(k) + ": the index holds other values");
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    std::vector<char> needed(9, 0);
+    std::vector<std::int32_t> nodes;
+    for (int n = 1; n <= 8; ++n) {
+        if ((data[0] >> (n - 1)) & 1) {
+            needed[static_cast<std::size_t>(n)] = 1;
+            nodes.push_back(n);
+        }
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const tides_fuzz::MemoryFile file(text);
+    const std::int64_t lines = tides_fuzz::line_count(text);
+    tides::DatabaseIndex index = tides::index_database(file.name(), needed, 3);
+
+    tides::RecordInput tdb;
+    tides::ConstituentTable constituents;
+    tides::NodeHarmonics harmonics;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            for (std::size_t k = j + 1; k < nodes.size(); ++k) {
+                const std::int32_t nn[3] = {nodes[i], nodes[j], nodes[k]};
+                const std::int32_t no[3] = {1, 2, 3};
+                const float* rows[3] = {index.row(nn[0]), index.row(nn[1]), index.row(nn[2])};
+                const bool kept = rows[0] != nullptr && rows[1] != nullptr && rows[2] != nullptr;
+                try {
+                    tides::load_node_harmonics(tdb, file.name(), nn, no, constituents, harmonics);
+                } catch (const tides::InputFailure& failure) {
+                    tides_fuzz::check_diagnostic(failure.what(), file.name(), lines);
+                    tides_fuzz::check(!kept, "the index kept the blocks of a triple the plain loader fails on: " +
+                                                 std::string(failure.what()));
+                    continue;
+                } catch (const tides::NodeError&) {
+                    tides_fuzz::check(!kept, "the index kept the blocks of a triple with the node error");
+                    continue;
+                }
+                if (!kept) continue;
+                tides_fuzz::check(constituents.nhc == index.constituents.nhc, "constituent counts differ");
+                for (std::int32_t c = 1; c <= constituents.nhc; ++c) {
+                    tides_fuzz::check(constituents.name[static_cast<std::size_t>(c)] ==
+                                          index.constituents.name[static_cast<std::size_t>(c)],
+                                      "constituent names differ");
+                }
+                for (int s = 0; s < 3; ++s) check_slot(harmonics.slot(s + 1), rows[s], constituents.nhc, nn[s]);
+            }
+        }
+    }
+    return 0;
+}

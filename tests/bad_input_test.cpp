@@ -1,0 +1,367 @@
+// Broken inputs end to end, one table: every row changes the small valid case (one position in
+// the unit square, a database of one constituent) in one way and gives the diagnostic line it
+// must produce and how far the run got, which fixes the console, tides.dia, tides.out and
+// whether diag.out exists. Every row runs through both executables, which must agree byte for
+// byte, in a child with a deadline (no input may hang the tool) and an address-space cap (no
+// input may claim memory for a count it did not read). Rows that show faults still open are
+// would be kept apart, disabled, until the fault is mended.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/small_case.h"
+
+namespace tides_test {
+namespace {
+
+// How far a run got before it stopped; what the outputs then hold for the base position.
+enum class Stage { opening, positions, mesh_counts, node_table, element_table, database, complete };
+
+struct Outputs {
+    std::string out;
+    std::optional<std::string> tides_out;
+    std::string dia;
+    bool diag_out = true;
+};
+
+Outputs outputs_at(Stage stage) {
+    switch (stage) {
+        case Stage::opening: return {"", "", "", false};  // before the results header
+        case Stage::positions: return {"", results_header, "", false};
+        case Stage::mesh_counts: return {"", results_header, block_of_base, false};
+        case Stage::node_table: return {nodes_progress, results_header, block_of_base};
+        case Stage::element_table: return {nodes_progress + elements_progress, results_header, block_of_base};
+        case Stage::database: return {mesh_progress + report_of_base, results_header, block_of_base + report_of_base};
+        case Stage::complete:
+            return {mesh_progress + report_of_base + closing_lines,
+                    results_of_base, block_of_base + report_of_base};
+    }
+    return {};
+}
+
+struct Row {
+    Row(std::string name, std::vector<Entry> changes, std::string err, Stage stage,
+        std::optional<std::string> dia = {}, std::optional<std::string> out = {},
+        std::optional<std::string> results = {}, bool unprivileged = false)
+        : name(std::move(name)), changes(std::move(changes)), err(std::move(err)), stage(stage), dia(std::move(dia)),
+          out(std::move(out)), results(std::move(results)), unprivileged(unprivileged) {}
+
+    std::string name;
+    std::vector<Entry> changes;  // to the base case
+    std::string err;             // the whole standard error; "" for a run that must succeed
+    Stage stage;
+    std::optional<std::string> dia;  // where the row's positions are not the base one
+    std::optional<std::string> out;
+    std::optional<std::string> results;
+    bool unprivileged;  // run as a user who is not root
+};
+
+Entry in(const std::string& content) { return {"tides.in", Make::file, content}; }
+Entry grd(const std::string& content) { return {"coastdata.grd", Make::file, content}; }
+Entry tdb(const std::string& content) { return {"coastdata.tdb", Make::file, content}; }
+Entry made(const std::string& name, Make make, const std::string& content = "") { return {name, make, content}; }
+
+// The base mesh with its first `from` replaced by `to`; likewise for the database and positions.
+std::string grd_with(const std::string& from, const std::string& to) { return edited(square_mesh, from, to); }
+std::string tdb_with(const std::string& from, const std::string& to) { return edited(base_tdb, from, to); }
+
+// Every line end written as CR LF.
+std::string crlf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+void check_row(const Row& row) {
+    SCOPED_TRACE(row.name);
+    CaseSetup setup;
+    setup.entries = with_changes(base_case, row.changes);
+    setup.unprivileged = row.unprivileged;
+    const CaseOutcome fast = run_case(tool_binaries[0], setup);
+    if (fast.skipped) {
+        std::cout << "[ SKIPPED ROW ] " << row.name << ": no user other than root can be taken\n";
+        return;
+    }
+    const CaseOutcome plain = run_case(tool_binaries[1], setup);
+    ASSERT_FALSE(fast.timed_out) << "the tool did not finish";
+    ASSERT_FALSE(plain.timed_out) << "the reference design did not finish";
+    EXPECT_TRUE(same_bytes(fast, plain)) << "the designs disagree; plain design's stderr: " << plain.err
+                                         << "\nstdout: " << plain.out;
+
+    const Outputs expected = outputs_at(row.stage);
+    EXPECT_EQ(fast.status, row.stage == Stage::complete ? 0 : 1);
+    EXPECT_EQ(fast.err, row.err);
+    EXPECT_EQ(fast.out, row.out.value_or(expected.out));
+    EXPECT_EQ(fast.tides_out, row.results ? row.results : expected.tides_out);
+    EXPECT_EQ(fast.tides_dia, row.dia.value_or(expected.dia));
+    EXPECT_EQ(fast.diag_out.has_value(), expected.diag_out);
+    if (fast.diag_out) {
+        EXPECT_EQ(*fast.diag_out, "");
+    }
+    // The largest row reads a few megabytes; a table claimed for a count would take gigabytes.
+    EXPECT_LT(fast.max_rss_kb, 256 * 1024);
+    EXPECT_LT(plain.max_rss_kb, 256 * 1024);
+}
+
+// The message of a free-form value that does not read, as the tool words it.
+std::string bad_value(const std::string& where, const std::string& kind, const std::string& what,
+                      const std::string& found, const std::string& note = "") {
+    return where + ": expected " + kind + " (" + what + "), found " + found + note + "\n";
+}
+const std::string an_integer = "an integer";
+const std::string a_real = "a real number";
+const std::string int_range = " (beyond the range of a 32-bit integer)";
+const std::string real_range = " (beyond the range of a 32-bit real)";
+const std::string end_of_file = "the end of the file";
+
+std::vector<Row> rows() {
+    const std::string sparse_mesh =
+        "sparse\n2 4\n1 0.0 0.0\n2 1.0 0.0\n3 1.0 1.0\n1000000000 0.0 1.0\n1 3 1 2 3\n2 3 1 3 1000000000\n";
+    const std::string two_in = "2\n0.5 0.25\n0.25 0.5\n";
+    const std::string two_blocks = position_block("   0.500000", "   0.250000") + position_block("   0.250000", "   0.500000");
+    const std::string in_element_2 = "1\n0.25 0.75\n";
+    const std::string block_in_2 = position_block("   0.250000", "   0.750000");
+    const std::string report_in_2 = element_report("       2", "       1       3       4");
+    std::string five_blocks;
+    for (const char* v : {"   1.000000", "   2.000000", "   3.000000", "   4.000000", "   5.000000"}) {
+        five_blocks += position_block(v, v);
+    }
+    std::string twelve_tdb = "12\n";
+    std::string twelve_results = results_header;
+    std::string twelve_blocks;
+    for (int k = 1; k <= 12; ++k) {
+        const std::string name = "C" + std::to_string(k);
+        twelve_tdb += constituent_line(name);
+        twelve_results += constituent_heading(name) + data_line_of_base;
+    }
+    twelve_tdb += "4\n";
+    for (int m = 1; m <= 4; ++m) {
+        twelve_tdb += std::to_string(m) + repeated(" 0.5 10.0", 12) + "\n" + repeated("0.1 20.0 ", 12) + "\n" +
+                      repeated("0.2,30.0,", 12) + "\n";
+    }
+    const std::string three_mb(3 << 20, 'x');
+    const std::string forty_five_e_acute = repeated("\xC3\xA9", 45);
+
+    return {
+        // Files that are missing, empty, directories, unreadable, FIFOs.
+        {"missing tides.in", {made("tides.in", Make::absent)},
+         "tides.in: cannot be opened for reading: No such file or directory\n", Stage::opening},
+        {"missing coastdata.grd", {made("coastdata.grd", Make::absent)},
+         "coastdata.grd: cannot be opened for reading: No such file or directory\n", Stage::opening},
+        {"missing coastdata.tdb", {made("coastdata.tdb", Make::absent)},
+         "coastdata.tdb: cannot be opened for reading: No such file or directory\n", Stage::database},
+        {"empty tides.in", {in("")}, bad_value("tides.in:1", an_integer, "count of positions", end_of_file),
+         Stage::positions},
+        {"tides.in of blank lines", {in("  \n\t\n")},
+         bad_value("tides.in:3", an_integer, "count of positions", end_of_file), Stage::positions},
+        {"empty coastdata.grd", {grd("")}, "coastdata.grd:1: expected the title line, found the end of the file\n",
+         Stage::mesh_counts},
+        {"empty coastdata.tdb", {tdb("")}, bad_value("coastdata.tdb:1", an_integer, "count of constituents", end_of_file),
+         Stage::database},
+        {"tides.in is a directory", {made("tides.in", Make::directory)}, "tides.in:1: cannot be read: Is a directory\n",
+         Stage::opening},
+        {"coastdata.grd is a directory", {made("coastdata.grd", Make::directory)},
+         "coastdata.grd:1: cannot be read: Is a directory\n", Stage::opening},
+        {"coastdata.tdb is a directory", {made("coastdata.tdb", Make::directory)},
+         "coastdata.tdb: is not a regular file: the database is read anew for every position\n", Stage::database},
+        // A FIFO cannot be read anew for every position: it is refused before it is opened.
+        {"coastdata.tdb is a FIFO fed the whole database", {made("coastdata.tdb", Make::fifo, base_tdb)},
+         "coastdata.tdb: is not a regular file: the database is read anew for every position\n", Stage::database},
+        {"unreadable tides.in", {made("tides.in", Make::unreadable, base_in)},
+         "tides.in: cannot be opened for reading: Permission denied\n", Stage::opening, {}, {}, {}, true},
+        {"unreadable coastdata.grd", {made("coastdata.grd", Make::unreadable, square_mesh)},
+         "coastdata.grd: cannot be opened for reading: Permission denied\n", Stage::opening, {}, {}, {}, true},
+        {"unreadable coastdata.tdb", {made("coastdata.tdb", Make::unreadable, base_tdb)},
+         "coastdata.tdb: cannot be opened for reading: Permission denied\n", Stage::database, {}, {}, {}, true},
+        {"tides.in is a FIFO fed the whole list", {made("tides.in", Make::fifo, base_in)}, "", Stage::complete},
+        {"tides.in is a FIFO fed a short list", {made("tides.in", Make::fifo, "1\n0.75")},
+         bad_value("tides.in:3", a_real, "latitude of position 1", end_of_file), Stage::positions},
+        {"coastdata.grd is a FIFO fed the whole mesh", {made("coastdata.grd", Make::fifo, square_mesh)}, "",
+         Stage::complete},
+        {"coastdata.grd is a FIFO fed a short mesh", {made("coastdata.grd", Make::fifo, "unit square\n2 4\n1 0.0 0.0\n")},
+         bad_value("coastdata.grd:4", an_integer, "node number", end_of_file), Stage::node_table},
+
+        // Files that end early, at every section.
+        {"tides.in ends inside a position", {in("2\n0.75 0.25\n0.25")},
+         bad_value("tides.in:4", a_real, "latitude of position 2", end_of_file), Stage::positions, block_of_base},
+        {"a count of 2147483647 over five positions", {in("2147483647\n1 1\n2 2\n3 3\n4 4\n5 5\n")},
+         bad_value("tides.in:7", a_real, "longitude of position 6", end_of_file), Stage::positions, five_blocks},
+        {"coastdata.grd ends after its title", {grd("unit square")},
+         bad_value("coastdata.grd:2", an_integer, "count of elements", end_of_file), Stage::mesh_counts},
+        {"coastdata.grd ends inside its counts", {grd("unit square\n2\n")},
+         bad_value("coastdata.grd:3", an_integer, "count of node lines", end_of_file), Stage::mesh_counts},
+        {"coastdata.grd ends inside the node table", {grd("unit square\n2 4\n1 0.0 0.0\n2 1.0 0.0\n")},
+         bad_value("coastdata.grd:5", an_integer, "node number", end_of_file), Stage::node_table},
+        {"coastdata.grd ends inside a node line", {grd("unit square\n2 4\n1 0.0 0.0\n2 1.0 0.0\n3 1.0")},
+         bad_value("coastdata.grd:6", a_real, "latitude of node 3", end_of_file), Stage::node_table},
+        {"coastdata.grd ends before the element table",
+         {grd("unit square\n2 4\n1 0.0 0.0\n2 1.0 0.0\n3 1.0 1.0\n4 0.0 1.0\n")},
+         bad_value("coastdata.grd:7", an_integer, "element number", end_of_file), Stage::element_table},
+        {"coastdata.grd ends inside an element line", {grd(grd_with("2 3 1 3 4\n", "2 3 1"))},
+         bad_value("coastdata.grd:9", an_integer, "second node of element 2", end_of_file), Stage::element_table},
+        {"a count of 2147483647 elements over two element lines", {grd(grd_with("2 4\n", "2147483647 4\n"))},
+         bad_value("coastdata.grd:9", an_integer, "element number", end_of_file), Stage::element_table},
+        {"a count of 2147483647 node lines over six lines", {grd(grd_with("2 4\n", "2 2147483647\n"))},
+         bad_value("coastdata.grd:9", an_integer, "node number", end_of_file), Stage::node_table},
+        {"coastdata.tdb ends after its count", {tdb("1\n")},
+         "coastdata.tdb:2: expected the constituent line of constituent 1, found the end of the file\n", Stage::database},
+        {"coastdata.tdb ends inside the constituent lines", {tdb("2\n" + m2_line)},
+         "coastdata.tdb:3: expected the constituent line of constituent 2, found the end of the file\n", Stage::database},
+        {"a count of 2147483647 constituents over three lines", {tdb("2147483647\n" + m2_line + m2_line + m2_line)},
+         "coastdata.tdb:5: expected the constituent line of constituent 4, found the end of the file\n", Stage::database},
+        {"coastdata.tdb ends before its node count", {tdb("1\n" + m2_line)},
+         bad_value("coastdata.tdb:3", an_integer, "count of nodes", end_of_file), Stage::database},
+        {"coastdata.tdb ends before the first block", {tdb("1\n" + m2_line + "4\n")},
+         bad_value("coastdata.tdb:4", an_integer, "node number of the block of node 1", end_of_file), Stage::database},
+        {"coastdata.tdb ends inside a block that is loaded", {tdb("1\n" + m2_line + "4\n" + node_blocks(1, 2) + "3 0.5 10.0\n0.1 20.0\n")},
+         bad_value("coastdata.tdb:12", a_real, "north velocity amplitude of constituent 1 for node 3", end_of_file),
+         Stage::database},
+        {"coastdata.tdb ends inside a block that is passed over",
+         {in(in_element_2), tdb("1\n" + m2_line + "4\n" + node_blocks(1, 1) + "2 0.5 10.0\n0.1 20.0\n")},
+         "coastdata.tdb:9: expected the block of node 2, found the end of the file\n", Stage::database,
+         block_in_2 + report_in_2, mesh_progress + report_in_2},
+
+        // A bad token in every kind of field.
+        {"1.5.2 as the count of positions", {in("1.5.2\n0.75 0.25\n")},
+         bad_value("tides.in:1", an_integer, "count of positions", "\"1.5.2\""), Stage::positions},
+        {"1e as a longitude", {in("1\n1e 0.25\n")},
+         bad_value("tides.in:2", a_real, "longitude of position 1", "\"1e\""), Stage::positions},
+        {"1e39 as a latitude", {in("1\n0.75 1e39\n")},
+         bad_value("tides.in:2", a_real, "latitude of position 1", "\"1e39\"", real_range), Stage::positions},
+        {"-3.5e38 as a latitude", {in("1\n0.75,-3.5e38\n")},
+         bad_value("tides.in:2", a_real, "latitude of position 1", "\"-3.5e38\"", real_range), Stage::positions},
+        {"2147483648 as the count of elements", {grd(grd_with("2 4\n", "2147483648 4\n"))},
+         bad_value("coastdata.grd:2", an_integer, "count of elements", "\"2147483648\"", int_range), Stage::mesh_counts},
+        {"0x10 as the count of node lines", {grd(grd_with("2 4\n", "2 0x10\n"))},
+         bad_value("coastdata.grd:2", an_integer, "count of node lines", "\"0x10\""), Stage::mesh_counts},
+        {"--3 as a node number", {grd(grd_with("1 0.0 0.0\n", "--3 0.0 0.0\n"))},
+         bad_value("coastdata.grd:3", an_integer, "node number", "\"--3\""), Stage::node_table},
+        {"a bare minus as a longitude", {grd(grd_with("2 1.0 0.0\n", "2 - 0.0\n"))},
+         bad_value("coastdata.grd:4", a_real, "longitude of node 2", "\"-\""), Stage::node_table},
+        {"a bare plus as a latitude", {grd(grd_with("3 1.0 1.0\n", "3 1.0 +\n"))},
+         bad_value("coastdata.grd:5", a_real, "latitude of node 3", "\"+\""), Stage::node_table},
+        {"inf as a latitude", {grd(grd_with("3 1.0 1.0\n", "3 1.0 inf\n"))},
+         bad_value("coastdata.grd:5", a_real, "latitude of node 3", "\"inf\""), Stage::node_table},
+        {"nan as a longitude", {grd(grd_with("4 0.0 1.0\n", "4 nan 1.0\n"))},
+         bad_value("coastdata.grd:6", a_real, "longitude of node 4", "\"nan\""), Stage::node_table},
+        {"a hexadecimal real as a longitude", {grd(grd_with("4 0.0 1.0\n", "4 0x1p3 1.0\n"))},
+         bad_value("coastdata.grd:6", a_real, "longitude of node 4", "\"0x1p3\""), Stage::node_table},
+        {"1e39 as an element number", {grd(grd_with("1 3 1 2 3\n", "1e39 3 1 2 3\n"))},
+         bad_value("coastdata.grd:7", an_integer, "element number", "\"1e39\""), Stage::element_table},
+        {"1.5.2 as the second value of an element line", {grd(grd_with("1 3 1 2 3\n", "1 1.5.2 1 2 3\n"))},
+         bad_value("coastdata.grd:7", an_integer, "second value of the line of element 1", "\"1.5.2\""),
+         Stage::element_table},
+        {"-2147483649 as a node of an element", {grd(grd_with("2 3 1 3 4\n", "2 3 -2147483649 3 4\n"))},
+         bad_value("coastdata.grd:8", an_integer, "first node of element 2", "\"-2147483649\"", int_range),
+         Stage::element_table},
+        {"3x as a node of an element, after two positions", {in(two_in), grd(grd_with("2 3 1 3 4\n", "2 3 1 3x 4\n"))},
+         bad_value("coastdata.grd:8", an_integer, "second node of element 2", "\"3x\""), Stage::element_table,
+         two_blocks},
+        {"1e as the count of constituents", {tdb(tdb_with("1\n", "1e\n"))},
+         bad_value("coastdata.tdb:1", an_integer, "count of constituents", "\"1e\""), Stage::database},
+        {"0x10 as the count of nodes", {tdb(tdb_with("\n4\n", "\n0x10\n"))},
+         bad_value("coastdata.tdb:3", an_integer, "count of nodes", "\"0x10\""), Stage::database},
+        {"2147483648 as the node number of a block", {tdb(tdb_with("\n1 0.5", "\n2147483648 0.5"))},
+         bad_value("coastdata.tdb:4", an_integer, "node number of the block of node 1", "\"2147483648\"", int_range),
+         Stage::database},
+        {"--3 as an elevation amplitude", {tdb(tdb_with("1 0.5 10.0", "1 --3 10.0"))},
+         bad_value("coastdata.tdb:4", a_real, "elevation amplitude of constituent 1 for node 1", "\"--3\""),
+         Stage::database},
+        {"1.5.2 as an east velocity phase", {tdb(tdb_with("2 0.5 10.0\n0.1 20.0", "2 0.5 10.0\n0.1 1.5.2"))},
+         bad_value("coastdata.tdb:8", a_real, "east velocity phase of constituent 1 for node 2", "\"1.5.2\""),
+         Stage::database},
+        {"-1e39 as a north velocity phase", {tdb(tdb_with("3 0.5 10.0\n0.1 20.0\n0.2 30.0", "3 0.5 10.0\n0.1 20.0\n0.2 -1e39"))},
+         bad_value("coastdata.tdb:12", a_real, "north velocity phase of constituent 1 for node 3", "\"-1e39\"", real_range),
+         Stage::database},
+        {"a block passed over is never looked at", {in(in_element_2), tdb(tdb_with("2 0.5 10.0\n", "junk --3 1.5.2\n"))},
+         "", Stage::complete, block_in_2 + report_in_2, mesh_progress + report_in_2 + closing_lines,
+         results_header + constituent_heading("M2") +
+             "    0.250000     0.750000   0.50000E+00    10.000    0.10000E+00    20.000    0.20000E+00    30.000\n"},
+        {"a frequency with two points",
+         {tdb(tdb_with("     0.1405189025E-03", "     0.1405.89025E-03"))},
+         "coastdata.tdb:2: expected a real number in columns 1-21 of the constituent line of constituent 1, found "
+         "\"     0.1405.89025E-03\"\n",
+         Stage::database},
+        {"a letter in a nodal factor", {tdb(tdb_with("  1.0000000", "  1.00x0000"))},
+         "coastdata.tdb:2: expected a real number in columns 22-32 of the constituent line of constituent 1, found "
+         "\"  1.00x0000\"\n",
+         Stage::database},
+        {"an equilibrium argument beyond the range", {tdb(tdb_with("   0.00000000", "       1.0E39"))},
+         "coastdata.tdb:2: expected a real number in columns 33-45 of the constituent line of constituent 1, found "
+         "\"       1.0E39\" (beyond the range of a 32-bit real)\n",
+         Stage::database},
+
+        // Text that is no number, shown as one clean line.
+        {"binary garbage as the count", {in(std::string("\0\x01\xff\xfe\x1b[31m\r\n", 11) + "0.75 0.25\n")},
+         bad_value("tides.in:1", an_integer, "count of positions", "\"\\0\\x01\\xff\\xfe\\x1b[31m\""), Stage::positions},
+        {"carriage returns alone end no line", {in("1\r0.75 0.25\r")},
+         bad_value("tides.in:1", an_integer, "count of positions", "\"1\\r0.75\""), Stage::positions},
+        {"a byte-order mark inside the file", {in("1\n\xEF\xBB\xBF" "0.75 0.25\n")},
+         bad_value("tides.in:2", a_real, "longitude of position 1", "\"\\xef\\xbb\\xbf0.75\""), Stage::positions},
+        {"a NUL inside a number", {in(std::string("1\n0.7\0" "5 0.25\n", 13))},
+         bad_value("tides.in:2", a_real, "longitude of position 1", "\"0.7\\05\""), Stage::positions},
+        {"a broken UTF-8 sequence and a whole one", {in("1\n\xC3(\xC3\xA9 0.25\n")},
+         bad_value("tides.in:2", a_real, "longitude of position 1", "\"\\xc3(\xC3\xA9\""), Stage::positions},
+        {"a long token cut at forty characters", {in("1\n" + forty_five_e_acute + " 0.25\n")},
+         bad_value("tides.in:2", a_real, "longitude of position 1", "\"" + repeated("\xC3\xA9", 40) + "...\""),
+         Stage::positions},
+        {"a token of three megabytes", {in("1\n" + three_mb + " 0.25\n")},
+         bad_value("tides.in:2", a_real, "longitude of position 1", "\"" + std::string(40, 'x') + "...\""),
+         Stage::positions},
+        {"a count of three million digits", {in("1" + std::string(3 << 20, '0') + "\n0.75 0.25\n")},
+         bad_value("tides.in:1", an_integer, "count of positions", "\"1" + std::string(39, '0') + "...\"", int_range),
+         Stage::positions},
+
+        // Inputs that look odd and must work.
+        {"a title line of three megabytes", {grd(grd_with("unit square", three_mb))}, "", Stage::complete},
+        {"byte-order marks and CR LF line ends in all three files",
+         {in("\xEF\xBB\xBF" + crlf(base_in)), grd("\xEF\xBB\xBF" + crlf(square_mesh)),
+          tdb("\xEF\xBB\xBF" + crlf(base_tdb))},
+         "", Stage::complete},
+        {"a node count of 2147483647 is not used", {tdb(tdb_with("\n4\n", "\n2147483647\n"))}, "", Stage::complete},
+        {"twelve constituents", {tdb(twelve_tdb)}, "", Stage::complete, {}, {}, twelve_results},
+
+        // Meshes that read but cannot serve.
+        {"an element naming a node twice", {grd(grd_with("2 3 1 3 4\n", "2 3 1 3 3\n"))},
+         "coastdata.grd:8: element 2 names node 3 twice; its three node numbers must be distinct\n",
+         Stage::element_table},
+        {"an element naming a node that no line defines", {grd(grd_with("2 3 1 3 4\n", "2 3 1 3 9\n"))},
+         "coastdata.grd:8: element 2 names node 9, which no node line defines\n", Stage::element_table},
+        {"an element number the counts call for and no line defines", {grd(grd_with("2 3 1 3 4\n", "3 3 1 3 4\n"))},
+         "coastdata.grd: element 2 is not defined by any element line (the counts line gives 2 elements)\n",
+         Stage::element_table},
+        {"element number 0", {grd(grd_with("1 3 1 2 3\n", "0 3 1 2 3\n"))},
+         "coastdata.grd:7: element number 0 is below 1\n", Stage::element_table},
+        {"an element naming node 0", {grd(grd_with("2 3 1 3 4\n", "2 3 1 0 4\n"))},
+         "coastdata.grd:8: element 2 names node 0, which no node line defines\n", Stage::element_table},
+        {"a negative node number", {grd("mesh\n0 2\n1 0 0\n-4 1 0\n")}, "coastdata.grd:4: node number -4 is below 1\n",
+         Stage::node_table},
+        // Numbers claim no table of their size: an element numbered above the count leaves one of
+        // 1 .. ne undefined.
+        {"element number 2147483647", {grd("mesh\n1 3\n1 0 0\n2 1 0\n3 0 1\n2147483647 3 1 2 3\n")},
+         "coastdata.grd: element 1 is not defined by any element line (the counts line gives 1 elements)\n",
+         Stage::element_table},
+        // Node numbers far sparser than their lines claim memory by the lines read.
+        {"one node numbered 1000000000", {grd(sparse_mesh)}, "", Stage::complete},
+        {"a position needing node 1000000000 of a short database", {in("1\n0.25 0.75\n"), grd(sparse_mesh)},
+         "coastdata.tdb:16: expected the block of node 5, found the end of the file\n", Stage::database,
+         position_block("   0.250000", "   0.750000") + element_report("       2", "       1       3********"),
+         mesh_progress + element_report("       2", "       1       3********")},
+        // However many digits: 0.25 written as 25, ten million zeros and e-10000002.
+        {"0.25 written with ten million zeros", {in("1\n0.75 25" + std::string(10000000, '0') + "e-10000002\n")}, "",
+         Stage::complete},
+    };
+}
+
+TEST(BadInput, EveryRowFailsCleanlyAndBothDesignsAgree) {
+    for (const Row& row : rows()) check_row(row);
+}
+
+}  // namespace
+}  // namespace tides_test

@@ -1,0 +1,138 @@
+// Outputs that cannot take what the run writes, one table: each of tides.out, tides.dia,
+// diag.out and standard output sent to /dev/full, in place of a directory, unwritable for a
+// user who is not root, or failing only on its last bytes, on the normal path and on the paths
+// of an input failure and of the node error. A run whose output was lost must end with status 1,
+// name the output in one diagnostic line and never print the closing line; both designs agree.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/small_case.h"
+
+namespace tides_test {
+namespace {
+
+struct Row {
+    Row(std::string name, CaseSetup setup, int status, std::string err, std::string out,
+        std::optional<std::string> tides_out, std::optional<std::string> dia)
+        : name(std::move(name)), setup(std::move(setup)), status(status), err(std::move(err)), out(std::move(out)),
+          tides_out(std::move(tides_out)), dia(std::move(dia)) {}
+
+    std::string name;
+    CaseSetup setup;  // its entries are changes to the base case
+    int status;
+    std::string err;  // the whole standard error
+    std::string out;  // the whole console
+    std::optional<std::string> tides_out;  // absent: no regular file is left (a device, a directory)
+    std::optional<std::string> dia;
+};
+
+CaseSetup changed(std::vector<Entry> changes) {
+    CaseSetup setup;
+    setup.entries = std::move(changes);
+    return setup;
+}
+
+Entry to_full(const std::string& name) { return {name, Make::symlink, "/dev/full"}; }
+Entry to_null(const std::string& name) { return {name, Make::symlink, "/dev/null"}; }
+
+std::string no_space(const std::string& output) { return output + ": cannot be written: No space left on device\n"; }
+
+std::vector<Row> rows() {
+    // Enough positions that every output passes its buffer and is written during the run.
+    constexpr int many = 2000;
+    const Entry many_positions{"tides.in", Make::file, std::to_string(many) + "\n" + repeated("0.75 0.25\n", many)};
+    const std::string many_reports = repeated(report_of_base, many);
+    const std::string many_blocks = repeated(block_of_base, many);
+    const Entry bad_position{"tides.in", Make::file, "1\n1e 0.25\n"};
+    const std::string bad_position_err = "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n";
+    // The block of node 3 claims to be node 5.
+    const Entry node_error{"coastdata.tdb", Make::file, edited(base_tdb, "\n3 0.5", "\n5 0.5")};
+    const std::string node_error_lines =
+        " ERROR FINDING NODE            3 PROGRAM HAS FOUND NODE            5 IN ITS PLACE\n"
+        "  PROGRAM WILL NOW BE TERMINATED\n";
+    const std::string complete_out = mesh_progress + report_of_base + closing_lines;
+    const std::string stopped_out = mesh_progress + report_of_base;
+    const std::string full_dia = block_of_base + report_of_base;
+
+    CaseSetup stdout_full = changed({});
+    stdout_full.stdout_mode = StdoutMode::to_path;
+    stdout_full.stdout_path = "/dev/full";
+    CaseSetup stdout_closed = changed({});
+    stdout_closed.stdout_mode = StdoutMode::closed;
+    // Standard output a regular file that takes the progress lines and nothing more, so only the
+    // last write, at the end of the run, fails; the files are devices, which no size cap limits.
+    CaseSetup stdout_last = changed({to_null("tides.out"), to_null("tides.dia")});
+    stdout_last.stdout_mode = StdoutMode::to_path;
+    stdout_last.file_size_limit = static_cast<std::int64_t>(mesh_progress.size());
+    CaseSetup unwritable_dir = changed({});
+    unwritable_dir.unprivileged = true;
+    unwritable_dir.read_only_dir = true;
+    CaseSetup protected_dia = changed({{"tides.dia", Make::unreadable, "an earlier run's log\n"}});
+    protected_dia.unprivileged = true;
+    CaseSetup protected_diag = changed({{"diag.out", Make::unreadable, ""}});
+    protected_diag.unprivileged = true;
+
+    return {
+        // The whole output in the buffer: only the final flush fails.
+        {"tides.out on /dev/full", changed({to_full("tides.out")}), 1, no_space("tides.out"), stopped_out, {}, full_dia},
+        {"tides.dia on /dev/full", changed({to_full("tides.dia")}), 1, no_space("tides.dia"), stopped_out,
+         results_of_base, {}},
+        {"diag.out on /dev/full takes nothing and loses nothing", changed({to_full("diag.out")}), 0, "", complete_out,
+         results_of_base, full_dia},
+        {"standard output on /dev/full", stdout_full, 1, no_space("standard output"), "", results_header, block_of_base},
+        {"standard output fails on its last bytes only", stdout_last, 1,
+         "standard output: cannot be written: File too large\n", mesh_progress, {}, {}},
+        // Outputs that pass their buffer: a write during the run fails.
+        {"tides.out on /dev/full after many positions", changed({to_full("tides.out"), many_positions}), 1,
+         no_space("tides.out"), mesh_progress + many_reports, {}, many_blocks + many_reports},
+        {"tides.dia on /dev/full after many positions", changed({to_full("tides.dia"), many_positions}), 1,
+         no_space("tides.dia"), "", results_header, {}},
+        // The other paths: an input failure and the node error.
+        {"tides.out on /dev/full after an input failure", changed({to_full("tides.out"), bad_position}), 1,
+         bad_position_err + no_space("tides.out"), "", {}, ""},
+        {"tides.dia on /dev/full after the node error", changed({to_full("tides.dia"), node_error}), 1,
+         no_space("tides.dia"), stopped_out + node_error_lines, results_header, {}},
+        {"standard output closed", stdout_closed, 1, "standard output: cannot be written: Bad file descriptor\n", "",
+         results_header, block_of_base},
+        // Outputs that cannot be created.
+        {"tides.out is a directory", changed({{"tides.out", Make::directory, ""}}), 1,
+         "tides.out: cannot be opened for writing: Is a directory\n", "", {}, {}},
+        {"tides.dia is a directory", changed({{"tides.dia", Make::directory, ""}}), 1,
+         "tides.dia: cannot be opened for writing: Is a directory\n", "", "", {}},
+        {"diag.out is a directory", changed({{"diag.out", Make::directory, ""}}), 1,
+         "diag.out: cannot be opened for writing: Is a directory\n", "", results_header, block_of_base},
+        {"a directory the user cannot write", unwritable_dir, 1,
+         "tides.out: cannot be opened for writing: Permission denied\n", "", {}, {}},
+        {"a tides.dia the user cannot write", protected_dia, 1,
+         "tides.dia: cannot be opened for writing: Permission denied\n", "", "", "an earlier run's log\n"},
+        {"a diag.out the user cannot write", protected_diag, 1,
+         "diag.out: cannot be opened for writing: Permission denied\n", "", results_header, block_of_base},
+    };
+}
+
+TEST(OutputFailure, EveryLostOutputIsReportedWithStatusOne) {
+    for (Row row : rows()) {
+        SCOPED_TRACE(row.name);
+        row.setup.entries = with_changes(base_case, row.setup.entries);
+        const CaseOutcome fast = run_case(tool_binaries[0], row.setup);
+        if (fast.skipped) {
+            std::cout << "[ SKIPPED ROW ] " << row.name << ": no user other than root can be taken\n";
+            continue;
+        }
+        const CaseOutcome plain = run_case(tool_binaries[1], row.setup);
+        ASSERT_FALSE(fast.timed_out || plain.timed_out) << "a run did not finish";
+        EXPECT_TRUE(same_bytes(fast, plain)) << "the designs disagree; plain design's stderr: " << plain.err;
+        EXPECT_EQ(fast.status, row.status);
+        EXPECT_EQ(fast.err, row.err);
+        EXPECT_EQ(fast.out, row.out);
+        EXPECT_EQ(fast.tides_out, row.tides_out);
+        EXPECT_EQ(fast.tides_dia, row.dia);
+    }
+}
+
+}  // namespace
+}  // namespace tides_test

@@ -1,0 +1,59 @@
+// One end-to-end case run through one of the two executables (the tool and its plain reference
+// design): the entries of a fresh scratch directory (files, directories, FIFOs fed by a writer,
+// unreadable files, symbolic links), how standard output is connected, and everything the run
+// left: exit status, standard output and error, the three output files, peak memory. Two
+// outcomes compare equal when every byte and the status agree, which is what the two designs
+// must give on every input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace tides_test {
+
+inline const std::string tool_binaries[] = {TIDES_BINARY, TIDES_REFERENCE_BINARY};
+
+enum class Make { file, absent, directory, fifo, unreadable, symlink };
+
+struct Entry {
+    std::string name;
+    Make make = Make::file;
+    std::string content;  // the file's bytes, what the FIFO's writer writes, or the link's target
+};
+
+struct CaseSetup {
+    std::vector<Entry> entries;  // later entries of the same name replace earlier ones
+    StdoutMode stdout_mode = StdoutMode::capture;
+    std::string stdout_path;     // with to_path: "" for a regular file beside the directory
+    bool unprivileged = false;   // as nobody when the tests run as root
+    bool read_only_dir = false;  // the directory cannot be written (an unprivileged case only)
+    std::int64_t file_size_limit = -1;
+};
+
+struct CaseOutcome {
+    bool skipped = false;  // an unprivileged case where no other user can be taken
+    bool timed_out = false;
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::optional<std::string> tides_out;  // absent when no regular file of that name is left
+    std::optional<std::string> tides_dia;
+    std::optional<std::string> diag_out;
+    long max_rss_kb = 0;
+};
+
+bool same_bytes(const CaseOutcome& a, const CaseOutcome& b);
+
+CaseOutcome run_case(const std::string& binary, const CaseSetup& setup);
+
+// The entries with `changes` applied: an entry of the same name is replaced, a new one added.
+std::vector<Entry> with_changes(std::vector<Entry> base, const std::vector<Entry>& changes);
+
+// `text` with its first `from` replaced by `to`; `from` must occur.
+std::string edited(const std::string& text, const std::string& from, const std::string& to);
+
+}  // namespace tides_test
