@@ -3,8 +3,7 @@
 // must produce and how far the run got, which fixes the console, tides.dia, tides.out and
 // whether diag.out exists. Every row runs through both executables, which must agree byte for
 // byte, in a child with a deadline (no input may hang the tool) and an address-space cap (no
-// input may claim memory for a count it did not read). Rows that show faults still open are
-// would be kept apart, disabled, until the fault is mended.
+// input may claim memory for a count it did not read).
 #include <gtest/gtest.h>
 
 #include <iostream>
