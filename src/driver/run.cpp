@@ -91,7 +91,7 @@ struct FastDesign {
     class Database {
     public:
         Database(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads)
-            : mesh_(mesh), slots_(choices.size()), weights_(choices.size()) {
+            : slots_(choices.size()), weights_(choices.size()) {
             if (choices.empty()) return;  // a run without positions never opens the database
             std::vector<std::int32_t> needed;
             needed.reserve(3 * choices.size());
@@ -102,20 +102,34 @@ struct FastDesign {
             std::sort(needed.begin(), needed.end());
             needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
             index_ = index_database(tdb_name, std::move(needed), threads);
-            rows_to_phasors(index_.values.data(), index_.values.size() / 2, threads);
+            constexpr std::size_t chunk = 4096;
+            const std::size_t rows = index_.nodes.size();
+            parallel_for((rows + chunk - 1) / chunk, threads, [&](std::size_t c) {
+                for (std::size_t r = c * chunk; r < std::min(rows, (c + 1) * chunk); ++r) {
+                    if (index_.kept[r] != 0) {
+                        rows_to_phasors(index_.pairs(0, static_cast<std::int32_t>(r)),
+                                        3 * static_cast<std::size_t>(index_.nhc));
+                    }
+                }
+            });
+            parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
+                for (std::size_t at = c * chunk; at < std::min(choices.size(), (c + 1) * chunk); ++at) {
+                    const ElementChoice& choice = choices[at];
+                    if (choice.nne == 0) continue;
+                    Slots slots{index_.row(mesh.node_number(choice.n1)), index_.row(mesh.node_number(choice.n2)),
+                                index_.row(mesh.node_number(choice.n3))};
+                    if (slots.s1 >= 0 && slots.s2 >= 0 && slots.s3 >= 0) slots_[at] = slots;
+                }
+            });
         }
 
-        void load(std::int32_t i, const ElementChoice& choice, const NodeOrder& order, const Weights& w) {
+        void load(std::int32_t i, const ElementChoice&, const NodeOrder& order, const Weights& w) {
             const std::size_t at = static_cast<std::size_t>(i - 1);
             weights_[at] = w;
-            Slots& slots = slots_[at];
-            slots = {index_.row(mesh_.node_number(choice.n1)), index_.row(mesh_.node_number(choice.n2)),
-                     index_.row(mesh_.node_number(choice.n3))};
-            if (slots.s1 >= 0 && slots.s2 >= 0 && slots.s3 >= 0) {
+            if (slots_[at].s1 >= 0) {  // all three blocks kept
                 last_ = &index_.constituents;
                 return;
             }
-            slots = {};
             load_node_harmonics(tdb_, tdb_name, order.nn, order.no, plain_constituents_, harmonics_);
             last_ = &plain_constituents_;
             ResultTable one(1);
@@ -155,7 +169,6 @@ struct FastDesign {
             std::int32_t s2 = -1;
             std::int32_t s3 = -1;
         };
-        const Mesh& mesh_;
         DatabaseIndex index_;
         std::vector<Slots> slots_;
         std::vector<Weights> weights_;

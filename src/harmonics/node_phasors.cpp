@@ -4,21 +4,15 @@
 #include <algorithm>
 
 #include "harmonics/angles.h"
-#include "records/parallel_for.h"
 
 namespace tides {
 
-void rows_to_phasors(float* values, std::size_t pairs, int threads) {
-    constexpr std::size_t pairs_per_task = 1 << 16;
-    const std::size_t tasks = (pairs + pairs_per_task - 1) / pairs_per_task;
-    parallel_for(tasks, threads, [&](std::size_t t) {
-        const std::size_t last = std::min(pairs, (t + 1) * pairs_per_task);
-        for (std::size_t p = t * pairs_per_task; p < last; ++p) {
-            const Phasor phasor = node_phasor(values[2 * p], degrees_to_radians(values[2 * p + 1]));
-            values[2 * p] = phasor.r;
-            values[2 * p + 1] = phasor.i;
-        }
-    });
+void rows_to_phasors(float* values, std::size_t pairs) {
+    for (std::size_t p = 0; p < pairs; ++p) {
+        const Phasor phasor = node_phasor(values[2 * p], degrees_to_radians(values[2 * p + 1]));
+        values[2 * p] = phasor.r;
+        values[2 * p + 1] = phasor.i;
+    }
 }
 
 namespace {

@@ -13,7 +13,7 @@
 namespace tides {
 
 // Turns `pairs` (amplitude, degrees) pairs at `values` into phasors, in place.
-void rows_to_phasors(float* values, std::size_t pairs, int threads);
+void rows_to_phasors(float* values, std::size_t pairs);
 
 // The entry of one constituent at a position whose element slots 1, 2, 3 hold nodes whose
 // phasors of that constituent are the six floats at s1, s2, s3, with the position's weights.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "records/input_failure.h"
 #include "records/number_parse.h"
@@ -148,23 +150,55 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     if (file.get() < 0 || ::lseek(file.get(), header_bytes, SEEK_SET) != header_bytes) return index;
     // The tables are read in random order, node after node: large pages keep that from being a
     // page-table walk per read.
-    index.values.reserve(row_count * 6 * static_cast<std::size_t>(index.nhc));
-    advise_large_pages(index.values.data(), index.values.capacity() * sizeof(float));
-    index.values.assign(row_count * 6 * static_cast<std::size_t>(index.nhc), 0.0f);
+    // Not cleared: the parse writes every kept row, on many threads, and nothing reads another.
+    index.values.reset(new float[row_count * 6 * static_cast<std::size_t>(index.nhc)]);
+    advise_large_pages(index.values.get(), row_count * 6 * static_cast<std::size_t>(index.nhc) * sizeof(float));
 
-    std::vector<char> window(initial_window);
-    std::vector<BlockTask> tasks;
+    // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
+    std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
+    std::vector<BlockTask> tasks[2];
+    int current = 0;
+    std::thread parser;
+    std::exception_ptr parse_failure;
+    auto finish_parse = [&] {
+        if (parser.joinable()) parser.join();
+        if (parse_failure) std::rethrow_exception(parse_failure);
+    };
+    auto start_parse = [&](const std::vector<char>& window, const std::vector<BlockTask>& window_tasks) {
+        parser = std::thread([&index, &name, &window, &window_tasks, &parse_failure, threads] {
+            try {
+                const std::size_t task_groups = (window_tasks.size() + blocks_per_task - 1) / blocks_per_task;
+                parallel_for(task_groups, threads, [&](std::size_t g) {
+                    const std::size_t first = g * blocks_per_task;
+                    const std::size_t last = std::min(window_tasks.size(), first + blocks_per_task);
+                    for (std::size_t t = first; t < last; ++t) {
+                        const BlockTask& task = window_tasks[t];
+                        Plain plain = parse_plain_block(task, window.data(), index);
+                        if (plain == Plain::not_plain) {
+                            plain = parse_block(name, task, window.data(), index) ? Plain::kept : Plain::not_kept;
+                        }
+                        index.kept[task.row] = plain == Plain::kept ? 1 : 0;
+                    }
+                });
+            } catch (...) {
+                parse_failure = std::current_exception();
+            }
+        });
+    };
+
     std::size_t have = 0;
     bool eof = false;
-    std::int64_t lines_before = header_lines;  // records before window[0] ... before the next block
+    std::int64_t lines_before = header_lines;  // records before the next block
     std::int32_t m = 1;
     std::size_t next_row = 0;  // the first needed node not yet passed
     while (next_row < row_count && index.nodes[next_row] < 1) ++next_row;
     while (m <= last_needed) {
+        std::vector<char>& window = windows[current];
         if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the plain loader
         std::size_t pos = 0;
         bool no_more_blocks = false;
-        tasks.clear();
+        std::vector<BlockTask>& window_tasks = tasks[current];
+        window_tasks.clear();
         while (m <= last_needed) {
             std::size_t end = pos;
             int lines = 0;
@@ -185,27 +219,25 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
                     break;
                 }
             }
-            if (next_row < row_count && index.nodes[next_row] == m) tasks.push_back({m, next_row++, pos, end - pos, lines_before});
+            if (next_row < row_count && index.nodes[next_row] == m) {
+                window_tasks.push_back({m, next_row++, pos, end - pos, lines_before});
+            }
             lines_before += 3;
             pos = end;
             ++m;
         }
-        const std::size_t task_groups = (tasks.size() + blocks_per_task - 1) / blocks_per_task;
-        parallel_for(task_groups, threads, [&](std::size_t g) {
-            const std::size_t first = g * blocks_per_task;
-            const std::size_t last = std::min(tasks.size(), first + blocks_per_task);
-            for (std::size_t t = first; t < last; ++t) {
-                const BlockTask& task = tasks[t];
-                Plain plain = parse_plain_block(task, window.data(), index);
-                if (plain == Plain::not_plain) plain = parse_block(name, task, window.data(), index) ? Plain::kept : Plain::not_kept;
-                index.kept[task.row] = plain == Plain::kept ? 1 : 0;
-            }
-        });
+        finish_parse();  // the other window is free again
+        start_parse(window, window_tasks);
         if (no_more_blocks || (eof && pos == have)) break;
-        if (pos == 0 && have == window.size()) window.resize(window.size() * 2);  // one block fills the window
-        std::memmove(window.data(), window.data() + pos, have - pos);
-        have -= pos;
+        // The rest of this window, a block begun, opens the other one.
+        std::vector<char>& next = windows[1 - current];
+        const std::size_t rest = have - pos;
+        if (next.size() < 2 * rest) next.resize(std::max(next.size(), 2 * rest));
+        std::memcpy(next.data(), window.data() + pos, rest);
+        have = rest;
+        current = 1 - current;
     }
+    finish_parse();
     index.usable = true;
     return index;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct DatabaseIndex {
     // Row after row: the (amplitude, phase) pairs of the elevation, east and north velocity of
     // constituent k (from 0) in row r are the six floats at 6 (r nhc + k); phases in degrees as
     // read.
-    std::vector<float> values;
+    std::unique_ptr<float[]> values;  // 6 nhc floats for each row; only kept rows are written
 
     // The row of `node`, or -1 when its block was not kept.
     std::int32_t row(std::int32_t node) const {
@@ -38,10 +39,10 @@ struct DatabaseIndex {
         return kept[r] == 0 ? -1 : static_cast<std::int32_t>(r);
     }
     float* pairs(std::int32_t k, std::int32_t r) {
-        return values.data() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
+        return values.get() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
     }
     const float* pairs(std::int32_t k, std::int32_t r) const {
-        return values.data() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
+        return values.get() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
     }
 };
 
