@@ -17,12 +17,13 @@
 
 namespace {
 
-void check_slot(const tides::SlotHarmonics& slot, const float* row, std::int32_t nhc, std::int32_t node) {
+void check_slot(const tides::SlotHarmonics& slot, const tides::DatabaseIndex& index, std::int32_t row,
+                std::int32_t nhc, std::int32_t node) {
     const std::vector<float>* amps[3] = {&slot.eamp, &slot.uamp, &slot.vamp};
     const std::vector<float>* phases[3] = {&slot.epha, &slot.upha, &slot.vpha};
     for (int q = 0; q < 3; ++q) {
         for (std::int32_t k = 1; k <= nhc; ++k) {
-            const float* pair = row + 2 * q * nhc + 2 * (k - 1);
+            const float* pair = index.pairs(k - 1, row) + 2 * q;
             const bool same = tides_fuzz::same_float((*amps[q])[static_cast<std::size_t>(k)], pair[0]) &&
                               tides_fuzz::same_float((*phases[q])[static_cast<std::size_t>(k)],
                                                      tides::degrees_to_radians(pair[1]));
@@ -36,18 +37,14 @@ void check_slot(const tides::SlotHarmonics& slot, const float* row, std::int32_t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    std::vector<char> needed(9, 0);
     std::vector<std::int32_t> nodes;
     for (int n = 1; n <= 8; ++n) {
-        if ((data[0] >> (n - 1)) & 1) {
-            needed[static_cast<std::size_t>(n)] = 1;
-            nodes.push_back(n);
-        }
+        if ((data[0] >> (n - 1)) & 1) nodes.push_back(n);
     }
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const tides_fuzz::MemoryFile file(text);
     const std::int64_t lines = tides_fuzz::line_count(text);
-    tides::DatabaseIndex index = tides::index_database(file.name(), needed, 3);
+    tides::DatabaseIndex index = tides::index_database(file.name(), nodes, 3);
 
     tides::RecordInput tdb;
     tides::ConstituentTable constituents;
@@ -57,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t k = j + 1; k < nodes.size(); ++k) {
                 const std::int32_t nn[3] = {nodes[i], nodes[j], nodes[k]};
                 const std::int32_t no[3] = {1, 2, 3};
-                const float* rows[3] = {index.row(nn[0]), index.row(nn[1]), index.row(nn[2])};
-                const bool kept = rows[0] != nullptr && rows[1] != nullptr && rows[2] != nullptr;
+                const std::int32_t rows[3] = {index.row(nn[0]), index.row(nn[1]), index.row(nn[2])};
+                const bool kept = rows[0] >= 0 && rows[1] >= 0 && rows[2] >= 0;
                 try {
                     tides::load_node_harmonics(tdb, file.name(), nn, no, constituents, harmonics);
                 } catch (const tides::InputFailure& failure) {
@@ -77,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           index.constituents.name[static_cast<std::size_t>(c)],
                                       "constituent names differ");
                 }
-                for (int s = 0; s < 3; ++s) check_slot(harmonics.slot(s + 1), rows[s], constituents.nhc, nn[s]);
+                for (int s = 0; s < 3; ++s) check_slot(harmonics.slot(s + 1), index, rows[s], constituents.nhc, nn[s]);
             }
         }
     }
