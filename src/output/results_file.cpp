@@ -118,29 +118,27 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
     for (std::size_t k = 0; k < nhc; ++k) {
         table_start[k + 1] = table_start[k] + static_cast<std::int64_t>(headings[k].size() + nout * line);
     }
-    for (std::size_t k = 0; k < nhc; ++k) tides_out.write_at(table_start[k], headings[k]);
-    const std::size_t group = static_cast<std::size_t>(std::max(threads, 1)) * 2;
-    std::vector<std::string> texts(std::min(group, std::max<std::size_t>(batches, 1)));
-    for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
-        const std::size_t count = std::min(group, batches - first_batch);
-        parallel_for(count, threads, [&](std::size_t t) {
-            thread_local std::vector<ResultEntry> entries;
-            const std::size_t first = (first_batch + t) * batch;
-            const std::size_t n = std::min(nout, first + batch) - first;
-            entries.resize(n * nhc);
-            rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n), entries.data());
-            std::string& text = texts[t];
-            text.resize(nhc * n * line);
-            for (std::size_t k = 0; k < nhc; ++k) render_lines(text.data() + k * n * line, first, n, entries.data(), k);
-        });
-        for (std::size_t t = 0; t < count; ++t) {
-            const std::size_t first = (first_batch + t) * batch;
-            const std::size_t n = std::min(nout, first + batch) - first;
-            for (std::size_t k = 0; k < nhc; ++k) {
-                tides_out.write_at(table_start[k] + static_cast<std::int64_t>(headings[k].size() + first * line),
-                                   std::string_view(texts[t]).substr(k * n * line, n * line));
-            }
+    for (std::size_t k = 0; k < nhc; ++k) {
+        if (int error = tides_out.write_at(table_start[k], headings[k]); error != 0) tides_out.fail_with(error);
+    }
+    // Each batch is rendered and written by the thread that takes it; the first failed batch
+    // in order is the one reported.
+    std::vector<int> errors(batches, 0);
+    parallel_for(batches, threads, [&](std::size_t b) {
+        thread_local std::vector<ResultEntry> entries;
+        thread_local std::string text;
+        const std::size_t first = b * batch;
+        const std::size_t n = std::min(nout, first + batch) - first;
+        entries.resize(n * nhc);
+        rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n), entries.data());
+        text.resize(n * line);
+        for (std::size_t k = 0; k < nhc && errors[b] == 0; ++k) {
+            render_lines(text.data(), first, n, entries.data(), k);
+            errors[b] = tides_out.write_at(table_start[k] + static_cast<std::int64_t>(headings[k].size() + first * line), text);
         }
+    });
+    for (int error : errors) {
+        if (error != 0) tides_out.fail_with(error);
     }
     tides_out.end_at(table_start[nhc]);
 }

@@ -64,19 +64,18 @@ std::int64_t TextOutput::placed_end() {
     return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
 
-void TextOutput::write_at(std::int64_t offset, std::string_view bytes) {
-    if (failed_) return;
+int TextOutput::write_at(std::int64_t offset, std::string_view bytes) const {
+    if (failed_) return 0;
     const int fd = fileno(file_);
     while (!bytes.empty()) {
         const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            fail();
-        }
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(written));
         offset += written;
     }
+    return 0;
 }
 
 void TextOutput::end_at(std::int64_t end) {
@@ -104,8 +103,7 @@ void TextOutput::close() {
     }
 }
 
-void TextOutput::fail() {
-    const int error = errno;
+void TextOutput::fail_with(int error) {
     failed_ = true;
     fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(error));
 }

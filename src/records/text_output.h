@@ -4,6 +4,8 @@
 // once, and the output takes nothing more.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -32,8 +34,11 @@ public:
     // After a flush: the end of what was written, when the output is a regular file that takes
     // pieces at given places (write_at); -1 for any other kind.
     std::int64_t placed_end();
-    // Writes `bytes` at `offset` of a regular file; end_at then moves the stream to `end`.
-    void write_at(std::int64_t offset, std::string_view bytes);
+    // Writes `bytes` at `offset` of a regular file and returns 0, or the error number; it may be
+    // called from several threads at once, and the caller reports an error with fail_with.
+    // end_at then moves the stream to `end`.
+    int write_at(std::int64_t offset, std::string_view bytes) const;
+    [[noreturn]] void fail_with(int error);
     void end_at(std::int64_t end);
     void close();   // flush, then close the file (the console stays open)
     bool failed() const { return failed_; }
@@ -41,7 +46,7 @@ public:
 
 private:
     TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
-    [[noreturn]] void fail();
+    [[noreturn]] void fail() { fail_with(errno); }
 
     std::string name_;
     std::FILE* file_;
