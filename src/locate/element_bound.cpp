@@ -1,0 +1,146 @@
+// The build side of the group bound (element_bound.h holds the argument): an element's extent
+// with its error factors rounded outward, the exact combination of extents, and the factors a
+// group's bound is evaluated with. "Rounded up" below means: a few float operations on values
+// that are already upper bounds, then one widening by 1 + 2^-14, which outweighs their own
+// roundings and those of the later evaluation at a position; "rounded down" likewise.
+#include "locate/element_bound.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "locate/element_locator.h"
+
+namespace tides {
+namespace {
+
+constexpr float u = 0x1p-24f;
+constexpr float two_g = 0x1p-21f + 0x1p-33f;  // >= 2g = 8u / (1 - 4u)
+constexpr float widen = 1.0f + 0x1p-14f;
+constexpr float narrow = 1.0f - 0x1p-14f;
+constexpr float smallest_side = 0x1p-100f;  // keeps every 2/w finite
+constexpr float smallest_area = 0x1p-100f;  // keeps 1/|l| finite and subnormal errors negligible
+
+float doubled_area(const Corners& c) {
+    // The area does not depend on the position: any position yields the very l~ of every search.
+    return proximity_index_of(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x1, c.y1).area;
+}
+
+}  // namespace
+
+bool is_flat(const Corners& c) { return doubled_area(c) == 0.0f; }
+
+std::optional<GroupExtent> element_extent(const Corners& c) {
+    const float xs[3] = {c.x1, c.x2, c.x3}, ys[3] = {c.y1, c.y2, c.y3};
+    for (int k = 0; k < 3; ++k) {
+        // NaN fails these as well.
+        if (!(std::fabs(xs[k]) <= largest_bounded_coordinate && std::fabs(ys[k]) <= largest_bounded_coordinate)) {
+            return std::nullopt;
+        }
+    }
+    GroupExtent e;
+    for (int d = 0; d < slab_count; ++d) {
+        float lo = 0.0f, hi = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            float v_lo, v_hi;
+            if (d < 2) {
+                v_lo = v_hi = d == 0 ? xs[k] : ys[k];
+            } else {
+                // A rounded projection is within half an ulp of the exact one: one step outward
+                // on each side holds it.
+                const float v = d == 2 ? xs[k] + ys[k] : xs[k] - ys[k];
+                v_lo = step_down(v);
+                v_hi = step_up(v);
+            }
+            lo = k == 0 ? v_lo : std::min(lo, v_lo);
+            hi = k == 0 ? v_hi : std::max(hi, v_hi);
+        }
+        e.lo[d] = lo;
+        e.hi[d] = hi;
+        // fl(hi - lo) >= (hi - lo)(1 - u): the widening makes it an upper bound of the extent.
+        e.width[d] = (hi - lo) * widen;
+    }
+    const float width = e.width[0], height = e.width[1];
+    const float size = std::fabs(doubled_area(c));
+    const float area_error = (two_g * width * height + 0x1p-140f) * widen;  // >= E_l
+    // NaN and infinite sizes fail here too.
+    if (!(std::isfinite(size) && std::isfinite(area_error) && area_error <= size * 0x1p-8f)) return std::nullopt;
+    for (float w : e.width) {
+        if (!(w >= smallest_side)) return std::nullopt;
+    }
+    // |l| >= |l~| - E_l >= |l~| (1 - 2^-8) >= fl(|l~| (1 - 2^-7)).
+    const float area_low = size * (1.0f - 0x1p-7f);
+    if (!(area_low >= smallest_area)) return std::nullopt;
+    // Products of upper bounds, each widened once more.
+    e.per_area = (1.0f / area_low) * widen;
+    e.height_per_area = (height * e.per_area) * widen;
+    e.width_per_area = (width * e.per_area) * widen;
+    e.area_error = (area_error * e.per_area) * widen;  // about 2^-8 at most
+    if (!(std::isfinite(e.height_per_area) && std::isfinite(e.width_per_area))) return std::nullopt;
+    return e;
+}
+
+GroupExtent combine(const GroupExtent& a, const GroupExtent& b) {
+    GroupExtent e;
+    for (int d = 0; d < slab_count; ++d) {
+        e.lo[d] = std::min(a.lo[d], b.lo[d]);
+        e.hi[d] = std::max(a.hi[d], b.hi[d]);
+        e.width[d] = std::max(a.width[d], b.width[d]);
+    }
+    e.height_per_area = std::max(a.height_per_area, b.height_per_area);
+    e.width_per_area = std::max(a.width_per_area, b.width_per_area);
+    e.per_area = std::max(a.per_area, b.per_area);
+    e.area_error = std::max(a.area_error, b.area_error);
+    return e;
+}
+
+GroupBound group_bound(const GroupExtent& e) {
+    GroupBound g;
+    for (int d = 0; d < slab_count; ++d) {
+        g.lo[d] = e.lo[d];
+        g.hi[d] = e.hi[d];
+        // Rounded down: (1 + u)^4 here and (1 + u)^3 at the position against 1 - 2^-14, leaving
+        // the (1 - u)^4 of the bound and 2^-16 to spare. Every width is at least 2^-100, so 2/w
+        // is finite and a zero distance never meets an infinite gain.
+        g.gain[d] = ((2.0f / e.width[d]) * (1.0f - e.area_error)) * narrow;
+    }
+    // Rounded up; at least the smallest normal float, so that no product at a position is 0 * inf.
+    g.coef_x = std::max((two_g * e.height_per_area) * widen, 0x1p-126f);
+    g.coef_y = std::max((two_g * e.width_per_area) * widen, 0x1p-126f);
+    g.coef_xy = std::max((two_g * e.per_area) * widen, 0x1p-126f);
+    g.constant = ((2.0f * u + e.area_error) + 0x1p-40f) * widen;
+    return g;
+}
+
+bool index_reaches(const GroupExtent& e, float t, float tau) {
+    // Rounded down: (1 - u)^4 and the roundings here are within 1 - 2^-14.
+    const float gain = ((2.0f * t) * (1.0f - e.area_error)) * narrow;
+    // Rounded up: k = W H / |l| <= width * height_per_area.
+    const float shape = (e.width[0] * e.height_per_area) * widen;
+    const float loss = ((two_g * shape) * ((1.0f + t) * (3.0f + t)) + ((2.0f * u + e.area_error) + 0x1p-40f)) * widen;
+    return gain >= (loss + tau) * widen;  // NaN fails
+}
+
+float step_down(float v) {
+    if (v == 0.0f) return -0x1p-149f;
+    auto bits = std::bit_cast<std::uint32_t>(v);
+    bits = v > 0.0f ? bits - 1 : bits + 1;
+    return std::bit_cast<float>(bits);
+}
+
+float step_up(float v) { return -step_down(-v); }
+
+void set_lane(BoundLanes& lanes, int c, const GroupBound& g) {
+    for (int d = 0; d < slab_count; ++d) {
+        lanes.lo[d][c] = g.lo[d];
+        lanes.hi[d][c] = g.hi[d];
+        lanes.gain[d][c] = g.gain[d];
+    }
+    lanes.coef_x[c] = g.coef_x;
+    lanes.coef_y[c] = g.coef_y;
+    lanes.coef_xy[c] = g.coef_xy;
+    lanes.constant[c] = g.constant;
+}
+
+}  // namespace tides
