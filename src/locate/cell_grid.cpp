@@ -11,15 +11,14 @@
 namespace tides {
 namespace {
 
-constexpr float widening = 0x1p-8f;  // rho
 constexpr std::size_t most_unlisted = 64;
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
 
+// floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
 std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
-    const float f = std::floor(q);
-    if (!(f >= static_cast<float>(lo))) return lo;
-    if (f >= static_cast<float>(hi)) return hi;
-    return static_cast<std::int32_t>(f);
+    if (!(q >= static_cast<float>(lo))) return lo;
+    if (q >= static_cast<float>(hi)) return hi;
+    return static_cast<std::int32_t>(q);
 }
 
 }  // namespace
@@ -43,9 +42,13 @@ CellGridBuilder::CellGridBuilder(float x0, float x1, float y0, float y1, std::si
 
 void CellGridBuilder::add(const GroupExtent& e) {
     const auto slot = static_cast<std::int32_t>(spans_.size());
+    // The largest dx/W and dy/H on the grid, rounded up (the sides from below).
     const float side_x = (e.hi[0] - e.lo[0]) * (1.0f - 0x1p-14f), side_y = (e.hi[1] - e.lo[1]) * (1.0f - 0x1p-14f);
-    const float t_max = std::max(w_up_ / side_x, h_up_ / side_y) * (1.0f + 0x1p-14f);
-    const bool certified = index_reaches(e, widening, certified_below) && index_reaches(e, t_max, certified_below);
+    const float tx = (w_up_ / side_x) * (1.0f + 0x1p-14f), ty = (h_up_ / side_y) * (1.0f + 0x1p-14f);
+    const float t1 = std::min(tx, ty), t2 = std::max(tx, ty);
+    const bool certified = index_reaches(e, widening, widening, widening, certified_below) &&
+                           index_reaches(e, t1, t1, t1, certified_below) &&
+                           index_reaches(e, t2, tx, ty, certified_below);
     if (!certified) grid_.unlisted.push_back(slot);
     listed_.push_back(certified ? 1 : 0);
     // The widened box, rounded outward, in the units cell_at computes.

@@ -1,16 +1,20 @@
 // A grid over the mesh that answers most positions inside it from one short list, with a
 // certificate that no element off the list can win. The grid has top cells of one size and, in
 // each, sub-cells sized to the elements there (a power-of-two split). An element is listed in every
-// sub-cell that its box, widened by rho = 2^-8 of its width and height, meets. At a position in a
+// sub-cell that its box, widened by rho = 2^-7 of its width and height, meets. At a position in a
 // sub-cell, an element not listed has its widened box apart from the position, so the position
-// lies beyond its box by more than rho W in x or rho H in y: in the terms of element_bound.h,
-// t = max(dx/W, dy/H) > rho, and with Dx <= W (1 + t), Dy <= H (1 + t), k = W H / |l|,
-//     computed index >= f(t) = (1-u)^4 (1 - e_l) 2t - (2u + e_l + 2g k (1 + t)(3 + t) + 2^-40).
-// f is concave in t, so on [rho, t_max] it is least at an end; t_max bounds t over the grid (the
-// mesh's box is at most that many element sizes across). The build keeps an element in the grid
-// only if f(rho) and f(t_max) are at least tau = 2^-10; the few that fail are examined with every
-// list. So when the best index on the list (and the few) is below tau, no element off it can reach
-// or tie it, and the answer is exact; otherwise the search goes on in the tree, from that best.
+// lies beyond its box by more than rho W in x or rho H in y. In the terms of element_bound.h, with
+// tx = dx/W, ty = dy/H, t = max(tx, ty) > rho, Dx <= W (1 + tx), Dy <= H (1 + ty), k = W H / |l|,
+//     computed index >= f = (1-u)^4 (1 - e_l) 2t
+//                          - (2u + e_l + 2g k ((1 + tx) + (1 + ty) + (1 + tx)(1 + ty)) + 2^-40).
+// On the grid tx <= Tx and ty <= Ty (the mesh's box over the element's sides). At a given t the
+// worst case is tx = min(t, Tx), ty = min(t, Ty), and along t that bound is concave up to
+// min(Tx, Ty) and linear beyond, so on [rho, max(Tx, Ty)] it is least at rho, at min(Tx, Ty) or at
+// max(Tx, Ty). The build keeps an element in the grid only if f is at least tau = 2^-10 at those
+// three points; the few that fail are examined with every list. So when the best index on the
+// list (and the few) is below tau, no element off it can reach or tie it, and the answer is
+// exact; otherwise the search goes on in the tree, from that best. The same holds for a listed
+// element whose widened box does not hold the position, so those need no examination either.
 //
 // Which cell a position falls in is computed in floats, q = fl(fl(x - x0) * inv), top column
 // floor(q), sub-column floor(q r) - column r (q r exact, r a power of two). Both are
@@ -48,6 +52,7 @@ struct CellGrid {
 };
 
 inline constexpr float certified_below = 0x1p-10f;  // tau
+inline constexpr float widening = 0x1p-7f;          // rho
 
 // Takes the bounded elements one by one in slot order, then lays out the grid.
 class CellGridBuilder {

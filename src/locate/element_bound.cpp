@@ -22,10 +22,8 @@ constexpr float narrow = 1.0f - 0x1p-14f;
 constexpr float smallest_side = 0x1p-100f;  // keeps every 2/w finite
 constexpr float smallest_area = 0x1p-100f;  // keeps 1/|l| finite and subnormal errors negligible
 
-float doubled_area(const Corners& c) {
-    // The area does not depend on the position: any position yields the very l~ of every search.
-    return proximity_index_of(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x1, c.y1).area;
-}
+// The very l~ of every search: proximity_index_of computes its area by this same function.
+float doubled_area(const Corners& c) { return doubled_area_of(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3); }
 
 }  // namespace
 
@@ -40,21 +38,17 @@ std::optional<GroupExtent> element_extent(const Corners& c) {
         }
     }
     GroupExtent e;
+    const float ss[3] = {xs[0] + ys[0], xs[1] + ys[1], xs[2] + ys[2]};
+    const float ds[3] = {xs[0] - ys[0], xs[1] - ys[1], xs[2] - ys[2]};
+    const float* along[slab_count] = {xs, ys, ss, ds};
     for (int d = 0; d < slab_count; ++d) {
-        float lo = 0.0f, hi = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            float v_lo, v_hi;
-            if (d < 2) {
-                v_lo = v_hi = d == 0 ? xs[k] : ys[k];
-            } else {
-                // A rounded projection is within half an ulp of the exact one: one step outward
-                // on each side holds it.
-                const float v = d == 2 ? xs[k] + ys[k] : xs[k] - ys[k];
-                v_lo = step_down(v);
-                v_hi = step_up(v);
-            }
-            lo = k == 0 ? v_lo : std::min(lo, v_lo);
-            hi = k == 0 ? v_hi : std::max(hi, v_hi);
+        const float* v = along[d];
+        float lo = std::min(std::min(v[0], v[1]), v[2]), hi = std::max(std::max(v[0], v[1]), v[2]);
+        if (d >= 2) {
+            // A rounded projection is within half an ulp of the exact one, so one step outward
+            // from the least and the greatest holds them all.
+            lo = step_down(lo);
+            hi = step_up(hi);
         }
         e.lo[d] = lo;
         e.hi[d] = hi;
@@ -113,23 +107,15 @@ GroupBound group_bound(const GroupExtent& e) {
     return g;
 }
 
-bool index_reaches(const GroupExtent& e, float t, float tau) {
+bool index_reaches(const GroupExtent& e, float t, float tx, float ty, float tau) {
     // Rounded down: (1 - u)^4 and the roundings here are within 1 - 2^-14.
     const float gain = ((2.0f * t) * (1.0f - e.area_error)) * narrow;
-    // Rounded up: k = W H / |l| <= width * height_per_area.
+    // Rounded up: k = W H / |l| <= width * height_per_area, and the reach factors as in cell_grid.h.
     const float shape = (e.width[0] * e.height_per_area) * widen;
-    const float loss = ((two_g * shape) * ((1.0f + t) * (3.0f + t)) + ((2.0f * u + e.area_error) + 0x1p-40f)) * widen;
+    const float reach = ((1.0f + tx) + (1.0f + ty)) + (1.0f + tx) * (1.0f + ty);
+    const float loss = ((two_g * shape) * reach + ((2.0f * u + e.area_error) + 0x1p-40f)) * widen;
     return gain >= (loss + tau) * widen;  // NaN fails
 }
-
-float step_down(float v) {
-    if (v == 0.0f) return -0x1p-149f;
-    auto bits = std::bit_cast<std::uint32_t>(v);
-    bits = v > 0.0f ? bits - 1 : bits + 1;
-    return std::bit_cast<float>(bits);
-}
-
-float step_up(float v) { return -step_down(-v); }
 
 void set_lane(BoundLanes& lanes, int c, const GroupBound& g) {
     for (int d = 0; d < slab_count; ++d) {

@@ -53,6 +53,8 @@
 // 2^64, or whose factors overflow gets no bound and must be examined for every position.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -95,14 +97,20 @@ GroupExtent combine(const GroupExtent& a, const GroupExtent& b);
 
 GroupBound group_bound(const GroupExtent& extent);
 
-// True when f(t) >= tau for an element of this extent (cell_grid.h): at any position beyond its
-// box by t times its width or height, its computed index is at least tau.
-bool index_reaches(const GroupExtent& extent, float t, float tau);
+// True when f(t; tx, ty) >= tau for an element of this extent (cell_grid.h): at any position
+// beyond its box by t = max(dx/W, dy/H), dx/W <= tx and dy/H <= ty, its computed index is at
+// least tau.
+bool index_reaches(const GroupExtent& extent, float t, float tx, float ty, float tau);
 
 // The nearest float below and above a finite v: one step outward from a rounded result holds the
 // exact value it was rounded from.
-float step_down(float v);
-float step_up(float v);
+inline float step_down(float v) {
+    if (v == 0.0f) return -0x1p-149f;
+    auto bits = std::bit_cast<std::uint32_t>(v);
+    bits = v > 0.0f ? bits - 1 : bits + 1;
+    return std::bit_cast<float>(bits);
+}
+inline float step_up(float v) { return -step_down(-v); }
 
 // The bounds of up to eight groups side by side, lane c for group c, as a node of the index keeps
 // its children's, so that they are evaluated together.

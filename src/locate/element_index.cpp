@@ -96,7 +96,7 @@ struct Search {
     // with W~ = fl(xmax - xmin) and rho+ = rho (1 + 2^-10) gives an exact distance above
     // W~ rho+ (1 - u) / (1 + u) > rho W.
     void examine_near(const std::int32_t* slots, std::int32_t count) {
-        constexpr float reach = 0x1p-8f + 0x1p-18f;
+        constexpr float reach = widening + widening * 0x1p-10f;
         for (std::int32_t i = 0; i < count; ++i) prefetch_element(slots[i]);
         for (std::int32_t i = 0; i < count; ++i) {
             const Corners& c = index.elements[static_cast<std::size_t>(slots[i])].corners;

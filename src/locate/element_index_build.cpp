@@ -1,8 +1,8 @@
-// Building the element index. A first pass over the mesh sorts the non-flat elements into those
-// with a bound and the always-examined rest, and gives the former a Morton key of their box
-// centre; a stable radix sort orders them (equal keys stay in element order, so the build is
-// deterministic). A second pass copies corners and node numbers in that order and feeds each
-// element's extent to its leaf and to the cell grid. The tree of groups then halves the order top
+// Building the element index. One pass over the mesh copies the corners and node numbers of the
+// non-flat elements, sorting them into those with a bound and the always-examined rest; the
+// former get a Morton key of their box centre, a stable radix sort orders them (equal keys stay
+// in element order, so the build is deterministic) and they are moved into that order. A second
+// pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then halves the order top
 // down, each node's child nodes side by side. Flat elements are left out: their index is +inf or
 // NaN at every position, so they can never be chosen. The order only shapes the index; exactness
 // rests on the bounds and certificates alone.
@@ -53,12 +53,11 @@ std::uint32_t quantize(float v, float lo, float scale) {
 
 struct Keyed {
     std::uint64_t key;
-    std::int32_t number;
-    float cx, cy;
+    std::int32_t at;  // in the gathered elements, which are in element order: the sort is stable
 };
 
 void radix_sort(std::vector<Keyed>& items) {
-    constexpr int digit_bits = 11;
+    constexpr int digit_bits = 14;
     constexpr std::uint64_t digit_mask = (1u << digit_bits) - 1;
     std::vector<Keyed> other(items.size());
     std::vector<std::size_t> start((1u << digit_bits) + 1);
@@ -69,6 +68,15 @@ void radix_sort(std::vector<Keyed>& items) {
         for (const Keyed& k : items) other[start[(k.key >> shift) & digit_mask]++] = k;
         items.swap(other);
     }
+}
+
+// Puts elements[order[k]] at k. Into a new array: its loads are independent, so the memory
+// serves many at once, where following the permutation's cycles in place would wait on each.
+void permute(std::vector<CachedElement>& elements, const std::vector<Keyed>& order) {
+    std::vector<CachedElement> sorted;
+    sorted.reserve(elements.capacity());
+    for (const Keyed& k : order) sorted.push_back(elements[static_cast<std::size_t>(k.at)]);
+    elements.swap(sorted);
 }
 
 float centre(float lo, float hi) { return 0.5f * lo + 0.5f * hi; }
@@ -130,46 +138,51 @@ struct TreeBuilder {
 }  // namespace
 
 ElementIndex build_element_index(const Mesh& mesh) {
-    std::vector<Keyed> keyed;
+    ElementIndex index;
+    std::vector<CachedElement>& elements = index.elements;
+    std::vector<float> centres;  // x, y of each gathered element's box
     std::vector<std::int32_t> always;
-    keyed.reserve(static_cast<std::size_t>(std::max(mesh.ne, 0)));
+    elements.reserve(static_cast<std::size_t>(std::max(mesh.ne, 0)));
     float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the bounded
     for (std::int32_t j = 1; j <= mesh.ne; ++j) {
-        const Corners c = mesh_element(mesh, j).corners;
-        if (is_flat(c)) continue;
-        const std::optional<GroupExtent> e = element_extent(c);
+        const MeshElement m = mesh_element(mesh, j);
+        if (is_flat(m.corners)) continue;
+        const std::optional<GroupExtent> e = element_extent(m.corners);
         if (!e) {
             always.push_back(j);
             continue;
         }
-        const bool first = keyed.empty();
+        const bool first = elements.empty();
         xlo = first ? e->lo[0] : std::min(xlo, e->lo[0]);
         xhi = first ? e->hi[0] : std::max(xhi, e->hi[0]);
         ylo = first ? e->lo[1] : std::min(ylo, e->lo[1]);
         yhi = first ? e->hi[1] : std::max(yhi, e->hi[1]);
-        keyed.push_back({0, j, centre(e->lo[0], e->hi[0]), centre(e->lo[1], e->hi[1])});
+        elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
+        centres.push_back(centre(e->lo[0], e->hi[0]));
+        centres.push_back(centre(e->lo[1], e->hi[1]));
     }
-    if (!keyed.empty()) {
+    const std::size_t bounded = elements.size();
+    index.bounded = static_cast<std::int32_t>(bounded);
+    if (bounded > 0) {
         constexpr float top = static_cast<float>((1u << key_bits) - 1);
         const float xscale = top / (xhi - xlo), yscale = top / (yhi - ylo);
-        for (Keyed& k : keyed) {
-            k.key = spread_bits(quantize(k.cx, xlo, xscale)) | (spread_bits(quantize(k.cy, ylo, yscale)) << 1);
+        std::vector<Keyed> order(bounded);
+        for (std::size_t k = 0; k < bounded; ++k) {
+            order[k] = {spread_bits(quantize(centres[2 * k], xlo, xscale)) |
+                            (spread_bits(quantize(centres[2 * k + 1], ylo, yscale)) << 1),
+                        static_cast<std::int32_t>(k)};
         }
-        radix_sort(keyed);
+        std::vector<float>().swap(centres);
+        radix_sort(order);
+        permute(elements, order);
     }
 
-    ElementIndex index;
-    const std::size_t bounded = keyed.size();
-    index.bounded = static_cast<std::int32_t>(bounded);
-    index.elements.reserve(bounded + always.size());
     std::vector<GroupExtent> leaves;
     leaves.reserve((bounded + 3) / 4);
     CellGridBuilder grid(xlo, xhi, ylo, yhi, bounded);
     for (std::size_t k = 0; k < bounded; ++k) {
-        const MeshElement e = mesh_element(mesh, keyed[k].number);
-        index.elements.push_back({e.corners, keyed[k].number, {e.nodes[0], e.nodes[1], e.nodes[2]}});
-        // The same corners gave an extent in the first pass, so they give it again.
-        const GroupExtent extent = *element_extent(e.corners);
+        // These corners gave an extent in the first pass, so they give it again.
+        const GroupExtent extent = *element_extent(elements[k].corners);
         if (k % 4 == 0) {
             leaves.push_back(extent);
         } else {
@@ -177,11 +190,11 @@ ElementIndex build_element_index(const Mesh& mesh) {
         }
         grid.add(extent);
     }
-    std::vector<Keyed>().swap(keyed);
     for (std::int32_t j : always) {
-        const MeshElement e = mesh_element(mesh, j);
-        index.elements.push_back({e.corners, j, {e.nodes[0], e.nodes[1], e.nodes[2]}});
+        const MeshElement m = mesh_element(mesh, j);
+        elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
     }
+    elements.shrink_to_fit();
     if (bounded > 0) {
         index.nodes.reserve(bounded / 20 + 1);
         index.nodes.emplace_back();

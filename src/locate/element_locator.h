@@ -37,9 +37,13 @@ inline constexpr float outside_threshold = 1.0e-5f;
 // see the same bits. It is 32-bit float throughout, one rounding per operation in the grouping
 // written (the build forbids contraction into fused multiply-add): which element wins a near tie,
 // and the index printed in a warning, depend on it.
+inline float doubled_area_of(float x1, float y1, float x2, float y2, float x3, float y3) {
+    return (x1 - x3) * (y2 - y3) - (x3 - x2) * (y3 - y1);
+}
+
 inline ProximityIndex proximity_index_of(float x1, float y1, float x2, float y2, float x3, float y3, float xo,
                                          float yo) {
-    const float l = (x1 - x3) * (y2 - y3) - (x3 - x2) * (y3 - y1);
+    const float l = doubled_area_of(x1, y1, x2, y2, x3, y3);
     const float a1 = (xo - x3) * (y2 - y3) - (x3 - x2) * (y3 - yo);
     const float a2 = (x1 - x3) * (yo - y3) - (x3 - xo) * (y3 - y1);
     const float a3 = (x1 - xo) * (y2 - yo) - (xo - x2) * (yo - y1);
