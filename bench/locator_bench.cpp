@@ -1,7 +1,8 @@
 // Times the element index against the plain scan on a graded random mesh (graded_mesh.h): the
 // build, one pass of single-threaded queries over positions of which 3% lie outside (in holes or
 // beyond the outer rim), the same positions shifted by 360 degrees in longitude (all far
-// outside), and the scan on a subset; every subset result is checked against the scan.
+// outside), and the scan on a subset; every subset result is checked against the scan. Times are
+// the best of three runs.
 // usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET]  (default: the full-size case)
 #include <chrono>
 #include <cstdio>
@@ -66,15 +67,20 @@ struct Pass {
     double checksum;
 };
 
+// The best of three passes: the machine may be shared.
 Pass query_all(const tides::ElementIndex& index, const std::vector<Position>& ps) {
-    Pass pass{0.0, {}, 0.0};
-    const auto start = Clock::now();
-    for (const Position& p : ps) {
-        tides::ElementChoice c;
-        if (tides::locate_by_index(index, p.x, p.y, c, &pass.counts)) pass.checksum += c.nne;
+    Pass best{1e30, {}, 0.0};
+    for (int run = 0; run < 3; ++run) {
+        Pass pass{0.0, {}, 0.0};
+        const auto start = Clock::now();
+        for (const Position& p : ps) {
+            tides::ElementChoice c;
+            if (tides::locate_by_index(index, p.x, p.y, c, &pass.counts)) pass.checksum += c.nne;
+        }
+        pass.seconds = seconds_since(start);
+        if (pass.seconds < best.seconds) best = pass;
     }
-    pass.seconds = seconds_since(start);
-    return pass;
+    return best;
 }
 
 int check_against_scan(const tides::Mesh& mesh, const tides::ElementIndex& index, const std::vector<Position>& ps,

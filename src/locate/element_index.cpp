@@ -36,7 +36,11 @@ struct Pending {
     std::int32_t code;
 };
 
-bool farther(const Pending& a, const Pending& b) { return a.bound > b.bound; }
+// Orders the heap with the least bound on top; a function object, so that the heap inlines it.
+struct Farther {
+    bool operator()(const Pending& a, const Pending& b) const { return a.bound > b.bound; }
+};
+constexpr Farther farther{};
 
 // Pending groups, in a buffer on the stack; a search that needs more (the bounds collapse only
 // at absurd positions, far beyond any mesh) goes on in a vector of its own.
@@ -136,9 +140,26 @@ struct Search {
         groups += node.count;
         int n = 0;
         for (int c = 0; c < node.count; ++c) {
-            if (!(bound[c] > best.ae)) out[n++] = {bound[c], node.child[c]};
+            // Written every time, kept when within the best: no branch to mispredict.
+            out[n] = {bound[c], node.child[c]};
+            n += bound[c] > best.ae ? 0 : 1;
         }
         return n;
+    }
+
+    // Down from a group, always to the nearest child, to the first leaf: a good best early, so
+    // that the search proper keeps few groups waiting. Skipping nothing, it changes no result.
+    void seed(Pending from) {
+        Pending kids[lane_count];
+        while (from.code >= 0) {
+            const int n = open(from.code, kids);
+            if (n == 0) return;
+            from = kids[0];
+            for (int i = 1; i < n; ++i) {
+                if (kids[i].bound < from.bound) from = kids[i];
+            }
+        }
+        examine_leaf(from.code);
     }
 
     // The groups of a search are far apart in memory: asking for a group's data as soon as it is
@@ -178,6 +199,13 @@ struct Search {
         // Then best first: the group of least bound is opened next, and the search ends as soon
         // as the least bound left exceeds the best index. Of a node's children, the nearest is
         // opened at once when nothing waiting is nearer, which spares the heap half its work.
+        if (!later.empty()) {
+            const Pending* nearest = later.begin();
+            for (const Pending& p : later) {
+                if (p.bound < nearest->bound) nearest = &p;
+            }
+            seed(*nearest);
+        }
         Pending* kept = later.begin();
         for (const Pending& p : later) {
             if (!(p.bound > best.ae)) *kept++ = p;
@@ -197,7 +225,17 @@ struct Search {
                 examine_leaf(next.code);
                 continue;
             }
-            const int n = open(next.code, kids);
+            int n = open(next.code, kids);
+            // Leaves are examined at once: four indices cost less than a turn through the heap.
+            int kept = 0;
+            for (int i = 0; i < n; ++i) {
+                if (kids[i].code < 0) {
+                    if (!(kids[i].bound > best.ae)) examine_leaf(kids[i].code);
+                } else {
+                    kids[kept++] = kids[i];
+                }
+            }
+            n = kept;
             int nearest = -1;
             for (int i = 0; i < n; ++i) {
                 if (nearest < 0 || kids[i].bound < kids[nearest].bound) nearest = i;
