@@ -27,6 +27,7 @@
 #include "input/indexed_database.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
+#include "locate/element_index.h"
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
 #include "output/results_file.h"
@@ -80,13 +81,18 @@ struct PlainDesign {
     };
 };
 
-// The fast design: a spatial index over the elements, and the database read once; a position
-// whose blocks the indexed reader did not keep is loaded the plain way at its turn.
+// The fast design: a spatial index over the elements (the same choice as the scan, certified by
+// lower bounds on the index), and the database read once; a position whose blocks the indexed
+// reader did not keep is loaded the plain way at its turn.
 struct FastDesign {
     static int threads() { return usable_cores(); }
     static int reading_threads() { return threads(); }
 
-    using Locator = PlainDesign::Locator;
+    struct Locator {
+        explicit Locator(const Mesh& mesh) : index(build_element_index(mesh)) {}
+        bool locate(float xo, float yo, ElementChoice& choice) const { return locate_by_index(index, xo, yo, choice); }
+        ElementIndex index;
+    };
 
     class Database {
     public:

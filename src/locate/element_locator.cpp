@@ -1,25 +1,14 @@
-// Every expression is evaluated in 32-bit floats, one rounding per operation, in the grouping
-// written (the build forbids contraction into fused multiply-add): which element wins a near
-// tie, and the index printed in a warning, depend on it.
+// The reference scan and the warning block. The index itself is computed by proximity_index_of
+// in the header, shared with the spatial index.
 #include "locate/element_locator.h"
-
-#include <cmath>
 
 #include "records/fixed_format.h"
 
 namespace tides {
 
 ProximityIndex proximity_index(const Mesh& mesh, std::int32_t j, float xo, float yo) {
-    const float x1 = mesh.x[mesh.nm1[j]], y1 = mesh.y[mesh.nm1[j]];
-    const float x2 = mesh.x[mesh.nm2[j]], y2 = mesh.y[mesh.nm2[j]];
-    const float x3 = mesh.x[mesh.nm3[j]], y3 = mesh.y[mesh.nm3[j]];
-    const float l = (x1 - x3) * (y2 - y3) - (x3 - x2) * (y3 - y1);
-    const float a1 = (xo - x3) * (y2 - y3) - (x3 - x2) * (y3 - yo);
-    const float a2 = (x1 - x3) * (yo - y3) - (x3 - xo) * (y3 - y1);
-    const float a3 = (x1 - xo) * (y2 - yo) - (xo - x2) * (yo - y1);
-    const float s = (std::fabs(a1) + std::fabs(a2)) + std::fabs(a3);
-    const float size = std::fabs(l);
-    return {std::fabs(s - size) / size, l};
+    return proximity_index_of(mesh.x[mesh.nm1[j]], mesh.y[mesh.nm1[j]], mesh.x[mesh.nm2[j]], mesh.y[mesh.nm2[j]],
+                              mesh.x[mesh.nm3[j]], mesh.y[mesh.nm3[j]], xo, yo);
 }
 
 bool locate_by_scan(const Mesh& mesh, float xo, float yo, ElementChoice& choice) {

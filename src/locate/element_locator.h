@@ -7,6 +7,7 @@
 // reference that any faster locator must match exactly.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,26 @@ struct ProximityIndex {
 
 inline constexpr float starting_minimum = 1.0e25f;
 inline constexpr float outside_threshold = 1.0e-5f;
+
+// The index of the element with corners (x1, y1), (x2, y2), (x3, y3) at (xo, yo). Every locator
+// rates an element through this one expression, so two locators that examine the same element
+// see the same bits. It is 32-bit float throughout, one rounding per operation in the grouping
+// written (the build forbids contraction into fused multiply-add): which element wins a near tie,
+// and the index printed in a warning, depend on it.
+inline float doubled_area_of(float x1, float y1, float x2, float y2, float x3, float y3) {
+    return (x1 - x3) * (y2 - y3) - (x3 - x2) * (y3 - y1);
+}
+
+inline ProximityIndex proximity_index_of(float x1, float y1, float x2, float y2, float x3, float y3, float xo,
+                                         float yo) {
+    const float l = doubled_area_of(x1, y1, x2, y2, x3, y3);
+    const float a1 = (xo - x3) * (y2 - y3) - (x3 - x2) * (y3 - yo);
+    const float a2 = (x1 - x3) * (yo - y3) - (x3 - xo) * (y3 - y1);
+    const float a3 = (x1 - xo) * (y2 - yo) - (xo - x2) * (yo - y1);
+    const float s = (std::fabs(a1) + std::fabs(a2)) + std::fabs(a3);
+    const float size = std::fabs(l);
+    return {std::fabs(s - size) / size, l};
+}
 
 ProximityIndex proximity_index(const Mesh& mesh, std::int32_t j, float xo, float yo);
 

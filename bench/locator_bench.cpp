@@ -1,0 +1,149 @@
+// Times the element index against the plain scan on a graded random mesh (graded_mesh.h): the
+// build, one pass of single-threaded queries over positions of which 3% lie outside (in holes or
+// beyond the outer rim), the same positions shifted by 360 degrees in longitude (all far
+// outside), and the scan on a subset; every subset result is checked against the scan. Times are
+// the best of three runs.
+// usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET]  (default: the full-size case)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "graded_mesh.h"
+#include "locate/element_index.h"
+#include "locate/element_locator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Position {
+    float x, y;
+};
+
+std::vector<Position> positions_for(const tides_test::GradedMesh& g, const tides_test::GradedMeshOptions& o,
+                                    int count) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const tides::Mesh& m = g.mesh;
+    std::vector<Position> out;
+    for (int i = 0; i < count; ++i) {
+        if (i % 100 < 97 || g.hole_centres.empty()) {
+            const auto j = static_cast<std::size_t>(1 + rng() % static_cast<unsigned>(m.ne));
+            double b1 = unit(rng), b2 = unit(rng);
+            if (b1 + b2 > 1.0) b1 = 1.0 - b1, b2 = 1.0 - b2;
+            const double b3 = 1.0 - b1 - b2;
+            const auto n1 = static_cast<std::size_t>(m.nm1[j]), n2 = static_cast<std::size_t>(m.nm2[j]),
+                       n3 = static_cast<std::size_t>(m.nm3[j]);
+            out.push_back({static_cast<float>(b1 * m.x[n1] + b2 * m.x[n2] + b3 * m.x[n3]),
+                           static_cast<float>(b1 * m.y[n1] + b2 * m.y[n2] + b3 * m.y[n3])});
+        } else if (i % 2 == 0) {
+            const auto& h = g.hole_centres[rng() % g.hole_centres.size()];
+            out.push_back({h.first, h.second});
+        } else {
+            const double t = unit(rng) * 1.5, r = o.outer_radius * (1.0 + 0.05 * unit(rng));
+            out.push_back({static_cast<float>(o.x0 + r * std::cos(t)), static_cast<float>(o.y0 + r * std::sin(t))});
+        }
+    }
+    return out;
+}
+
+bool same(const tides::ElementChoice& a, bool fa, const tides::ElementChoice& b, bool fb) {
+    if (fa != fb || std::memcmp(&a.aemin, &b.aemin, sizeof(float)) != 0) return false;
+    if (!fa) return true;
+    return a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 &&
+           std::memcmp(&a.area, &b.area, sizeof(float)) == 0;
+}
+
+struct Pass {
+    double seconds;
+    tides::SearchCounts counts;
+    double checksum;
+};
+
+// The best of three passes: the machine may be shared.
+Pass query_all(const tides::ElementIndex& index, const std::vector<Position>& ps) {
+    Pass best{1e30, {}, 0.0};
+    for (int run = 0; run < 3; ++run) {
+        Pass pass{0.0, {}, 0.0};
+        const auto start = Clock::now();
+        for (const Position& p : ps) {
+            tides::ElementChoice c;
+            if (tides::locate_by_index(index, p.x, p.y, c, &pass.counts)) pass.checksum += c.nne;
+        }
+        pass.seconds = seconds_since(start);
+        if (pass.seconds < best.seconds) best = pass;
+    }
+    return best;
+}
+
+int check_against_scan(const tides::Mesh& mesh, const tides::ElementIndex& index, const std::vector<Position>& ps,
+                       int subset, double& scan_seconds) {
+    int mismatches = 0;
+    const std::size_t stride = std::max<std::size_t>(1, ps.size() / static_cast<std::size_t>(subset));
+    scan_seconds = 0.0;
+    for (std::size_t i = 0; i < ps.size(); i += stride) {
+        tides::ElementChoice a, b;
+        const auto start = Clock::now();
+        const bool fa = tides::locate_by_scan(mesh, ps[i].x, ps[i].y, a);
+        scan_seconds += seconds_since(start);
+        const bool fb = tides::locate_by_index(index, ps[i].x, ps[i].y, b);
+        if (!same(a, fa, b, fb)) ++mismatches;
+    }
+    return mismatches;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tides_test::GradedMeshOptions o;
+    o.radial = 1073;
+    o.angular = 366;
+    o.holes = 60;
+    int count = 400000, subset = 200;
+    if (argc == 5) {
+        o.radial = std::atoi(argv[1]);
+        o.angular = std::atoi(argv[2]);
+        count = std::atoi(argv[3]);
+        subset = std::atoi(argv[4]);
+    }
+    const tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    std::printf("mesh: %d elements, %d nodes, element sizes over a factor %.0f\n", g.mesh.ne, g.mesh.np,
+                o.size_ratio);
+
+    double build_seconds = 1e30;
+    tides::ElementIndex index;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        index = tides::build_element_index(g.mesh);
+        build_seconds = std::min(build_seconds, seconds_since(start));
+    }
+    std::printf("build: %.1f ms (best of 3), index %.1f MiB, %zu always-examined elements\n", build_seconds * 1e3,
+                index_bytes(index) / 1048576.0, index.elements.size() - static_cast<std::size_t>(index.bounded));
+
+    const std::vector<Position> inside = positions_for(g, o, count);
+    std::vector<Position> shifted = inside;
+    for (Position& p : shifted) p.x += 360.0f;
+
+    const std::pair<const char*, const std::vector<Position>*> lists[] = {{"positions (3% outside)", &inside},
+                                                                    {"shifted by 360", &shifted}};
+    for (const auto& [name, ps] : lists) {
+        const Pass pass = query_all(index, *ps);
+        double scan_seconds = 0.0;
+        const int bad = check_against_scan(g.mesh, index, *ps, subset, scan_seconds);
+        const double n = static_cast<double>(ps->size());
+        const std::size_t checked = (ps->size() + std::max<std::size_t>(1, ps->size() / subset) - 1) /
+                                    std::max<std::size_t>(1, ps->size() / subset);
+        std::printf("%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
+                    "scan %.0f us/position; %d of %zu differ from the scan\n",
+                    name, pass.seconds / n * 1e9, pass.seconds, ps->size(), pass.counts.groups / n,
+                    pass.counts.elements / n, scan_seconds / checked * 1e6, bad, checked);
+    }
+    return 0;
+}

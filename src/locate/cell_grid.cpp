@@ -1,0 +1,175 @@
+// Building the cell grid of cell_grid.h: a certificate for every element as it comes (one that
+// fails goes on the unlisted few; too many of them and there is no grid), then the top cells,
+// about 256 elements each, in each sub-cells about one median element size across (fewer when the
+// top cell holds few elements), and the lists, in slot order. Sizes only shape the grid; the
+// listing follows the cell computation of cell_at exactly, which is what exactness rests on.
+#include "locate/cell_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tides {
+namespace {
+
+constexpr std::size_t most_unlisted = 64;
+constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
+
+// floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
+std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
+    if (!(q >= static_cast<float>(lo))) return lo;
+    if (q >= static_cast<float>(hi)) return hi;
+    return static_cast<std::int32_t>(q);
+}
+
+}  // namespace
+
+CellGridBuilder::CellGridBuilder(float x0, float x1, float y0, float y1, std::size_t count) {
+    const float w = x1 - x0, h = y1 - y0;
+    // A position on the grid lies within w (1 + 8u) of x0 and within h (1 + 8u) of y0, and so does
+    // every element: t_max = (w, h) (1 + 2^-10) over the element's true sides, rounded up.
+    w_up_ = w * (1.0f + 0x1p-10f);
+    h_up_ = h * (1.0f + 0x1p-10f);
+    const float top_side = std::sqrt(w * h / static_cast<float>(std::max<std::size_t>(1, count / 256)));
+    grid_.columns = static_cast<std::int32_t>(std::clamp(std::ceil(w / top_side), 1.0f, 2048.0f));
+    grid_.rows = static_cast<std::int32_t>(std::clamp(std::ceil(h / top_side), 1.0f, 2048.0f));
+    grid_.x0 = x0;
+    grid_.y0 = y0;
+    grid_.inv_x = static_cast<float>(grid_.columns) / w;
+    grid_.inv_y = static_cast<float>(grid_.rows) / h;
+    spans_.reserve(count);
+    listed_.reserve(count);
+}
+
+void CellGridBuilder::add(const GroupExtent& e) {
+    const auto slot = static_cast<std::int32_t>(spans_.size());
+    // The largest dx/W and dy/H on the grid, rounded up (the sides from below).
+    const float side_x = (e.hi[0] - e.lo[0]) * (1.0f - 0x1p-14f), side_y = (e.hi[1] - e.lo[1]) * (1.0f - 0x1p-14f);
+    const float tx = (w_up_ / side_x) * (1.0f + 0x1p-14f), ty = (h_up_ / side_y) * (1.0f + 0x1p-14f);
+    const float t1 = std::min(tx, ty), t2 = std::max(tx, ty);
+    const bool certified = index_reaches(e, widening, widening, widening, certified_below) &&
+                           index_reaches(e, t1, t1, t1, certified_below) &&
+                           index_reaches(e, t2, tx, ty, certified_below);
+    if (!certified) grid_.unlisted.push_back(slot);
+    listed_.push_back(certified ? 1 : 0);
+    // The widened box, rounded outward, in the units cell_at computes.
+    const float dx = widening * e.width[0], dy = widening * e.width[1];  // >= rho W, rho H
+    const CellGrid& g = grid_;
+    spans_.push_back({(step_down(e.lo[0] - dx) - g.x0) * g.inv_x, (step_up(e.hi[0] + dx) - g.x0) * g.inv_x,
+                      (step_down(e.lo[1] - dy) - g.y0) * g.inv_y, (step_up(e.hi[1] + dy) - g.y0) * g.inv_y,
+                      std::max(e.width[0] * g.inv_x, e.width[1] * g.inv_y)});
+}
+
+CellGrid CellGridBuilder::finish() {
+    CellGrid& grid = grid_;
+    if (spans_.empty() || grid.unlisted.size() > most_unlisted) return CellGrid{};
+    const std::size_t n = spans_.size();
+    const auto columns = static_cast<std::size_t>(grid.columns);
+    const auto tops = columns * static_cast<std::size_t>(grid.rows);
+
+    // The elements meeting each top cell, in slot order, by counting.
+    const auto top_range = [&](const Span& s, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0, std::int32_t& r1) {
+        c0 = floor_within(s.lo_x, 0, grid.columns - 1);
+        c1 = floor_within(s.hi_x, 0, grid.columns - 1);
+        r0 = floor_within(s.lo_y, 0, grid.rows - 1);
+        r1 = floor_within(s.hi_y, 0, grid.rows - 1);
+    };
+    std::vector<std::size_t> top_start(tops + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!listed_[k]) continue;
+        std::int32_t c0, c1, r0, r1;
+        top_range(spans_[k], c0, c1, r0, r1);
+        for (std::int32_t r = r0; r <= r1; ++r) {
+            for (std::int32_t c = c0; c <= c1; ++c) ++top_start[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c) + 1];
+        }
+    }
+    for (std::size_t t = 0; t < tops; ++t) top_start[t + 1] += top_start[t];
+    std::vector<std::int32_t> members(top_start[tops]);
+    {
+        std::vector<std::size_t> fill(top_start.begin(), top_start.end() - 1);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!listed_[k]) continue;
+            std::int32_t c0, c1, r0, r1;
+            top_range(spans_[k], c0, c1, r0, r1);
+            for (std::int32_t r = r0; r <= r1; ++r) {
+                for (std::int32_t c = c0; c <= c1; ++c) {
+                    members[fill[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)]++] =
+                        static_cast<std::int32_t>(k);
+                }
+            }
+        }
+    }
+
+    // Sub-cells: about one median element across, but on average at least two elements a cell.
+    grid.tops.resize(tops);
+    std::size_t cell_total = 0;
+    std::vector<float> sizes;
+    for (std::size_t t = 0; t < tops; ++t) {
+        const auto count = static_cast<std::int64_t>(top_start[t + 1] - top_start[t]);
+        std::int32_t shift = 0;
+        if (count > 0) {
+            sizes.clear();
+            for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
+                sizes.push_back(spans_[static_cast<std::size_t>(members[i])].size);
+            }
+            std::nth_element(sizes.begin(), sizes.begin() + count / 2, sizes.end());
+            const float target = 1.0f / (cell_per_element * sizes[static_cast<std::size_t>(count / 2)]);
+            while (shift < 10 && static_cast<float>(2 << shift) <= target * 1.41421356f) ++shift;
+            while (shift > 0 && (std::int64_t{1} << (2 * shift)) > count / 2 + 1) --shift;
+        }
+        grid.tops[t] = {static_cast<std::int32_t>(cell_total), shift};
+        cell_total += std::size_t{1} << (2 * shift);
+    }
+    grid.cells.reserve(cell_total);
+
+    std::vector<std::int32_t> counts, lists, at;
+    for (std::size_t t = 0; t < tops; ++t) {
+        const std::int32_t shift = grid.tops[t].shift, side = std::int32_t{1} << shift;
+        const auto column = static_cast<std::int32_t>(t % columns), row = static_cast<std::int32_t>(t / columns);
+        const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+        // The sub-cells of an element within this top cell, as cell_at finds them.
+        const auto visit = [&](std::int32_t k, auto&& act) {
+            const Span& s = spans_[static_cast<std::size_t>(k)];
+            const float scale = static_cast<float>(side);
+            const std::int32_t lo_c = column * side, lo_r = row * side;
+            const std::int32_t c0 = floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c;
+            const std::int32_t c1 = floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c;
+            const std::int32_t r0 = floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r;
+            const std::int32_t r1 = floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r;
+            for (std::int32_t r = r0; r <= r1; ++r) {
+                for (std::int32_t c = c0; c <= c1; ++c) act(static_cast<std::size_t>(r * side + c));
+            }
+        };
+        counts.assign(cells + 1, 0);
+        for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
+            visit(members[i], [&](std::size_t cell) { ++counts[cell + 1]; });
+        }
+        for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
+        lists.resize(static_cast<std::size_t>(counts[cells]));
+        at.assign(counts.begin(), counts.end() - 1);
+        for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
+            visit(members[i], [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = members[i]; });
+        }
+        for (std::size_t c = 0; c < cells; ++c) {
+            CellList list{};
+            list.count = counts[c + 1] - counts[c];
+            const std::int32_t* from = lists.data() + counts[c];
+            if (list.count <= 15) {
+                std::copy(from, from + list.count, list.slot);
+            } else {
+                std::copy(from, from + 14, list.slot);
+                list.slot[14] = static_cast<std::int32_t>(grid.overflow.size());
+                grid.overflow.insert(grid.overflow.end(), from + 14, from + list.count);
+            }
+            grid.cells.push_back(list);
+        }
+    }
+    grid.overflow.shrink_to_fit();
+    return std::move(grid);
+}
+
+std::size_t grid_bytes(const CellGrid& grid) {
+    return grid.tops.capacity() * sizeof(TopCell) + grid.cells.capacity() * sizeof(CellList) +
+           (grid.overflow.capacity() + grid.unlisted.capacity()) * sizeof(std::int32_t);
+}
+
+}  // namespace tides

@@ -1,0 +1,95 @@
+// A grid over the mesh that answers most positions inside it from one short list, with a
+// certificate that no element off the list can win. The grid has top cells of one size and, in
+// each, sub-cells sized to the elements there (a power-of-two split). An element is listed in every
+// sub-cell that its box, widened by rho = 2^-7 of its width and height, meets. At a position in a
+// sub-cell, an element not listed has its widened box apart from the position, so the position
+// lies beyond its box by more than rho W in x or rho H in y. In the terms of element_bound.h, with
+// tx = dx/W, ty = dy/H, t = max(tx, ty) > rho, Dx <= W (1 + tx), Dy <= H (1 + ty), k = W H / |l|,
+//     computed index >= f = (1-u)^4 (1 - e_l) 2t
+//                          - (2u + e_l + 2g k ((1 + tx) + (1 + ty) + (1 + tx)(1 + ty)) + 2^-40).
+// On the grid tx <= Tx and ty <= Ty (the mesh's box over the element's sides). At a given t the
+// worst case is tx = min(t, Tx), ty = min(t, Ty), and along t that bound is concave up to
+// min(Tx, Ty) and linear beyond, so on [rho, max(Tx, Ty)] it is least at rho, at min(Tx, Ty) or at
+// max(Tx, Ty). The build keeps an element in the grid only if f is at least tau = 2^-10 at those
+// three points; the few that fail are examined with every list. So when the best index on the
+// list (and the few) is below tau, no element off it can reach or tie it, and the answer is
+// exact; otherwise the search goes on in the tree, from that best. The same holds for a listed
+// element whose widened box does not hold the position, so those need no examination either.
+//
+// Which cell a position falls in is computed in floats, q = fl(fl(x - x0) * inv), top column
+// floor(q), sub-column floor(q r) - column r (q r exact, r a power of two). Both are
+// non-decreasing in x, and the build lists an element in the cells that the same computation
+// gives for the ends of its widened box: so an element not listed in the position's cell has its
+// widened box wholly on one side of the position, however the rounding fell.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "locate/element_bound.h"
+
+namespace tides {
+
+// The elements listed in a sub-cell, held in one cache line: up to fifteen slots inline, a
+// longer list continued in the grid's overflow.
+struct alignas(64) CellList {
+    std::int32_t count;
+    std::int32_t slot[15];  // slot[14] starts the rest in overflow when count > 15
+};
+
+struct TopCell {
+    std::int32_t first_cell;  // of its sub-cells, row by row
+    std::int32_t shift;       // 2^shift sub-cells along each side
+};
+
+struct CellGrid {
+    float x0 = 0.0f, y0 = 0.0f, inv_x = 0.0f, inv_y = 0.0f;
+    std::int32_t columns = 0, rows = 0;  // 0: no grid
+    std::vector<TopCell> tops;
+    std::vector<CellList> cells;
+    std::vector<std::int32_t> overflow;
+    std::vector<std::int32_t> unlisted;  // slots of the bounded elements without a certificate
+};
+
+inline constexpr float certified_below = 0x1p-10f;  // tau
+inline constexpr float widening = 0x1p-7f;          // rho
+
+// Takes the bounded elements one by one in slot order, then lays out the grid.
+class CellGridBuilder {
+public:
+    // The box of the corners of every element that will be added.
+    CellGridBuilder(float x0, float x1, float y0, float y1, std::size_t count);
+    void add(const GroupExtent& extent);
+    CellGrid finish();
+
+private:
+    struct Span {
+        float lo_x, hi_x, lo_y, hi_y;  // ends of the widened box, in top-cell units
+        float size;                    // the larger side, in top-cell units (only shapes the grid)
+    };
+    CellGrid grid_;
+    float w_up_, h_up_;
+    std::vector<Span> spans_;
+    std::vector<char> listed_;
+};
+
+// The list of the sub-cell holding (xo, yo), or nullptr when the position is off the grid.
+inline const CellList* cell_at(const CellGrid& grid, float xo, float yo) {
+    const float qx = (xo - grid.x0) * grid.inv_x;
+    const float qy = (yo - grid.y0) * grid.inv_y;
+    if (!(qx >= 0.0f && qx < static_cast<float>(grid.columns) && qy >= 0.0f && qy < static_cast<float>(grid.rows))) {
+        return nullptr;
+    }
+    const auto column = static_cast<std::int32_t>(qx), row = static_cast<std::int32_t>(qy);
+    const TopCell& top = grid.tops[static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
+                                   static_cast<std::size_t>(column)];
+    const std::int32_t side = std::int32_t{1} << top.shift;
+    const float scale = static_cast<float>(side);
+    const std::int32_t sub_column = static_cast<std::int32_t>(qx * scale) - column * side;
+    const std::int32_t sub_row = static_cast<std::int32_t>(qy * scale) - row * side;
+    return &grid.cells[static_cast<std::size_t>(top.first_cell + sub_row * side + sub_column)];
+}
+
+std::size_t grid_bytes(const CellGrid& grid);
+
+}  // namespace tides

@@ -1,0 +1,179 @@
+// Lower bounds on the proximity index of a whole group of elements, valid for the index exactly
+// as proximity_index_of computes it in 32-bit floats, so that a search may skip every group whose
+// bound exceeds the best index found so far and still choose what the plain scan chooses. The
+// bound needs only the group's extent along four directions and a few maxima over its elements;
+// the argument is below, and the build (element_bound.cpp) and the evaluation (lower_bounds)
+// rely on it line by line.
+//
+// Exact part. Let l, a1, a2, a3 be the exact values of the four expressions of proximity_index_of
+// on its float inputs. Each a_k is l with corner k replaced by the position, so a1 + a2 + a3 = l
+// identically and b_k = a_k / l are the position's barycentric coordinates. With N the sum of
+// |b_k| over the negative b_k, S = |a1| + |a2| + |a3| = |l| (1 + 2N), and the exact index
+// (S - |l|) / |l| is 2N. Take a direction e and the projections v_k of the corners and v of the
+// position on it; if v lies dv beyond the largest v_k, dv = sum b_k (v_k - max v_k) <= N w with
+// w = max v_k - min v_k; likewise below. Hence exact index >= 2 dv / w for any direction (and any
+// scale of e). The bound takes the four directions x, y, x + y and x - y: the diagonals keep it
+// close to the index also for positions far away on a diagonal, where a box alone is loose.
+//
+// Rounding. u = 2^-24; every operation rounds to nearest: fl(a op b) = (a op b)(1 + d), |d| <= u,
+// plus, for products and quotients only, an absolute error of at most 2^-150 when the result is
+// subnormal (sums and differences are exact there). If anything in proximity_index_of overflows,
+// the index comes out +inf or NaN and can never replace the running minimum, so take no overflow.
+// Each expression there is fl(fl(fl(p) fl(q)) - fl(fl(r) fl(s))) with p, q, r, s differences of
+// inputs; it errs by at most g (|pq| + |rs|) + 3 * 2^-150, g = 4u / (1 - 4u). With W, H the box
+// sides and Dx, Dy bounds on |xo - x_k|, |yo - y_k|, the error of l is E_l <= 2g W H + 3 * 2^-150
+// and the three a_k together err by E_a <= 2g (Dx H + W Dy + Dx Dy) + 9 * 2^-150. Put e_l = E_l/|l|,
+// e_a = E_a/|l|. Then s~ >= (1-u)^2 (S - E_a), size = |l~| <= |l| (1 + e_l), and index >=
+// (1-u)^2 (s~/size - 1) - 2^-150 (also when s~ < size); expanding, with e_l < 1,
+//     computed index >= (1-u)^4 (1 - e_l) 2N - (2u + e_l + e_a + 2^-150).
+//
+// Group. For every element of a group: its dv along each direction is at least the group's (the
+// group's extent holds the element's), its w at most the group's largest, and Dx = max(|xo -
+// xmin|, |xo - xmax|) over the group's box serves every one of them. So, with the maxima over the
+// group of the widths, e_l, H/|l|, W/|l| and 1/|l|,
+//     index >= (1-u)^4 (1 - e_l) 2 max over the directions of dv/w
+//              - (2u + e_l + 2g (Dx H/|l| + Dy W/|l| + Dx Dy/|l|) + 9 * 2^-150/|l| + 2^-150)
+// for every element of the group (e_l already holds its own 3 * 2^-150/|l|). GroupBound holds the
+// factors of this with outward rounding: each is computed by at most four float operations from
+// bounds already outward and then scaled by 1 -/+ 2^-14, which covers the (1 + u)^4 of its own
+// computation and the (1 + u)^8 of the evaluation at a position, with 2^-16 to spare on both terms;
+// that spare times the constant term (>= 2^-40) outweighs the final subtraction's rounding and
+// every subnormal error (1/|l| is kept <= 2^100, so the subnormal terms stay below 2^-46).
+//
+// At a position, dx = fl(xmin - xo) errs by a factor 1 + u at most. A diagonal projection xo + yo
+// is itself rounded: with p = fl(xo + yo), c = fl(lo - p) (or fl(p - hi)) and m = fl(|p| 2^-22),
+// fl(c - m) <= (1 + u)^2 dv, so it takes one more rounding of the same kind. The distance term is
+// clamped to 2^100 (smaller, so still a lower bound) so that an overflowing distance can never make
+// a bound +inf; an overflowing error term makes it -inf, which only means the group is examined.
+// Positions beyond 2^64 in either coordinate are left to a plain scan, which keeps p and m finite.
+//
+// Elements outside the argument. A flat element (l~ = +-0) has index +inf or NaN and never wins;
+// it needs no bound at all. An element whose E_l exceeds 2^-8 |l~| (near-flat, slivers), whose
+// |l| may be below 2^-100, whose extent along a direction is below 2^-100, with a corner beyond
+// 2^64, or whose factors overflow gets no bound and must be examined for every position.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace tides {
+
+struct Corners {
+    float x1, y1, x2, y2, x3, y3;
+};
+
+inline constexpr int slab_count = 4;  // directions x, y, x + y, x - y
+
+// What a group of elements brings to its bound. Groups combine by exact minima and maxima.
+struct GroupExtent {
+    float lo[slab_count], hi[slab_count];  // extent of the corners along each direction
+    float width[slab_count];               // >= the largest element extent along each direction
+    float height_per_area;                 // >= the largest H / |l|
+    float width_per_area;                  // >= the largest W / |l|
+    float per_area;                        // >= the largest 1 / |l|, <= about 2^100
+    float area_error;                      // >= the largest e_l, <= 2^-7
+};
+
+// The bound of a group, ready to be evaluated at a position.
+struct GroupBound {
+    float lo[slab_count], hi[slab_count];
+    float gain[slab_count];           // (1-u)^4 (1 - e_l) 2/w, rounded down
+    float coef_x, coef_y, coef_xy;    // 2g H/|l|, 2g W/|l|, 2g/|l|, rounded up
+    float constant;                   // 2u + e_l + 2^-40, rounded up
+};
+
+// Positions with a coordinate beyond this are searched by a plain scan.
+inline constexpr float largest_bounded_coordinate = 0x1p64f;
+
+// True when proximity_index_of can never choose the element at any position.
+bool is_flat(const Corners& c);
+
+// The extent of a non-flat element, or nothing when its index cannot be bounded usefully.
+std::optional<GroupExtent> element_extent(const Corners& c);
+
+GroupExtent combine(const GroupExtent& a, const GroupExtent& b);
+
+GroupBound group_bound(const GroupExtent& extent);
+
+// True when f(t; tx, ty) >= tau for an element of this extent (cell_grid.h): at any position
+// beyond its box by t = max(dx/W, dy/H), dx/W <= tx and dy/H <= ty, its computed index is at
+// least tau.
+bool index_reaches(const GroupExtent& extent, float t, float tx, float ty, float tau);
+
+// The nearest float below and above a finite v: one step outward from a rounded result holds the
+// exact value it was rounded from.
+inline float step_down(float v) {
+    if (v == 0.0f) return -0x1p-149f;
+    auto bits = std::bit_cast<std::uint32_t>(v);
+    bits = v > 0.0f ? bits - 1 : bits + 1;
+    return std::bit_cast<float>(bits);
+}
+inline float step_up(float v) { return -step_down(-v); }
+
+// The bounds of up to eight groups side by side, lane c for group c, as a node of the index keeps
+// its children's, so that they are evaluated together.
+inline constexpr int lane_count = 8;
+struct BoundLanes {
+    float lo[slab_count][lane_count], hi[slab_count][lane_count];
+    float gain[slab_count][lane_count];
+    float coef_x[lane_count], coef_y[lane_count], coef_xy[lane_count];
+    float constant[lane_count];
+};
+
+void set_lane(BoundLanes& lanes, int c, const GroupBound& g);
+
+inline float larger(float a, float b) { return a > b ? a : b; }
+
+// Lower bounds, at a position within largest_bounded_coordinate, on the computed index of every
+// element of each group; never NaN in a lane that holds a group. Four lanes go through each
+// instruction where the compiler offers vector types; every lane rounds exactly as scalar code.
+inline void lower_bounds(const BoundLanes& g, float xo, float yo, float out[lane_count]) {
+    const float p[slab_count] = {xo, yo, xo + yo, xo - yo};
+    const float margin[slab_count] = {0.0f, 0.0f, (p[2] < 0.0f ? -p[2] : p[2]) * 0x1p-22f,
+                                      (p[3] < 0.0f ? -p[3] : p[3]) * 0x1p-22f};
+#if defined(__GNUC__)
+    using Four = float __attribute__((vector_size(16)));
+    const auto at = [](const float* lanes, int first) {
+        Four v;
+        std::memcpy(&v, lanes + first, sizeof v);
+        return v;
+    };
+    const auto larger4 = [](Four a, Four b) { return a > b ? a : b; };
+    const Four zero = {0.0f, 0.0f, 0.0f, 0.0f}, cap = zero + 0x1p100f;
+    for (int first = 0; first < lane_count; first += 4) {
+        Four distance = zero;
+        for (int k = 0; k < slab_count; ++k) {
+            const Four beyond = larger4(at(g.lo[k], first) - p[k], p[k] - at(g.hi[k], first)) - margin[k];
+            distance = larger4(distance, larger4(beyond, zero) * at(g.gain[k], first));
+        }
+        distance = distance < cap ? distance : cap;
+        // The farther side of the box bounds the distance to every corner of the group; both
+        // differences are positive, since the box has width and height.
+        const Four reach_x = larger4(xo - at(g.lo[0], first), at(g.hi[0], first) - xo);
+        const Four reach_y = larger4(yo - at(g.lo[1], first), at(g.hi[1], first) - yo);
+        const Four error = ((reach_x * at(g.coef_x, first) + reach_y * at(g.coef_y, first)) +
+                            (reach_x * reach_y) * at(g.coef_xy, first)) +
+                           at(g.constant, first);
+        const Four bound = distance - error;
+        std::memcpy(out + first, &bound, sizeof bound);
+    }
+#else
+    for (int c = 0; c < lane_count; ++c) {
+        float distance = 0.0f;
+        for (int k = 0; k < slab_count; ++k) {
+            const float beyond = larger(g.lo[k][c] - p[k], p[k] - g.hi[k][c]) - margin[k];
+            distance = larger(distance, larger(beyond, 0.0f) * g.gain[k][c]);
+        }
+        distance = distance < 0x1p100f ? distance : 0x1p100f;
+        const float reach_x = larger(xo - g.lo[0][c], g.hi[0][c] - xo);
+        const float reach_y = larger(yo - g.lo[1][c], g.hi[1][c] - yo);
+        const float error =
+            ((reach_x * g.coef_x[c] + reach_y * g.coef_y[c]) + (reach_x * reach_y) * g.coef_xy[c]) + g.constant[c];
+        out[c] = distance - error;
+    }
+#endif
+}
+
+}  // namespace tides

@@ -1,0 +1,57 @@
+// A spatial index over the elements of a mesh that locates a position exactly as locate_by_scan
+// does: the same element, nodes, area and index bit for bit, the same tie rule, the same "not
+// found". It is a tree of groups, up to eight children to a node and four elements to a leaf,
+// over the elements in k-d order of their box centres; every child carries the lower bound of
+// element_bound.h. The search goes depth first, nearer child first, and skips a group only when
+// its bound exceeds the best index found so far; elements whose index cannot be bounded are on a
+// short list examined for every position. Most positions inside the mesh never reach the tree:
+// the cell grid of cell_grid.h answers them from one list, with its own certificate. The index is
+// built once and read-only afterwards, so any number of threads may search it at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "input/mesh.h"
+#include "locate/cell_grid.h"
+#include "locate/element_bound.h"
+#include "locate/element_locator.h"
+
+namespace tides {
+
+struct CachedElement {
+    Corners corners;
+    std::int32_t number;
+    std::int32_t nodes[3];  // nm1, nm2, nm3: the winner's are at hand without another fetch
+};
+
+struct alignas(64) IndexNode {
+    BoundLanes bounds;                // of the children; unused lanes hold zeros
+    std::int32_t child[lane_count];  // >= 0: a node; < 0: ~leaf, its elements being 4 leaf .. 4 leaf + 3
+    std::int32_t count;               // children in use
+};
+
+struct ElementIndex {
+    std::vector<CachedElement> elements;  // the bounded elements leaf by leaf, then the always-examined
+    std::int32_t bounded = 0;
+    std::vector<IndexNode> nodes;  // the root first
+    CellGrid grid;                 // for positions inside the mesh
+};
+
+// What a search looked at, for benchmarks and tests.
+struct SearchCounts {
+    std::int64_t groups = 0;    // child bounds evaluated
+    std::int64_t elements = 0;  // proximity indices computed
+};
+
+// The only reader of the mesh: every element 1 .. ne must name three defined nodes.
+ElementIndex build_element_index(const Mesh& mesh);
+
+// Same result as locate_by_scan(mesh, xo, yo, choice) for the mesh the index was built from.
+bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoice& choice,
+                     SearchCounts* counts = nullptr);
+
+std::size_t index_bytes(const ElementIndex& index);
+
+}  // namespace tides
