@@ -153,6 +153,11 @@ void shift_mesh(Mesh& m, float dx, float dy) {
     }
 }
 
+std::int32_t node_of(const Mesh& m, std::int32_t j, int k) {
+    const auto e = static_cast<std::size_t>(j);
+    return k == 0 ? m.nm1[e] : (k == 1 ? m.nm2[e] : m.nm3[e]);
+}
+
 float ulps(float v, int n) {
     for (int k = 0; k < std::abs(n); ++k) v = std::nextafter(v, n > 0 ? INFINITY : -INFINITY);
     return v;
@@ -164,9 +169,8 @@ std::vector<Position> hard_positions(const Mesh& m, int random_count, std::uint3
     std::mt19937 rng(seed);
     std::vector<Position> out;
     const auto corner = [&](std::int32_t j, int k) {
-        const std::int32_t n = k == 0 ? m.nm1[static_cast<std::size_t>(j)]
-                                      : (k == 1 ? m.nm2[static_cast<std::size_t>(j)] : m.nm3[static_cast<std::size_t>(j)]);
-        return Position{m.x[static_cast<std::size_t>(n)], m.y[static_cast<std::size_t>(n)]};
+        const auto n = static_cast<std::size_t>(node_of(m, j, k));
+        return Position{m.x[n], m.y[n]};
     };
     const int near = std::min<int>(m.ne, 1500);
     for (int s = 0; s < near; ++s) {
@@ -304,7 +308,8 @@ TEST(ElementIndex, TinyAndDegenerateMeshes) {
     one.element(one.node(0.0f, 0.0f), one.node(1.0f, 0.0f), one.node(0.0f, 1.0f));
     MeshBuilder two;  // a square, the second element clockwise
     {
-        const auto a = two.node(0.0f, 0.0f), b = two.node(1.0f, 0.0f), c = two.node(1.0f, 1.0f), d = two.node(0.0f, 1.0f);
+        const auto a = two.node(0.0f, 0.0f), b = two.node(1.0f, 0.0f);
+        const auto c = two.node(1.0f, 1.0f), d = two.node(0.0f, 1.0f);
         two.element(a, b, c);
         two.element(a, d, c);
     }
@@ -340,9 +345,8 @@ TEST(ElementIndex, SpecksAmongOrdinaryElements) {
         std::vector<Position> positions = hard_positions(m, 3000, 73);
         for (std::int32_t j : specks) {
             for (int k = 0; k < 3; ++k) {
-                const std::int32_t n = k == 0 ? m.nm1[static_cast<std::size_t>(j)]
-                                              : (k == 1 ? m.nm2[static_cast<std::size_t>(j)] : m.nm3[static_cast<std::size_t>(j)]);
-                const float x = m.x[static_cast<std::size_t>(n)], y = m.y[static_cast<std::size_t>(n)];
+                const auto n = static_cast<std::size_t>(node_of(m, j, k));
+                const float x = m.x[n], y = m.y[n];
                 for (float d : {0.0f, 2e-9f, 5e-9f, -1e-9f, 3e-8f}) positions.push_back({x + d, y + 0.5f * d});
             }
         }

@@ -2,10 +2,10 @@
 // non-flat elements, sorting them into those with a bound and the always-examined rest; the
 // former get a Morton key of their box centre, a stable radix sort orders them (equal keys stay
 // in element order, so the build is deterministic) and they are moved into that order. A second
-// pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then halves the order top
-// down, each node's child nodes side by side. Flat elements are left out: their index is +inf or
-// NaN at every position, so they can never be chosen. The order only shapes the index; exactness
-// rests on the bounds and certificates alone.
+// pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then
+// halves the order top down, each node's child nodes side by side. Flat elements are left out:
+// their index is +inf or NaN at every position, so they can never be chosen. The order only
+// shapes the index; exactness rests on the bounds and certificates alone.
 #include <algorithm>
 #include <array>
 #include <cmath>
