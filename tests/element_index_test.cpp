@@ -133,16 +133,16 @@ void add_oddities(Mesh& m, int slivers, int flats, int giants, std::uint32_t see
 // Tiny elements, 1e-8 of the mesh, near the origin (where floats can hold them): far more element
 // sizes across the mesh than a cell certificate allows, so they are examined with every cell, or
 // there is no grid.
-std::vector<std::int32_t> add_specks(Mesh& m, int count) {
+std::vector<std::int32_t> add_grains(Mesh& m, int count) {
     MeshBuilder b{m};
-    std::vector<std::int32_t> specks;
+    std::vector<std::int32_t> grains;
     for (int k = 0; k < count; ++k) {
         const float x = 1e-4f + 2e-3f * static_cast<float>(k % 10), y = 1e-4f + 2e-3f * static_cast<float>(k / 10);
         const float s = 1e-8f * (1.0f + static_cast<float>(k % 5));
-        specks.push_back(b.element(b.node(x, y), b.node(x + s, y), b.node(x, y + s)));
+        grains.push_back(b.element(b.node(x, y), b.node(x + s, y), b.node(x, y + s)));
     }
     m = b.mesh;
-    return specks;
+    return grains;
 }
 
 // Moves every node by (dx, dy), rounding as a mesh file near those longitudes would.
@@ -337,13 +337,13 @@ TEST(ElementIndex, TinyAndDegenerateMeshes) {
     EXPECT_EQ(c.aemin, starting_minimum);
 }
 
-TEST(ElementIndex, SpecksAmongOrdinaryElements) {
+TEST(ElementIndex, GrainsAmongOrdinaryElements) {
     for (int count : {12, 100}) {
         SCOPED_TRACE(count);
         Mesh m = grid_mesh(20, 20, -0.5f, -0.5f, 0.05f, 0.2f, 4, 71);
-        const std::vector<std::int32_t> specks = add_specks(m, count);
+        const std::vector<std::int32_t> grains = add_grains(m, count);
         std::vector<Position> positions = hard_positions(m, 3000, 73);
-        for (std::int32_t j : specks) {
+        for (std::int32_t j : grains) {
             for (int k = 0; k < 3; ++k) {
                 const auto n = static_cast<std::size_t>(node_of(m, j, k));
                 const float x = m.x[n], y = m.y[n];
