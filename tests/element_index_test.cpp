@@ -133,16 +133,16 @@ void add_oddities(Mesh& m, int slivers, int flats, int giants, std::uint32_t see
 // Tiny elements, 1e-8 of the mesh, near the origin (where floats can hold them): far more element
 // sizes across the mesh than a cell certificate allows, so they are examined with every cell, or
 // there is no grid.
-std::vector<std::int32_t> add_specks(Mesh& m, int count) {
+std::vector<std::int32_t> add_grains(Mesh& m, int count) {
     MeshBuilder b{m};
-    std::vector<std::int32_t> specks;
+    std::vector<std::int32_t> grains;
     for (int k = 0; k < count; ++k) {
         const float x = 1e-4f + 2e-3f * static_cast<float>(k % 10), y = 1e-4f + 2e-3f * static_cast<float>(k / 10);
         const float s = 1e-8f * (1.0f + static_cast<float>(k % 5));
-        specks.push_back(b.element(b.node(x, y), b.node(x + s, y), b.node(x, y + s)));
+        grains.push_back(b.element(b.node(x, y), b.node(x + s, y), b.node(x, y + s)));
     }
     m = b.mesh;
-    return specks;
+    return grains;
 }
 
 // Moves every node by (dx, dy), rounding as a mesh file near those longitudes would.
@@ -151,6 +151,11 @@ void shift_mesh(Mesh& m, float dx, float dy) {
         m.x[p] += dx;
         m.y[p] += dy;
     }
+}
+
+std::int32_t node_of(const Mesh& m, std::int32_t j, int k) {
+    const auto e = static_cast<std::size_t>(j);
+    return k == 0 ? m.nm1[e] : (k == 1 ? m.nm2[e] : m.nm3[e]);
 }
 
 float ulps(float v, int n) {
@@ -164,9 +169,8 @@ std::vector<Position> hard_positions(const Mesh& m, int random_count, std::uint3
     std::mt19937 rng(seed);
     std::vector<Position> out;
     const auto corner = [&](std::int32_t j, int k) {
-        const std::int32_t n = k == 0 ? m.nm1[static_cast<std::size_t>(j)]
-                                      : (k == 1 ? m.nm2[static_cast<std::size_t>(j)] : m.nm3[static_cast<std::size_t>(j)]);
-        return Position{m.x[static_cast<std::size_t>(n)], m.y[static_cast<std::size_t>(n)]};
+        const auto n = static_cast<std::size_t>(node_of(m, j, k));
+        return Position{m.x[n], m.y[n]};
     };
     const int near = std::min<int>(m.ne, 1500);
     for (int s = 0; s < near; ++s) {
@@ -304,7 +308,8 @@ TEST(ElementIndex, TinyAndDegenerateMeshes) {
     one.element(one.node(0.0f, 0.0f), one.node(1.0f, 0.0f), one.node(0.0f, 1.0f));
     MeshBuilder two;  // a square, the second element clockwise
     {
-        const auto a = two.node(0.0f, 0.0f), b = two.node(1.0f, 0.0f), c = two.node(1.0f, 1.0f), d = two.node(0.0f, 1.0f);
+        const auto a = two.node(0.0f, 0.0f), b = two.node(1.0f, 0.0f);
+        const auto c = two.node(1.0f, 1.0f), d = two.node(0.0f, 1.0f);
         two.element(a, b, c);
         two.element(a, d, c);
     }
@@ -332,17 +337,16 @@ TEST(ElementIndex, TinyAndDegenerateMeshes) {
     EXPECT_EQ(c.aemin, starting_minimum);
 }
 
-TEST(ElementIndex, SpecksAmongOrdinaryElements) {
+TEST(ElementIndex, GrainsAmongOrdinaryElements) {
     for (int count : {12, 100}) {
         SCOPED_TRACE(count);
         Mesh m = grid_mesh(20, 20, -0.5f, -0.5f, 0.05f, 0.2f, 4, 71);
-        const std::vector<std::int32_t> specks = add_specks(m, count);
+        const std::vector<std::int32_t> grains = add_grains(m, count);
         std::vector<Position> positions = hard_positions(m, 3000, 73);
-        for (std::int32_t j : specks) {
+        for (std::int32_t j : grains) {
             for (int k = 0; k < 3; ++k) {
-                const std::int32_t n = k == 0 ? m.nm1[static_cast<std::size_t>(j)]
-                                              : (k == 1 ? m.nm2[static_cast<std::size_t>(j)] : m.nm3[static_cast<std::size_t>(j)]);
-                const float x = m.x[static_cast<std::size_t>(n)], y = m.y[static_cast<std::size_t>(n)];
+                const auto n = static_cast<std::size_t>(node_of(m, j, k));
+                const float x = m.x[n], y = m.y[n];
                 for (float d : {0.0f, 2e-9f, 5e-9f, -1e-9f, 3e-8f}) positions.push_back({x + d, y + 0.5f * d});
             }
         }

@@ -6,6 +6,7 @@
 #include "locate/cell_grid.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tides {
@@ -79,7 +80,9 @@ CellGrid CellGridBuilder::finish() {
         std::int32_t c0, c1, r0, r1;
         top_range(spans_[k], c0, c1, r0, r1);
         for (std::int32_t r = r0; r <= r1; ++r) {
-            for (std::int32_t c = c0; c <= c1; ++c) ++top_start[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c) + 1];
+            for (std::int32_t c = c0; c <= c1; ++c) {
+                ++top_start[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c) + 1];
+            }
         }
     }
     for (std::size_t t = 0; t < tops; ++t) top_start[t + 1] += top_start[t];
@@ -119,6 +122,7 @@ CellGrid CellGridBuilder::finish() {
         grid.tops[t] = {static_cast<std::int32_t>(cell_total), shift};
         cell_total += std::size_t{1} << (2 * shift);
     }
+    if (cell_total > static_cast<std::size_t>(INT32_MAX)) return CellGrid{};  // beyond any real mesh
     grid.cells.reserve(cell_total);
 
     std::vector<std::int32_t> counts, lists, at;

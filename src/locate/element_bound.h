@@ -128,12 +128,13 @@ inline float larger(float a, float b) { return a > b ? a : b; }
 
 // Lower bounds, at a position within largest_bounded_coordinate, on the computed index of every
 // element of each group; never NaN in a lane that holds a group. Four lanes go through each
-// instruction where the compiler offers vector types; every lane rounds exactly as scalar code.
+// instruction where the compiler offers vector types (TIDES_SCALAR_BOUNDS picks the plain loop);
+// every lane rounds exactly as scalar code.
 inline void lower_bounds(const BoundLanes& g, float xo, float yo, float out[lane_count]) {
     const float p[slab_count] = {xo, yo, xo + yo, xo - yo};
     const float margin[slab_count] = {0.0f, 0.0f, (p[2] < 0.0f ? -p[2] : p[2]) * 0x1p-22f,
                                       (p[3] < 0.0f ? -p[3] : p[3]) * 0x1p-22f};
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(TIDES_SCALAR_BOUNDS)
     using Four = float __attribute__((vector_size(16)));
     const auto at = [](const float* lanes, int first) {
         Four v;

@@ -94,9 +94,9 @@ struct Search {
         elements += count;
     }
 
-    // Of a cell's list, only the elements whose widened box holds the position: the others are
-    // as far from it as the unlisted ones and, with the best below tau at the end, cannot reach
-    // it either (cell_grid.h). The test errs towards examining: bx = fl(xmin - xo) > fl(W~ rho+)
+    // Of a cell's list, only the elements whose widened box holds the position: the others, all
+    // certified, have an index of at least tau there (cell_grid.h), so with the best below tau at
+    // the end they cannot reach it. The test errs towards examining: bx = fl(xmin - xo) > fl(W~ rho+)
     // with W~ = fl(xmax - xmin) and rho+ = rho (1 + 2^-10) gives an exact distance above
     // W~ rho+ (1 - u) / (1 + u) > rho W.
     void examine_near(const std::int32_t* slots, std::int32_t count) {
@@ -166,9 +166,11 @@ struct Search {
     // known to be needed lets the memory fetch several at once instead of one after the other.
     void prefetch(std::int32_t code) const {
 #if defined(__GNUC__)
-        const char* p = code < 0 ? reinterpret_cast<const char*>(&index.elements[4 * static_cast<std::size_t>(~code)])
-                                 : reinterpret_cast<const char*>(&index.nodes[static_cast<std::size_t>(code)]);
-        for (std::size_t line = 0; line < sizeof(IndexNode); line += 64) __builtin_prefetch(p + line);
+        const bool leaf = code < 0;
+        const char* p = leaf ? reinterpret_cast<const char*>(&index.elements[4 * static_cast<std::size_t>(~code)])
+                             : reinterpret_cast<const char*>(&index.nodes[static_cast<std::size_t>(code)]);
+        const std::size_t bytes = leaf ? 4 * sizeof(CachedElement) : sizeof(IndexNode);
+        for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(p + line);
 #else
         (void)code;
 #endif
@@ -221,6 +223,8 @@ struct Search {
                 next = later.pop();
             }
             have_next = false;
+            // Everything waiting is at least as far as `next`.
+            if (next.bound > best.ae) break;
             if (next.code < 0) {
                 examine_leaf(next.code);
                 continue;

@@ -1,12 +1,12 @@
 // A spatial index over the elements of a mesh that locates a position exactly as locate_by_scan
 // does: the same element, nodes, area and index bit for bit, the same tie rule, the same "not
-// found". It is a tree of groups, up to eight children to a node and four elements to a leaf,
-// over the elements in k-d order of their box centres; every child carries the lower bound of
-// element_bound.h. The search goes depth first, nearer child first, and skips a group only when
-// its bound exceeds the best index found so far; elements whose index cannot be bounded are on a
-// short list examined for every position. Most positions inside the mesh never reach the tree:
-// the cell grid of cell_grid.h answers them from one list, with its own certificate. The index is
-// built once and read-only afterwards, so any number of threads may search it at once.
+// found". Most positions inside the mesh are answered by the cell grid of cell_grid.h from one
+// short list, with its own certificate. The others go to a tree of groups, up to eight children to
+// a node and four elements to a leaf, over the elements in Morton order of their box centres;
+// every child carries the lower bound of element_bound.h, and the search (element_index.cpp)
+// skips a group only when its bound exceeds the best index found so far. Elements whose index
+// cannot be bounded are on a short list examined for every position. The index is built once and
+// read-only afterwards, so any number of threads may search it at once.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +51,12 @@ ElementIndex build_element_index(const Mesh& mesh);
 // Same result as locate_by_scan(mesh, xo, yo, choice) for the mesh the index was built from.
 bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoice& choice,
                      SearchCounts* counts = nullptr);
+
+// The same, for callers that keep the mesh at hand: the index holds all it needs and reads no mesh.
+inline bool locate_by_index(const ElementIndex& index, const Mesh& /*mesh the index was built from*/, float xo,
+                            float yo, ElementChoice& choice) {
+    return locate_by_index(index, xo, yo, choice);
+}
 
 std::size_t index_bytes(const ElementIndex& index);
 

@@ -2,10 +2,10 @@
 // non-flat elements, sorting them into those with a bound and the always-examined rest; the
 // former get a Morton key of their box centre, a stable radix sort orders them (equal keys stay
 // in element order, so the build is deterministic) and they are moved into that order. A second
-// pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then halves the order top
-// down, each node's child nodes side by side. Flat elements are left out: their index is +inf or
-// NaN at every position, so they can never be chosen. The order only shapes the index; exactness
-// rests on the bounds and certificates alone.
+// pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then
+// halves the order top down, each node's child nodes side by side. Flat elements are left out:
+// their index is +inf or NaN at every position, so they can never be chosen. The order only
+// shapes the index; exactness rests on the bounds and certificates alone.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -81,32 +81,28 @@ void permute(std::vector<CachedElement>& elements, const std::vector<Keyed>& ord
 
 float centre(float lo, float hi) { return 0.5f * lo + 0.5f * hi; }
 
-// Leaves hold four consecutive elements (the last one maybe fewer) and every range below starts
-// on a multiple of four; a range of L leaves splits into ceil(L/2) and the rest.
-std::size_t split_point(std::size_t first, std::size_t last) {
-    const std::size_t leaves = (last - first + 3) / 4;
-    return std::min(last, first + 4 * ((leaves + 1) / 2));
+// Leaves hold four consecutive elements (the last one maybe fewer). A node over L > 8 leaves
+// takes children of 8^(h-1) leaves each, h the least with 8^h >= L, so that nodes are full but
+// for the last ones of the order.
+std::size_t child_leaves(std::size_t leaves) {
+    std::size_t size = 1;
+    while (size * 8 < leaves) size *= 8;
+    return size;
 }
 
 struct TreeBuilder {
     const std::vector<GroupExtent>& leaves;
     std::vector<IndexNode>& nodes;
 
-    // The children of a node are the ranges three halvings down, or leaves where a range is one.
-    static void collect(std::size_t first, std::size_t last, int halvings, std::vector<std::size_t>& ends) {
-        if (halvings == 0 || last - first <= 4) {
-            ends.push_back(last);
-            return;
-        }
-        const std::size_t middle = split_point(first, last);
-        collect(first, middle, halvings - 1, ends);
-        collect(middle, last, halvings - 1, ends);
+    static void collect(std::size_t first, std::size_t last, std::vector<std::size_t>& ends) {
+        const std::size_t step = 4 * child_leaves((last - first + 3) / 4);
+        for (std::size_t begin = first; begin < last; begin += step) ends.push_back(std::min(last, begin + step));
     }
 
     // Fills node `slot` for the range; its children that are nodes get consecutive slots.
     GroupExtent build(std::size_t slot, std::size_t first, std::size_t last) {
         std::vector<std::size_t> ends;
-        collect(first, last, 3, ends);
+        collect(first, last, ends);
         const int count = static_cast<int>(ends.size());
         std::size_t next = nodes.size();
         for (int c = 0; c < count; ++c) {
