@@ -99,14 +99,16 @@ struct FastDesign {
         Database(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads)
             : slots_(choices.size()), weights_(choices.size()) {
             if (choices.empty()) return;  // a run without positions never opens the database
-            std::vector<std::int32_t> needed;
-            needed.reserve(3 * choices.size());
+            // Marked by slot and listed in slot order, which is the order of the node numbers.
+            std::vector<char> marked(mesh.x.size(), 0);
             for (const ElementChoice& choice : choices) {
                 if (choice.nne == 0) continue;
-                for (std::int32_t slot : {choice.n1, choice.n2, choice.n3}) needed.push_back(mesh.node_number(slot));
+                for (std::int32_t slot : {choice.n1, choice.n2, choice.n3}) marked[static_cast<std::size_t>(slot)] = 1;
             }
-            std::sort(needed.begin(), needed.end());
-            needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+            std::vector<std::int32_t> needed;
+            for (std::size_t slot = 1; slot < marked.size(); ++slot) {
+                if (marked[slot] != 0) needed.push_back(mesh.node_number(static_cast<std::int32_t>(slot)));
+            }
             index_ = index_database(tdb_name, std::move(needed), threads);
             constexpr std::size_t chunk = 4096;
             const std::size_t rows = index_.nodes.size();

@@ -123,6 +123,12 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     DatabaseIndex index;
     index.nodes = std::move(nodes);
     index.kept.assign(index.nodes.size(), 0);
+    if (!index.nodes.empty() && index.nodes.back() <= 4 * static_cast<std::int64_t>(index.nodes.size()) + 1024) {
+        index.row_of_node.assign(static_cast<std::size_t>(index.nodes.back()) + 1, -1);
+        for (std::size_t r = 0; r < index.nodes.size(); ++r) {
+            if (index.nodes[r] >= 0) index.row_of_node[static_cast<std::size_t>(index.nodes[r])] = static_cast<std::int32_t>(r);
+        }
+    }
     if (is_other_than_a_regular_file(name)) return index;  // not even opened: the plain loader refuses it
     std::int64_t header_bytes = 0;
     std::int64_t header_lines = 0;

@@ -25,6 +25,7 @@ struct DatabaseIndex {
     std::int32_t nhc = 0;              // constituents per row: nhc of the header, or 0
     std::vector<std::int32_t> nodes;   // the nodes needed, ascending: row r is node nodes[r]
     std::vector<char> kept;            // by row: whether the block was kept
+    std::vector<std::int32_t> row_of_node;  // by node number, when the numbers are dense enough
     // Row after row: the (amplitude, phase) pairs of the elevation, east and north velocity of
     // constituent k (from 0) in row r are the six floats at 6 (r nhc + k); phases in degrees as
     // read.
@@ -33,6 +34,11 @@ struct DatabaseIndex {
     // The row of `node`, or -1 when its block was not kept.
     std::int32_t row(std::int32_t node) const {
         if (!usable) return -1;
+        if (!row_of_node.empty()) {
+            if (node < 0 || static_cast<std::size_t>(node) >= row_of_node.size()) return -1;
+            const std::int32_t r = row_of_node[static_cast<std::size_t>(node)];
+            return r < 0 || kept[static_cast<std::size_t>(r)] == 0 ? -1 : r;
+        }
         auto found = std::lower_bound(nodes.begin(), nodes.end(), node);
         if (found == nodes.end() || *found != node) return -1;
         const std::size_t r = static_cast<std::size_t>(found - nodes.begin());
