@@ -206,6 +206,10 @@ std::vector<Row> rows() {
          bad_value("coastdata.grd:9", an_integer, "second node of element 2", end_of_file), Stage::element_table},
         {"a count of 2147483647 elements over two element lines", {grd(grd_with("2 4\n", "2147483647 4\n"))},
          bad_value("coastdata.grd:9", an_integer, "element number", end_of_file), Stage::element_table},
+        // Found by fuzzing: elements numbered up to the count claimed a table of that size at
+        // their line, before the count was known to be there.
+        {"a count of 2147483647 elements, one numbered 2000000000", {grd(edited(grd_with("2 4\n", "2147483647 4\n"), "1 3 1 2 3\n", "2000000000 3 1 2 3\n"))},
+         bad_value("coastdata.grd:9", an_integer, "element number", end_of_file), Stage::element_table},
         {"a count of 2147483647 node lines over six lines", {grd(grd_with("2 4\n", "2 2147483647\n"))},
          bad_value("coastdata.grd:9", an_integer, "node number", end_of_file), Stage::node_table},
         {"coastdata.tdb ends after its count", {tdb("1\n")},

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "input/numbered_table.h"
 #include "records/console_line.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
@@ -181,18 +180,16 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
     // Exactly ne element lines are read, so elements 1 .. ne can all be defined only when no line
     // names a number above ne; such a line is passed over, and the check below finds the element
     // of 1 .. ne that it left undefined.
-    ElementLines lines;
+    // The lines are kept in their order until the table is complete: only then is a table of
+    // ne entries claimed, when ne lines are known to be there.
+    struct ElementRow {
+        std::int64_t line;
+        std::int32_t jki, n1, n2, n3;
+    };
+    std::vector<ElementRow> element_rows;
     const std::size_t ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
     auto store_element = [&](std::int64_t line, std::int32_t jki, std::int32_t n1, std::int32_t n2, std::int32_t n3) {
-        if (static_cast<std::size_t>(jki) > ne) return;
-        grow_to(mesh.nm1, jki);
-        grow_to(mesh.nm2, jki);
-        grow_to(mesh.nm3, jki);
-        grow_to(lines.line, jki);
-        mesh.nm1[jki] = n1;
-        mesh.nm2[jki] = n2;
-        mesh.nm3[jki] = n3;
-        lines.line[jki] = line;
+        if (static_cast<std::size_t>(jki) <= ne) element_rows.push_back({line, jki, n1, n2, n3});
     };
     {
         std::vector<ElementRecord> records;
@@ -217,8 +214,17 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
             }
         }
     }
-    for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) table->resize(ne + 1, 0);
-    lines.line.resize(ne + 1, 0);
+    ElementLines lines;
+    lines.line.assign(ne + 1, 0);
+    for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) table->assign(ne + 1, 0);
+    for (const ElementRow& row : element_rows) {  // a number given twice keeps its later line
+        const std::size_t e = static_cast<std::size_t>(row.jki);
+        mesh.nm1[e] = row.n1;
+        mesh.nm2[e] = row.n2;
+        mesh.nm3[e] = row.n3;
+        lines.line[e] = row.line;
+    }
+    element_rows = {};
     check_mesh(grd, mesh, lines);
     if (!mesh.number_of_slot.empty()) {
         for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) {
