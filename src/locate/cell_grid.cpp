@@ -31,8 +31,10 @@ CellGridBuilder::CellGridBuilder(float x0, float x1, float y0, float y1, std::si
     w_up_ = w * (1.0f + 0x1p-10f);
     h_up_ = h * (1.0f + 0x1p-10f);
     const float top_side = std::sqrt(w * h / static_cast<float>(std::max<std::size_t>(1, count / 256)));
-    grid_.columns = static_cast<std::int32_t>(std::clamp(std::ceil(w / top_side), 1.0f, 2048.0f));
-    grid_.rows = static_cast<std::int32_t>(std::clamp(std::ceil(h / top_side), 1.0f, 2048.0f));
+    // A mesh of no extent (every element a point, or all on one line) gives 0 / 0: one column.
+    auto cells = [](float q) { return q >= 1.0f ? static_cast<std::int32_t>(std::min(q, 2048.0f)) : 1; };
+    grid_.columns = cells(std::ceil(w / top_side));
+    grid_.rows = cells(std::ceil(h / top_side));
     grid_.x0 = x0;
     grid_.y0 = y0;
     grid_.inv_x = static_cast<float>(grid_.columns) / w;
