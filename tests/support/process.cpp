@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -88,9 +89,23 @@ bool nobody_ids(Ids& ids) {
 
 }  // namespace
 
-bool can_run_as_nobody() {
+bool can_run_as_nobody(const std::string& binary) {
     Ids ids;
-    return ::geteuid() == 0 && nobody_ids(ids);
+    if (::geteuid() != 0 || !nobody_ids(ids)) return false;
+    // The binary may lie below a folder that only root may enter (a clone in a private temporary
+    // folder): ask as nobody whether it can be run at all.
+    static std::map<std::string, bool> answers;
+    if (auto known = answers.find(binary); known != answers.end()) return known->second;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(ids.gid) != 0 || ::setuid(ids.uid) != 0) ::_exit(1);
+        ::_exit(::access(binary.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return answers[binary] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ProcessResult run_process(const ProcessOptions& options) {

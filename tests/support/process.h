@@ -37,8 +37,9 @@ struct ProcessResult {
 
 ProcessResult run_process(const ProcessOptions& options);
 
-// Whether run_process can run a child as nobody here: only a root test run can switch users.
-bool can_run_as_nobody();
+// Whether run_process can run `binary` as nobody here: only a root test run can switch users, and
+// nobody must be able to reach the binary.
+bool can_run_as_nobody(const std::string& binary);
 
 // A FIFO at `path` and a child that opens it for writing (waiting for a reader), writes
 // `content`, closes it and exits. The writer is killed and reaped when this is destroyed.

@@ -53,7 +53,7 @@ std::string edited(const std::string& text, const std::string& from, const std::
 CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     CaseOutcome outcome;
     const bool drop_to_nobody = setup.unprivileged && ::geteuid() == 0;
-    if (drop_to_nobody && !can_run_as_nobody()) {
+    if (drop_to_nobody && !can_run_as_nobody(binary)) {
         outcome.skipped = true;
         return outcome;
     }
