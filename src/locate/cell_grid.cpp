@@ -76,32 +76,26 @@ CellGrid CellGridBuilder::finish() {
         r0 = floor_within(s.lo_y, 0, grid.rows - 1);
         r1 = floor_within(s.hi_y, 0, grid.rows - 1);
     };
-    std::vector<std::size_t> top_start(tops + 1, 0);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!listed_[k]) continue;
-        std::int32_t c0, c1, r0, r1;
-        top_range(spans_[k], c0, c1, r0, r1);
-        for (std::int32_t r = r0; r <= r1; ++r) {
-            for (std::int32_t c = c0; c <= c1; ++c) {
-                ++top_start[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c) + 1];
-            }
-        }
-    }
-    for (std::size_t t = 0; t < tops; ++t) top_start[t + 1] += top_start[t];
-    std::vector<std::int32_t> members(top_start[tops]);
-    {
-        std::vector<std::size_t> fill(top_start.begin(), top_start.end() - 1);
+    // Every listed element with every top cell its widened box meets, in element order.
+    auto for_each_top = [&](auto visit) {
         for (std::size_t k = 0; k < n; ++k) {
             if (!listed_[k]) continue;
             std::int32_t c0, c1, r0, r1;
             top_range(spans_[k], c0, c1, r0, r1);
             for (std::int32_t r = r0; r <= r1; ++r) {
                 for (std::int32_t c = c0; c <= c1; ++c) {
-                    members[fill[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)]++] =
-                        static_cast<std::int32_t>(k);
+                    visit(k, static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c));
                 }
             }
         }
+    };
+    std::vector<std::size_t> top_start(tops + 1, 0);
+    for_each_top([&](std::size_t, std::size_t t) { ++top_start[t + 1]; });
+    for (std::size_t t = 0; t < tops; ++t) top_start[t + 1] += top_start[t];
+    std::vector<std::int32_t> members(top_start[tops]);
+    {
+        std::vector<std::size_t> fill(top_start.begin(), top_start.end() - 1);
+        for_each_top([&](std::size_t k, std::size_t t) { members[fill[t]++] = static_cast<std::int32_t>(k); });
     }
 
     // Sub-cells: about one median element across, but on average at least two elements a cell.
