@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""Draws a picture of a tides_coastdata run: the mesh, every position coloured by the
-interpolated amplitude of one constituent (left) and by its phase on a cyclic colour map
-(right), with the positions that drew the outside-the-mesh warning marked apart. Run it in
-the case directory after the tool, or give the directory; it writes tides.png there. The
-run's files are read by run_files.py beside it; the drawing needs matplotlib (Debian:
+"""Draws a picture of a tides_coastdata run: every position coloured by the interpolated
+amplitude of one constituent (left) and by its phase on a cyclic colour map (right), over the
+outline of the mesh (its boundary edges: the coast, the islands, the open boundary) and, when
+few enough elements are in view, the mesh itself. The colour scales come from the positions
+inside the mesh only; the positions that drew the outside-the-mesh warning are drawn in grey,
+apart from the scales, and counted in the title. Run it in the case directory after the tool,
+or give the directory; it writes tides.png there, or the -o file in the format of its
+extension (.png, .pdf, .svg). The run's files are read by run_files.py and the mesh's
+geometry comes from mesh_outline.py beside it; the drawing needs matplotlib (Debian:
 python3-matplotlib, python3-numpy).
 
-usage: plot_run.py [DIR] [-c NAME|NUMBER] [-q elevation|east|north] [-o FILE]
+usage: plot_run.py [DIR] [-c NAME|NUMBER] [-q elevation|east|north] [--bbox LON0 LON1 LAT0 LAT1]
+                   [-o FILE]
 """
 
 import argparse
@@ -16,6 +21,7 @@ import sys
 
 import numpy as np
 
+import mesh_outline
 from run_files import Run, RunError
 
 QUANTITIES = {  # name: (column of the amplitude in a tides.out row, label, unit)
@@ -24,64 +30,155 @@ QUANTITIES = {  # name: (column of the amplitude in a tides.out row, label, unit
     'north': (4, 'north velocity', 'm/s'),
 }
 
-FIGURE_INCHES, DPI = (16.0, 7.0), 100  # 1600 x 700 pixels
+DPI = 110
+PANEL_HEIGHT, PANEL_WIDTHS = 5.6, (1.5, 7.5)  # inches of a map panel
+MARGINS = {'left': 0.9, 'bar_gap': 0.15, 'bar': 0.2, 'between': 1.9, 'right': 1.1,
+           'bottom': 0.75, 'top': 1.6}  # inches around and between the panels
+SMALLEST_FIGURE_WIDTH = 11.0
+VECTOR_RASTER_DPI = 200  # markers of a large run inside a PDF or SVG are an image at this density
+VECTOR_FORMATS = ('pdf', 'svg', 'svgz', 'eps', 'ps', 'pgf')
 
-
-def mesh_lines(nodes, triangles):
-    """Every edge once, as one polyline broken by NaN: a single artist for the whole mesh."""
-    if len(triangles) == 0:
-        return np.zeros((0, 2)), 0
-    a = triangles.ravel()
-    b = triangles[:, [1, 2, 0]].ravel()
-    low, high = np.minimum(a, b), np.maximum(a, b)
-    keys = np.unique(low * len(nodes) + high)  # an edge shared by two elements is drawn once
-    path = np.full((len(keys), 3, 2), np.nan)
-    path[:, 0], path[:, 1] = nodes[keys // len(nodes)], nodes[keys % len(nodes)]
-    return path.reshape(-1, 2), len(keys)
-
-
-MESH_COLOUR, WARNED_COLOUR = '#9fb3c2', '#d62728'
+OUTLINE_COLOUR, MESH_COLOUR, OUTSIDE_COLOUR = '#1b2733', '#b5c4cf', '0.45'
 MANY = 20000  # above this many markers, one artist per colour level instead of a scatter
+MESH_IN_VIEW = 30000  # the mesh's own edges are drawn when at most this many elements are in view
 
 
-def draw_markers(ax, xy, value, cmap, norm, marker, size, edge_colour, edge_width, zorder):
+def draw_markers(ax, xy, value, cmap, norm, size, edge_colour, edge_width, rasterized):
     """Markers coloured by value. A scatter strokes and fills every marker on its own, which
     takes seconds for hundreds of thousands; past MANY the values are put into the colour
     map's levels and each level is drawn as one line of markers, which looks the same at
     that density."""
     if len(xy) <= MANY:
         ax.scatter(xy[:, 0], xy[:, 1], c=np.ma.masked_invalid(value), cmap=cmap, norm=norm, s=size,
-                   marker=marker, edgecolors=edge_colour, linewidths=edge_width,
-                   plotnonfinite=True, zorder=zorder)
+                   marker='o', edgecolors=edge_colour, linewidths=edge_width,
+                   plotnonfinite=True, zorder=3, rasterized=rasterized)
         return
     levels = cmap.N
     finite = np.isfinite(value)
     level = np.full(len(value), levels, dtype=np.int64)  # the last group: no value
-    level[finite] = np.clip((norm(value[finite]).filled(0.0) * levels).astype(np.int64), 0, levels - 1)
+    level[finite] = np.clip((np.ma.getdata(norm(value[finite])) * levels).astype(np.int64),
+                            0, levels - 1)
     order = np.argsort(level, kind='stable')
     bounds = np.searchsorted(level[order], np.arange(levels + 2))
     for lv in range(levels + 1):
         chosen = order[bounds[lv]:bounds[lv + 1]]
         if chosen.size:
             colour = cmap.get_bad() if lv == levels else cmap((lv + 0.5) / levels)
-            ax.plot(xy[chosen, 0], xy[chosen, 1], linestyle='', marker=marker,
+            ax.plot(xy[chosen, 0], xy[chosen, 1], linestyle='', marker='o',
                     markersize=math.sqrt(size), markerfacecolor=colour,
                     markeredgecolor=edge_colour if edge_width else colour,
-                    markeredgewidth=edge_width, zorder=zorder)
+                    markeredgewidth=edge_width, zorder=3, rasterized=rasterized)
 
 
-def view_limits(run):
-    """The mesh and every position, a margin around them, and the shape of a map: a degree
-    of longitude drawn cos(latitude) times as wide as a degree of latitude."""
+def draw_outside(ax, xy, size, rasterized):
+    """The positions outside the mesh: hollow grey rings while they are few, grey dots the size
+    of a pixel when they are many, so that they mark the places without hiding the outline."""
+    if len(xy) == 0:
+        return
+    if len(xy) <= 3000:
+        ax.scatter(xy[:, 0], xy[:, 1], s=size, marker='o', facecolors='none',
+                   edgecolors=OUTSIDE_COLOUR, linewidths=1.2, zorder=2, rasterized=rasterized)
+    else:
+        ax.plot(xy[:, 0], xy[:, 1], linestyle='', marker='.', markersize=1.5, markeredgewidth=0,
+                color=OUTSIDE_COLOUR, alpha=0.6, zorder=2, rasterized=rasterized)
+
+
+def full_view(run):
+    """The mesh and every position, with a margin around them."""
     everything = np.concatenate([run.nodes, run.positions])
-    lo, hi = np.nanmin(everything, axis=0), np.nanmax(everything, axis=0)
+    everything = everything[np.isfinite(everything).all(axis=1)]
+    lo, hi = everything.min(axis=0), everything.max(axis=0)
     pad = 0.03 * max(hi[0] - lo[0], hi[1] - lo[1], 1e-6)
-    geographic = -80.0 < lo[1] and hi[1] < 80.0
-    aspect = 1.0 / math.cos(math.radians(0.5 * (lo[1] + hi[1]))) if geographic else 1.0
-    return (lo[0] - pad, hi[0] + pad), (lo[1] - pad, hi[1] + pad), aspect
+    return (lo[0] - pad, hi[0] + pad), (lo[1] - pad, hi[1] + pad)
 
 
-def draw(run, k, quantity, output):
+def map_aspect(ylim):
+    """The shape of a map in degrees: a degree of longitude drawn cos(latitude) times as wide
+    as a degree of latitude; coordinates past 80 degrees of latitude are taken as plane ones."""
+    if -80.0 < ylim[0] and ylim[1] < 80.0:
+        return 1.0 / math.cos(math.radians(0.5 * (ylim[0] + ylim[1])))
+    return 1.0
+
+
+def in_view(xy, xlim, ylim):
+    return (xy[:, 0] >= xlim[0]) & (xy[:, 0] <= xlim[1]) & (xy[:, 1] >= ylim[0]) & (xy[:, 1] <= ylim[1])
+
+
+def colour_range(values):
+    """The range of the finite values, widened when they are all equal so that the colour bar
+    still has a span; (0, 1) when there is none."""
+    finite = values[np.isfinite(values)]
+    if finite.size == 0:
+        return 0.0, 1.0
+    low, high = float(finite.min()), float(finite.max())
+    if low == high:
+        half = max(abs(low) * 1e-3, 1e-6)
+        return low - half, high + half
+    return low, high
+
+
+def layout(xlim, ylim):
+    """The figure's size in inches and, in fractions of it, the rectangles of the two map
+    panels and of their colour bars: each panel as tall as PANEL_HEIGHT allows for the shape of
+    the view, so that a tall bay and a wide strait both fill their panels."""
+    shape = (xlim[1] - xlim[0]) / ((ylim[1] - ylim[0]) * map_aspect(ylim))  # width / height
+    height = PANEL_HEIGHT
+    width = height * shape
+    if width > PANEL_WIDTHS[1]:
+        width, height = PANEL_WIDTHS[1], PANEL_WIDTHS[1] / shape
+    width = max(width, PANEL_WIDTHS[0])
+    m = MARGINS
+    pair = width + m['bar_gap'] + m['bar']
+    figure_width = max(m['left'] + 2 * pair + m['between'] + m['right'], SMALLEST_FIGURE_WIDTH)
+    figure_height = m['bottom'] + height + m['top']
+    left = (figure_width - 2 * pair - m['between']) / 2
+    panels, bars = [], []
+    for i in range(2):
+        x = left + i * (pair + m['between'])
+        panels.append((x / figure_width, m['bottom'] / figure_height,
+                       width / figure_width, height / figure_height))
+        bars.append(((x + width + m['bar_gap']) / figure_width, m['bottom'] / figure_height,
+                     m['bar'] / figure_width, height / figure_height))
+    return (figure_width, figure_height), panels, bars, width * height
+
+
+class Picture:
+    """What one picture shows: the view, the positions in it and the colour range of the
+    amplitude, worked out before anything is drawn."""
+
+    def __init__(self, run, k, quantity, bbox):
+        column, self.label, self.unit = QUANTITIES[quantity]
+        values = run.values(k)
+        self.amplitude, self.phase = values[:, column], values[:, column + 1]
+        self.outside = np.zeros(len(run.positions), dtype=bool)
+        self.outside[run.outside] = True
+        if bbox is None:
+            self.xlim, self.ylim = full_view(run)
+        else:
+            self.xlim, self.ylim = (bbox[0], bbox[1]), (bbox[2], bbox[3])
+        self.shown = in_view(run.positions, self.xlim, self.ylim)
+        inside = self.shown & ~self.outside
+        self.amplitude_range = colour_range(self.amplitude[inside])
+        self.inside_with_value = int(np.isfinite(self.amplitude[inside]).sum())
+
+
+def thousands(n):
+    return '{:,}'.format(int(n))
+
+
+def title(run, k, picture, zoomed):
+    lines = ['tides_coastdata: %s %s (constituent %d of %d), %s positions'
+             % (run.names[k], picture.label, k + 1, len(run.names), thousands(len(run.positions))),
+             '%s outside the mesh (grey, left out of the colour scales)'
+             % thousands(picture.outside.sum())]
+    if zoomed:
+        lines.append('in view: %s positions, %s of them outside the mesh' % (
+            thousands(picture.shown.sum()), thousands((picture.shown & picture.outside).sum())))
+    return '\n'.join(lines)
+
+
+def draw(run, k, quantity, output, bbox=None):
+    """Writes the picture and returns what it shows (a Picture)."""
     import matplotlib
     matplotlib.use('Agg')
     import matplotlib.pyplot as plt
@@ -89,108 +186,143 @@ def draw(run, k, quantity, output):
     from matplotlib.colors import Normalize
     from matplotlib.lines import Line2D
 
-    column, label, unit = QUANTITIES[quantity]
-    values = run.values(k)
+    picture = Picture(run, k, quantity, bbox)
     xy = run.positions
-    n = len(xy)
-    outside = np.zeros(n, dtype=bool)
-    outside[run.outside] = True
-    line_xy, edge_count = mesh_lines(run.nodes, run.triangles)
-    xlim, ylim, aspect = view_limits(run)
+    shown_inside = picture.shown & ~picture.outside
+    shown_outside = picture.shown & picture.outside
+    count = int(picture.shown.sum())
+    vector = os.path.splitext(output)[1][1:].lower() in VECTOR_FORMATS
+    rasterized = vector and count > MANY
 
-    size = float(np.clip(9000.0 / n, 2.0, 90.0))  # marker area in points squared
-    edge = 0.6 if n <= 3000 else 0.0
-    mesh_width = float(np.clip(60.0 / math.sqrt(max(edge_count, 1)), 0.15, 0.8))
-    amplitude = values[:, column]
-    finite = amplitude[np.isfinite(amplitude)]
-    amplitude_range = (finite.min(), finite.max()) if finite.size else (0.0, 1.0)
+    outline = mesh_outline.polyline(run.nodes, mesh_outline.boundary_edges(run.triangles))
+    seen = run.triangles[mesh_outline.elements_in_view(run.nodes, run.triangles,
+                                                       picture.xlim, picture.ylim)]
+    mesh_edges = mesh_outline.unique_edges(seen) if len(seen) <= MESH_IN_VIEW else None
+
+    edge = 0.6 if count <= 3000 else 0.0
+    outline_width = 1.4 if len(seen) <= MESH_IN_VIEW else 0.8
 
     plt.rcParams.update({'font.size': 11, 'axes.titlesize': 13})
-    fig, axes = plt.subplots(1, 2, figsize=FIGURE_INCHES, dpi=DPI)
-    fig.subplots_adjust(left=0.05, right=0.98, top=0.85, bottom=0.06, wspace=0.14)
+    inches, panel_rects, bar_rects, panel_area = layout(picture.xlim, picture.ylim)
+    # markers share out half of a panel's area, within a dot and a bead
+    size = float(np.clip(0.5 * panel_area * 72.0 ** 2 / max(count, 1), 2.0, 90.0))
+    fig = plt.figure(figsize=inches, dpi=DPI)
+    axes = [fig.add_axes(rect) for rect in panel_rects]
+    name = run.names[k]
     panels = [
-        (axes[0], amplitude, 'viridis', amplitude_range, 'amplitude (%s)' % unit),
-        (axes[1], values[:, column + 1], 'twilight', (0.0, 360.0), 'phase (degrees)'),
+        (axes[0], picture.amplitude, 'viridis', picture.amplitude_range,
+         '%s %s amplitude' % (name, picture.label), 'amplitude (%s)' % picture.unit),
+        (axes[1], picture.phase, 'twilight', (0.0, 360.0),
+         '%s %s phase' % (name, picture.label), 'phase (degrees)'),
     ]
-    for ax, value, cmap_name, (vmin, vmax), what in panels:
+    for (ax, value, cmap_name, (vmin, vmax), what, bar_label), bar_rect in zip(panels, bar_rects):
         cmap = matplotlib.colormaps[cmap_name].copy()
-        cmap.set_bad('0.55')
+        cmap.set_bad('#ff00ff')  # a value too wide for its field in tides.out
         norm = Normalize(vmin, vmax)
-        ax.plot(line_xy[:, 0], line_xy[:, 1], color=MESH_COLOUR, linewidth=mesh_width, zorder=1)
-        draw_markers(ax, xy[~outside], value[~outside], cmap, norm, 'o', size, 'black', edge, 3)
-        draw_markers(ax, xy[outside], value[outside], cmap, norm, 'D', 2.2 * size, WARNED_COLOUR,
-                     max(1.6, 2.5 * edge), 4)
-        if n <= 60:
-            for i, (x, y) in enumerate(xy):
-                ax.annotate(str(i + 1), (x, y), xytext=(6, 5), textcoords='offset points',
+        if mesh_edges is not None:
+            mesh_xy = mesh_outline.polyline(run.nodes, mesh_edges)
+            width = float(np.clip(40.0 / math.sqrt(max(len(mesh_edges), 1)), 0.15, 0.8))
+            ax.plot(mesh_xy[:, 0], mesh_xy[:, 1], color=MESH_COLOUR, linewidth=width, zorder=1)
+        draw_outside(ax, xy[shown_outside], size, rasterized)
+        draw_markers(ax, xy[shown_inside], value[shown_inside], cmap, norm, size, 'black', edge,
+                     rasterized)
+        ax.plot(outline[:, 0], outline[:, 1], color=OUTLINE_COLOUR, linewidth=outline_width,
+                solid_capstyle='round', zorder=4)
+        if count <= 60:
+            for i in np.flatnonzero(picture.shown):
+                ax.annotate(str(i + 1), tuple(xy[i]), xytext=(6, 5), textcoords='offset points',
                             fontsize=8, color='0.25', zorder=5)
-        ax.set_xlim(*xlim)
-        ax.set_ylim(*ylim)
-        ax.set_aspect(aspect, adjustable='datalim')
+        ax.set_xlim(*picture.xlim)
+        ax.set_ylim(*picture.ylim)
+        ax.set_aspect(map_aspect(picture.ylim), adjustable='box')
+        ax.locator_params(nbins=6)
         ax.set_xlabel('longitude (degrees)')
         ax.set_ylabel('latitude (degrees)')
-        ax.set_title('%s %s %s' % (run.names[k], label, what))
-        ax.grid(True, color='0.88', linewidth=0.6)
+        ax.set_title(what)
+        ax.grid(True, color='0.9', linewidth=0.6)
         ax.set_axisbelow(True)
-        bar = fig.colorbar(ScalarMappable(norm, cmap), ax=ax, orientation='horizontal',
-                           fraction=0.045, pad=0.11, aspect=45)
+        bar = fig.colorbar(ScalarMappable(norm, cmap), cax=fig.add_axes(bar_rect))
+        bar.set_label('%s %s' % (name, bar_label))
         if vmax == 360.0:
             bar.set_ticks(np.arange(0, 361, 45))
 
-    fig.suptitle('tides_coastdata: constituent %s (%d of %d), %d positions, %d outside the mesh'
-                 % (run.names[k], k + 1, len(run.names), n, outside.sum()), fontsize=15)
+    heading = title(run, k, picture, bbox is not None)
+    fig.suptitle(heading, fontsize=13, y=1.0 - 0.08 / inches[1], verticalalignment='top')
     keys = [
-        Line2D([], [], color=MESH_COLOUR, linewidth=1.2,
-               label='mesh (%d elements)' % len(run.triangles)),
-        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='0.8',
+        Line2D([], [], color=OUTLINE_COLOUR, linewidth=1.6, label='mesh outline (coast, islands, '
+               'open boundary)'),
+        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='#7fbf7b',
                markeredgecolor='black', label='position in the mesh'),
-        Line2D([], [], linestyle='', marker='D', markersize=8, markerfacecolor='0.8',
-               markeredgecolor=WARNED_COLOUR, markeredgewidth=1.8,
-               label='outside the mesh (warned, extrapolated)'),
+        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='none',
+               markeredgecolor=OUTSIDE_COLOUR, markeredgewidth=1.2,
+               label='outside the mesh (warned, extrapolated, not coloured)'),
     ]
-    fig.legend(handles=keys, loc='upper center', bbox_to_anchor=(0.5, 0.94), ncol=3,
-               frameon=False, fontsize=11)
-    fig.savefig(output, dpi=DPI)
+    if mesh_edges is not None:
+        keys.insert(1, Line2D([], [], color=MESH_COLOUR, linewidth=1.2,
+                              label='mesh (%s elements)' % thousands(len(run.triangles))))
+    fig.legend(handles=keys, loc='upper center', ncol=2, frameon=False, fontsize=11,
+               bbox_to_anchor=(0.5, 1.0 - (0.16 + 0.23 * heading.count('\n')) / inches[1]))
+    fig.savefig(output, dpi=VECTOR_RASTER_DPI if vector else DPI)
     plt.close(fig)
+    return picture
 
 
-def summary(run, k, quantity, output):
-    column, label, unit = QUANTITIES[quantity]
-    amplitude = run.values(k)[:, column]
-    finite = amplitude[np.isfinite(amplitude)]
+def summary(run, k, picture, output):
     numbers = ' '.join(str(i + 1) for i in run.outside[:12]) + (' ...' if len(run.outside) > 12 else '')
-    text = '%s: %s %s at %d positions' % (output, run.names[k], label, len(run.positions))
-    if finite.size:
-        text += ', amplitude %.5g to %.5g %s' % (finite.min(), finite.max(), unit)
+    text = '%s: %s %s at %d positions' % (output, run.names[k], picture.label, len(run.positions))
+    if picture.inside_with_value:
+        text += ', amplitude %.5g to %.5g %s inside the mesh%s' % (
+            picture.amplitude_range[0], picture.amplitude_range[1], picture.unit,
+            ' in view' if picture.shown.sum() < len(run.positions) else '')
+    else:
+        text += ', no position inside the mesh in view'
     text += '; outside the mesh: %s' % (numbers or 'none')
     return text
 
 
+def picture_format(output):
+    """The format named by the file's extension, or None when the drawing cannot write it."""
+    from matplotlib.backend_bases import FigureCanvasBase
+    extension = os.path.splitext(output)[1][1:].lower()
+    return extension if extension in FigureCanvasBase.get_supported_filetypes() else None
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(
-        description='Draw a tides_coastdata run: the mesh and the positions coloured by the '
-                    'amplitude and the phase of one constituent.')
+        description='Draw a tides_coastdata run: the positions coloured by the amplitude and the '
+                    'phase of one constituent over the outline of the mesh.')
     parser.add_argument('directory', nargs='?', default='.',
                         help='directory of the run (default: the current one)')
     parser.add_argument('-c', '--constituent', metavar='NAME|NUMBER',
                         help='constituent by name (M2, k1, ...) or number from 1 (default: the first)')
     parser.add_argument('-q', '--quantity', choices=sorted(QUANTITIES), default='elevation',
                         help='which amplitude and phase to draw (default: elevation)')
+    parser.add_argument('--bbox', nargs=4, type=float, metavar=('LON0', 'LON1', 'LAT0', 'LAT1'),
+                        help='draw only this box (LON0 < LON1, LAT0 < LAT1); the amplitude scale '
+                             'then comes from the positions inside the mesh in the box')
     parser.add_argument('-o', '--output', metavar='FILE',
-                        help='picture to write (default: tides.png in the directory)')
+                        help='picture to write, in the format of its extension: .png, .pdf or '
+                             '.svg (default: tides.png in the directory)')
     args = parser.parse_args(argv)
     output = args.output or os.path.join(args.directory, 'tides.png')
+    if picture_format(output) is None:
+        parser.error('%s: the extension names no picture format; use .png, .pdf or .svg' % output)
+    if args.bbox is not None:
+        lon0, lon1, lat0, lat1 = args.bbox
+        if not all(math.isfinite(v) for v in args.bbox) or lon0 >= lon1 or lat0 >= lat1:
+            parser.error('--bbox %s: needs finite LON0 < LON1 and LAT0 < LAT1'
+                         % ' '.join('%g' % v for v in args.bbox))
     try:
         run = Run(args.directory)
         k = run.constituent(args.constituent)
-        draw(run, k, args.quantity, output)
+        picture = draw(run, k, args.quantity, output, args.bbox)
     except RunError as error:
         print('plot_run.py: %s' % error, file=sys.stderr)
         return 1
     except OSError as error:  # the picture cannot be written
         print('plot_run.py: %s: %s' % (error.filename or output, error.strerror), file=sys.stderr)
         return 1
-    print(summary(run, k, args.quantity, output))
+    print(summary(run, k, picture, output))
     return 0
 
 
