@@ -289,7 +289,7 @@ def picture_format(output):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(
-        description='Draw a tides_coastdata run: the positions coloured by the amplitude and the '
+        prog='plot_run.py', description='Draw a tides_coastdata run: the positions coloured by the amplitude and the '
                     'phase of one constituent over the outline of the mesh.')
     parser.add_argument('directory', nargs='?', default='.',
                         help='directory of the run (default: the current one)')

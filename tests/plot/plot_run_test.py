@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Tests of tools/plot_run.py and tools/run_files.py on runs of the built tool: the bundled
 example (its warned positions, its tables, the choice of constituent, the picture itself), a
-small case written in every free-form way the tool accepts, and outputs that do not belong to
-their inputs.
+grid with an island and tens of thousands of positions (the colour scale from the positions
+inside the mesh, --bbox, the outline and the grey outside positions in the pixels, PDF and
+SVG), a small case written in every free-form way the tool accepts, and outputs that do not
+belong to their inputs. The tests of mesh_outline_test.py run here too.
 Exits 77, which CTest counts as skipped, where numpy or matplotlib is missing.
 
 usage: plot_run_test.py TOOL_BINARY WORKDIR
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -24,6 +27,8 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'tools'))
 import plot_run  # noqa: E402
 import run_files  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mesh_outline_test import BoundaryEdges, ViewEdges, grid_with_hole  # noqa: E402,F401
 
 TOOL, WORK = None, None
 INPUTS = ('tides.in', 'coastdata.grd', 'coastdata.tdb')
@@ -44,6 +49,30 @@ def run_case(name, files=None):
     done = subprocess.run([TOOL], cwd=case, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     assert done.returncode == 0, done.stderr
     return case
+
+
+def draw_quietly(arguments):
+    """plot_run.py's main, its summary line and its usage messages kept off the test's log."""
+    with open(os.devnull, 'w') as sink, contextlib.redirect_stdout(sink), \
+            contextlib.redirect_stderr(sink):
+        return plot_run.main(arguments)
+
+
+def read_png(path):
+    import matplotlib.image
+    return (matplotlib.image.imread(path)[:, :, :3] * 255).round().astype(np.int64)
+
+
+def hex_rgb(colour):
+    return np.array([int(colour[i:i + 2], 16) for i in (1, 3, 5)])
+
+
+def panel_rows_columns(pixels, rect):
+    """The pixels of a rectangle given in fractions of the figure, from its lower left."""
+    height, width = pixels.shape[:2]
+    x0, y0, w, h = rect
+    return (slice(round((1 - y0 - h) * height), round((1 - y0) * height)),
+            slice(round(x0 * width), round((x0 + w) * width)))
 
 
 def replace_in(path, old, new):
@@ -99,29 +128,141 @@ class ExampleRun(unittest.TestCase):
         np.testing.assert_array_equal(split_nodes, nodes)
         np.testing.assert_array_equal(split_triangles, triangles)
 
-    def test_picture_shows_both_panels_and_the_warnings(self):
+    def test_picture_shows_the_outline_and_grey_outside_positions(self):
         output = os.path.join(WORK, 'example.png')
-        self.assertEqual(plot_run.main([self.case, '-c', 'K1', '-q', 'north', '-o', output]), 0)
-        with open(output, 'rb') as f:
-            head = f.read(24)
-        self.assertEqual(head[:8], b'\x89PNG\r\n\x1a\n')
-        width, height = int.from_bytes(head[16:20], 'big'), int.from_bytes(head[20:24], 'big')
-        self.assertEqual((width, height), (1600, 700))
-        import matplotlib.image
-        pixels = (matplotlib.image.imread(output)[:, :, :3] * 255).round().astype(np.int64)
-        self.assertEqual(pixels.shape, (700, 1600, 3))
-        warned = (np.abs(pixels - [0xd6, 0x27, 0x28]).sum(axis=2) <= 30)
-        for half in (slice(0, 800), slice(800, 1600)):
-            panel = pixels[100:600, half]
-            colours = np.unique(panel.reshape(-1, 3) @ [65536, 256, 1]).size
-            self.assertGreater(colours, 200)  # mesh, markers and colour bar, not a blank page
-            self.assertGreater((panel.sum(axis=2) < 3 * 250).mean(), 0.05)
-            self.assertGreater(warned[100:600, half].sum(), 100)  # the four warned markers
+        self.assertEqual(draw_quietly([self.case, '-c', 'K1', '-q', 'north', '-o', output]), 0)
+        pixels = read_png(output)
+        inches, panels, _, _ = plot_run.layout(*plot_run.full_view(self.result))
+        self.assertEqual(pixels.shape[:2], (int(inches[1] * plot_run.DPI),
+                                            int(inches[0] * plot_run.DPI)))
+        outline = np.abs(pixels - hex_rgb(plot_run.OUTLINE_COLOUR)).sum(axis=2) <= 30
+        red = (pixels[:, :, 0] > 180) & (pixels[:, :, 1] < 80) & (pixels[:, :, 2] < 80)
+        for rect in panels:
+            panel = pixels[panel_rows_columns(pixels, rect)]
+            self.assertGreater(np.unique(panel.reshape(-1, 3) @ [65536, 256, 1]).size, 100)
+            self.assertGreater(outline[panel_rows_columns(pixels, rect)].sum(), 2000)
+        self.assertEqual(red.sum(), 0)  # the outside positions are grey rings now
 
     def test_bad_choice_writes_no_picture(self):
         output = os.path.join(WORK, 'refused.png')
-        self.assertEqual(plot_run.main([self.case, '-c', 'X9', '-o', output]), 1)
+        self.assertEqual(draw_quietly([self.case, '-c', 'X9', '-o', output]), 1)
         self.assertFalse(os.path.exists(output))
+
+
+def grid_case_files(n=50, positions=40000):
+    """A mesh of n x n squares of 0.02 degrees from 70 W 41 N with an island of 10 x 10
+    squares in its middle, an elevation amplitude of 1 m plus 1 m a degree eastwards, and
+    positions scattered over a box 0.1 degree wider than the mesh all round: about a third of
+    them lie outside it, and those east of it are extrapolated past the largest value inside."""
+    nodes, triangles = grid_with_hole(n, {(i, j) for i in range(20, 30) for j in range(20, 30)})
+    lon, lat = -70.0 + 0.02 * nodes[:, 0], 41.0 + 0.02 * nodes[:, 1]
+    grd = ['grid with an island', '%d %d' % (len(triangles), len(nodes))]
+    grd += ['%d %.6f %.6f 10.0' % (k + 1, x, y) for k, (x, y) in enumerate(zip(lon, lat))]
+    grd += ['%d 3 %d %d %d' % (k + 1, *(t + 1)) for k, t in enumerate(triangles)]
+    tdb = ['1', '     0.1405189025E-03  1.0000000   0.00000000  M2', str(len(nodes))]
+    for k, (x, y) in enumerate(zip(lon, lat)):
+        tdb += ['%d %.6f %.4f' % (k + 1, 1.0 + (x + 70.0), 100.0 * (y - 41.0)), '0.5 10.0', '0.25 20.0']
+    rng = np.random.default_rng(3)
+    xy = np.column_stack([rng.uniform(-70.1, -68.9, positions), rng.uniform(40.9, 42.1, positions)])
+    tides_in = [str(positions)] + ['%.6f %.6f' % (x, y) for x, y in xy]
+    return {name: ('\n'.join(lines) + '\n').encode() for name, lines in
+            (('coastdata.grd', grd), ('coastdata.tdb', tdb), ('tides.in', tides_in))}
+
+
+class GridRun(unittest.TestCase):
+    """A run with more positions than are drawn one by one, and more outside ones than are
+    drawn as rings."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.case = run_case('grid', grid_case_files())
+        cls.result = run_files.Run(cls.case)
+        cls.amplitude = cls.result.values(0)[:, 0]
+        cls.inside = np.ones(len(cls.amplitude), dtype=bool)
+        cls.inside[cls.result.outside] = False
+
+    def test_colour_scale_comes_from_the_positions_inside_the_mesh(self):
+        self.assertGreater((~self.inside).sum(), 10000)
+        self.assertGreater(self.inside.sum(), plot_run.MANY)
+        picture = plot_run.Picture(self.result, 0, 'elevation', None)
+        inside = self.amplitude[self.inside]
+        self.assertEqual(picture.amplitude_range, (inside.min(), inside.max()))
+        self.assertGreater(self.amplitude.max(), inside.max() + 0.05)  # extrapolated ones left out
+        self.assertTrue(picture.shown.all())
+
+    def test_bbox_chooses_the_positions_and_the_colour_scale(self):
+        bbox = (-69.4, -68.8, 41.5, 41.7)  # the eastern edge: a strip of water and beyond
+        picture = plot_run.Picture(self.result, 0, 'elevation', bbox)
+        xy = self.result.positions
+        chosen = (xy[:, 0] >= -69.4) & (xy[:, 0] <= -68.8) & (xy[:, 1] >= 41.5) & (xy[:, 1] <= 41.7)
+        np.testing.assert_array_equal(picture.shown, chosen)
+        inside = self.amplitude[chosen & self.inside]
+        self.assertEqual(picture.amplitude_range, (inside.min(), inside.max()))
+        self.assertGreater(inside.min(), 1.55)  # only the eastern part's values
+
+        output = os.path.join(WORK, 'grid-zoom.png')
+        self.assertEqual(draw_quietly([self.case, '--bbox', *map(str, bbox), '-o', output]), 0)
+        height, width = read_png(output).shape[:2]
+        self.assertGreater(width, 1.8 * height)  # the panels take the shape of the box
+
+    def test_bad_bbox_or_format_is_refused_before_drawing(self):
+        cases = [
+            ['--bbox', '-69', '-70', '41', '42'],
+            ['--bbox', '-70', '-69', '41', '41'],
+            ['--bbox', '-70', 'nan', '41', '42'],
+            ['--bbox', '-70', '-69', '41'],
+            ['-o', os.path.join(WORK, 'refused.xyz')],
+            ['-o', os.path.join(WORK, 'refused')],
+        ]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                with self.assertRaises(SystemExit) as refused:
+                    draw_quietly([self.case, *arguments])
+                self.assertEqual(refused.exception.code, 2)
+        self.assertFalse(os.path.exists(os.path.join(WORK, 'refused.xyz')))
+
+    def test_outline_and_outside_positions_in_the_picture(self):
+        output = os.path.join(WORK, 'grid.png')
+        self.assertEqual(draw_quietly([self.case, '-o', output]), 0)
+        pixels = read_png(output)
+        xlim, ylim = plot_run.full_view(self.result)
+        _, panels, _, _ = plot_run.layout(xlim, ylim)
+        height, width = pixels.shape[:2]
+
+        def patch(rect, lon, lat, reach=3):
+            x0, y0, w, h = rect
+            column = (x0 + w * (lon - xlim[0]) / (xlim[1] - xlim[0])) * width
+            row = (1 - y0 - h * (lat - ylim[0]) / (ylim[1] - ylim[0])) * height
+            return pixels[round(row) - reach:round(row) + reach + 1,
+                          round(column) - reach:round(column) + reach + 1]
+
+        outline = hex_rgb(plot_run.OUTLINE_COLOUR)
+        for rect in panels:
+            # The island's west and south shores and the mesh's eastern edge are drawn.
+            for lon, lat in [(-69.6, 41.5), (-69.5, 41.4), (-69.0, 41.3)]:
+                self.assertLess(np.abs(patch(rect, lon, lat) - outline).sum(axis=2).min(), 40,
+                                (lon, lat))
+            # Inside the island and beyond the eastern edge only grey: no colour of a scale.
+            for lon, lat in [(-69.5, 41.5), (-68.95, 41.5)]:
+                grey = patch(rect, lon, lat, reach=8)
+                self.assertLess((grey.max(axis=2) - grey.min(axis=2)).max(), 12, (lon, lat))
+                self.assertLess(grey.sum(axis=2).min(), 3 * 235, (lon, lat))  # dots are there
+            # The water is coloured.
+            water = patch(rect, -69.8, 41.8, reach=8)
+            self.assertGreater(((water.max(axis=2) - water.min(axis=2)) > 40).mean(), 0.3)
+
+    def test_vector_outputs(self):
+        for extension, head in [('pdf', b'%PDF'), ('svg', b'<?xml')]:
+            with self.subTest(extension):
+                output = os.path.join(WORK, 'grid.' + extension)
+                self.assertEqual(draw_quietly([self.case, '-o', output]), 0)
+                with open(output, 'rb') as f:
+                    data = f.read()
+                self.assertTrue(data.startswith(head))
+                # The markers are one image inside the vector drawing, not 40000 shapes.
+                self.assertLess(len(data), 4 << 20)
+                if extension == 'svg':
+                    self.assertIn(b'<image', data)
 
 
 class FreeFormRun(unittest.TestCase):
