@@ -177,6 +177,26 @@ def title(run, k, picture, zoomed):
     return '\n'.join(lines)
 
 
+def add_legend(fig, heading, inches, mesh_drawn, element_count):
+    """The keys to the outline, the mesh when it is drawn and the two kinds of position, in two
+    columns under the title's lines."""
+    from matplotlib.lines import Line2D
+    keys = [
+        Line2D([], [], color=OUTLINE_COLOUR, linewidth=1.6, label='mesh outline (coast, islands, '
+               'open boundary)'),
+        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='#7fbf7b',
+               markeredgecolor='black', label='position in the mesh'),
+        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='none',
+               markeredgecolor=OUTSIDE_COLOUR, markeredgewidth=1.2,
+               label='outside the mesh (warned, extrapolated, not coloured)'),
+    ]
+    if mesh_drawn:
+        keys.insert(1, Line2D([], [], color=MESH_COLOUR, linewidth=1.2,
+                              label='mesh (%s elements)' % thousands(element_count)))
+    fig.legend(handles=keys, loc='upper center', ncol=2, frameon=False, fontsize=11,
+               bbox_to_anchor=(0.5, 1.0 - (0.16 + 0.23 * heading.count('\n')) / inches[1]))
+
+
 def draw(run, k, quantity, output, bbox=None):
     """Writes the picture and returns what it shows (a Picture)."""
     import matplotlib
@@ -184,7 +204,6 @@ def draw(run, k, quantity, output, bbox=None):
     import matplotlib.pyplot as plt
     from matplotlib.cm import ScalarMappable
     from matplotlib.colors import Normalize
-    from matplotlib.lines import Line2D
 
     picture = Picture(run, k, quantity, bbox)
     xy = run.positions
@@ -198,6 +217,9 @@ def draw(run, k, quantity, output, bbox=None):
     seen = run.triangles[mesh_outline.elements_in_view(run.nodes, run.triangles,
                                                        picture.xlim, picture.ylim)]
     mesh_edges = mesh_outline.unique_edges(seen) if len(seen) <= MESH_IN_VIEW else None
+    if mesh_edges is not None:
+        mesh_xy = mesh_outline.polyline(run.nodes, mesh_edges)
+        mesh_width = float(np.clip(40.0 / math.sqrt(max(len(mesh_edges), 1)), 0.15, 0.8))
 
     edge = 0.6 if count <= 3000 else 0.0
     outline_width = 1.4 if len(seen) <= MESH_IN_VIEW else 0.8
@@ -220,9 +242,7 @@ def draw(run, k, quantity, output, bbox=None):
         cmap.set_bad('#ff00ff')  # a value too wide for its field in tides.out
         norm = Normalize(vmin, vmax)
         if mesh_edges is not None:
-            mesh_xy = mesh_outline.polyline(run.nodes, mesh_edges)
-            width = float(np.clip(40.0 / math.sqrt(max(len(mesh_edges), 1)), 0.15, 0.8))
-            ax.plot(mesh_xy[:, 0], mesh_xy[:, 1], color=MESH_COLOUR, linewidth=width, zorder=1)
+            ax.plot(mesh_xy[:, 0], mesh_xy[:, 1], color=MESH_COLOUR, linewidth=mesh_width, zorder=1)
         draw_outside(ax, xy[shown_outside], size, rasterized)
         draw_markers(ax, xy[shown_inside], value[shown_inside], cmap, norm, size, 'black', edge,
                      rasterized)
@@ -248,20 +268,7 @@ def draw(run, k, quantity, output, bbox=None):
 
     heading = title(run, k, picture, bbox is not None)
     fig.suptitle(heading, fontsize=13, y=1.0 - 0.08 / inches[1], verticalalignment='top')
-    keys = [
-        Line2D([], [], color=OUTLINE_COLOUR, linewidth=1.6, label='mesh outline (coast, islands, '
-               'open boundary)'),
-        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='#7fbf7b',
-               markeredgecolor='black', label='position in the mesh'),
-        Line2D([], [], linestyle='', marker='o', markersize=8, markerfacecolor='none',
-               markeredgecolor=OUTSIDE_COLOUR, markeredgewidth=1.2,
-               label='outside the mesh (warned, extrapolated, not coloured)'),
-    ]
-    if mesh_edges is not None:
-        keys.insert(1, Line2D([], [], color=MESH_COLOUR, linewidth=1.2,
-                              label='mesh (%s elements)' % thousands(len(run.triangles))))
-    fig.legend(handles=keys, loc='upper center', ncol=2, frameon=False, fontsize=11,
-               bbox_to_anchor=(0.5, 1.0 - (0.16 + 0.23 * heading.count('\n')) / inches[1]))
+    add_legend(fig, heading, inches, mesh_edges is not None, len(run.triangles))
     fig.savefig(output, dpi=VECTOR_RASTER_DPI if vector else DPI)
     plt.close(fig)
     return picture
