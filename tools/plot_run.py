@@ -31,7 +31,7 @@ QUANTITIES = {  # name: (column of the amplitude in a tides.out row, label, unit
 }
 
 DPI = 110
-PANEL_HEIGHT, PANEL_WIDTHS = 5.6, (1.5, 7.5)  # inches of a map panel
+PANEL_HEIGHTS, PANEL_WIDTHS = (2.5, 5.6), (1.5, 7.5)  # inches of a map panel, least and most
 MARGINS = {'left': 0.9, 'bar_gap': 0.15, 'bar': 0.2, 'between': 1.9, 'right': 1.1,
            'bottom': 0.75, 'top': 1.6}  # inches around and between the panels
 SMALLEST_FIGURE_WIDTH = 11.0
@@ -118,15 +118,18 @@ def colour_range(values):
 
 
 def layout(xlim, ylim):
-    """The figure's size in inches and, in fractions of it, the rectangles of the two map
-    panels and of their colour bars: each panel as tall as PANEL_HEIGHT allows for the shape of
-    the view, so that a tall bay and a wide strait both fill their panels."""
+    """The figure's size in inches, the rectangles (in fractions of it) of the two map panels
+    and of their colour bars, the area of a panel in square inches, and whether the panels keep
+    the shape of a map. Each panel is as tall as it may be for the shape of the view, so that a
+    tall bay and a wide strait both fill their panels; a view too narrow or too flat for the
+    least sizes is stretched to them instead."""
     shape = (xlim[1] - xlim[0]) / ((ylim[1] - ylim[0]) * map_aspect(ylim))  # width / height
-    height = PANEL_HEIGHT
+    height = PANEL_HEIGHTS[1]
     width = height * shape
     if width > PANEL_WIDTHS[1]:
         width, height = PANEL_WIDTHS[1], PANEL_WIDTHS[1] / shape
-    width = max(width, PANEL_WIDTHS[0])
+    to_scale = width >= PANEL_WIDTHS[0] and height >= PANEL_HEIGHTS[0]
+    width, height = max(width, PANEL_WIDTHS[0]), max(height, PANEL_HEIGHTS[0])
     m = MARGINS
     pair = width + m['bar_gap'] + m['bar']
     figure_width = max(m['left'] + 2 * pair + m['between'] + m['right'], SMALLEST_FIGURE_WIDTH)
@@ -139,7 +142,7 @@ def layout(xlim, ylim):
                        width / figure_width, height / figure_height))
         bars.append(((x + width + m['bar_gap']) / figure_width, m['bottom'] / figure_height,
                      m['bar'] / figure_width, height / figure_height))
-    return (figure_width, figure_height), panels, bars, width * height
+    return (figure_width, figure_height), panels, bars, width * height, to_scale
 
 
 class Picture:
@@ -225,7 +228,7 @@ def draw(run, k, quantity, output, bbox=None):
     outline_width = 1.4 if len(seen) <= MESH_IN_VIEW else 0.8
 
     plt.rcParams.update({'font.size': 11, 'axes.titlesize': 13})
-    inches, panel_rects, bar_rects, panel_area = layout(picture.xlim, picture.ylim)
+    inches, panel_rects, bar_rects, panel_area, to_scale = layout(picture.xlim, picture.ylim)
     # markers share out half of a panel's area, within a dot and a bead
     size = float(np.clip(0.5 * panel_area * 72.0 ** 2 / max(count, 1), 2.0, 90.0))
     fig = plt.figure(figsize=inches, dpi=DPI)
@@ -254,7 +257,7 @@ def draw(run, k, quantity, output, bbox=None):
                             fontsize=8, color='0.25', zorder=5)
         ax.set_xlim(*picture.xlim)
         ax.set_ylim(*picture.ylim)
-        ax.set_aspect(map_aspect(picture.ylim), adjustable='box')
+        ax.set_aspect(map_aspect(picture.ylim) if to_scale else 'auto', adjustable='box')
         ax.locator_params(nbins=6)
         ax.set_xlabel('longitude (degrees)')
         ax.set_ylabel('latitude (degrees)')

@@ -132,7 +132,7 @@ class ExampleRun(unittest.TestCase):
         output = os.path.join(WORK, 'example.png')
         self.assertEqual(draw_quietly([self.case, '-c', 'K1', '-q', 'north', '-o', output]), 0)
         pixels = read_png(output)
-        inches, panels, _, _ = plot_run.layout(*plot_run.full_view(self.result))
+        inches, panels, _, _, _ = plot_run.layout(*plot_run.full_view(self.result))
         self.assertEqual(pixels.shape[:2], (int(inches[1] * plot_run.DPI),
                                             int(inches[0] * plot_run.DPI)))
         outline = np.abs(pixels - hex_rgb(plot_run.OUTLINE_COLOUR)).sum(axis=2) <= 30
@@ -226,7 +226,8 @@ class GridRun(unittest.TestCase):
         self.assertEqual(draw_quietly([self.case, '-o', output]), 0)
         pixels = read_png(output)
         xlim, ylim = plot_run.full_view(self.result)
-        _, panels, _, _ = plot_run.layout(xlim, ylim)
+        _, panels, _, _, to_scale = plot_run.layout(xlim, ylim)
+        self.assertTrue(to_scale)
         height, width = pixels.shape[:2]
 
         def patch(rect, lon, lat, reach=3):
