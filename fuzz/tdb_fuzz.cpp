@@ -1,8 +1,8 @@
 // coastdata.tdb: the input's first byte says which of nodes 1 to 8 positions need, the rest is
-// the whole file. The database index (the fast design's one pass) is held to the plain loader
-// (the plain design's read for every position): for every triple of needed nodes whose three
-// blocks the index kept, the plain load of that triple must succeed and load the very floats
-// the index holds, with the same constituents. Every failure of the plain loader must be one
+// the whole file. The database index (the fast design's one pass) is held to the sequential loader
+// (the reference design's read for every position): for every triple of needed nodes whose three
+// blocks the index kept, the sequential load of that triple must succeed and load the very floats
+// the index holds, with the same constituents. Every failure of the sequential loader must be one
 // clean diagnostic line naming a line of the file.
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 
 namespace {
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool kept = rows[0] >= 0 && rows[1] >= 0 && rows[2] >= 0;
                 try {
                     tides::load_node_harmonics(tdb, file.name(), nn, no, constituents, harmonics);
-                } catch (const tides::InputFailure& failure) {
+                } catch (const tides::FileFailure& failure) {
                     tides_fuzz::check_diagnostic(failure.what(), file.name(), lines);
-                    tides_fuzz::check(!kept, "the index kept the blocks of a triple the plain loader fails on: " +
+                    tides_fuzz::check(!kept, "the index kept the blocks of a triple the sequential loader fails on: " +
                                                  std::string(failure.what()));
                     continue;
                 } catch (const tides::NodeError&) {

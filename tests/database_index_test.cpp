@@ -1,5 +1,5 @@
-// The database read once against the plain loader: for every triple of nodes, when the index
-// kept all three blocks, the plain load of that triple succeeds and loads the same floats; on a
+// The database read once against the sequential loader: for every triple of nodes, when the index
+// kept all three blocks, the sequential load of that triple succeeds and loads the same floats; on a
 // well-formed database every block is kept. Malformed databases show the blocks that must not be
 // kept (a four-line block, a missing block, a bad token, a short file, a record over two lines).
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
@@ -70,7 +70,7 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
                 try {
                     load_node_harmonics(tdb_input, name, nn, no, constituents, harmonics);
                 } catch (const std::exception& failure) {
-                    ADD_FAILURE() << "the plain load fails: " << failure.what();
+                    ADD_FAILURE() << "the sequential load fails: " << failure.what();
                     continue;
                 }
                 EXPECT_EQ(constituents.nhc, index.constituents.nhc);
@@ -93,7 +93,7 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
     return kept;
 }
 
-TEST(DatabaseIndex, KeptBlocksAreTheBlocksThePlainLoaderLoads) {
+TEST(DatabaseIndex, KeptBlocksAreTheBlocksTheSequentialLoaderLoads) {
     const std::string good = database({"M2", "K1"}, blocks_of(node_count));
     struct Case {
         const char* what;

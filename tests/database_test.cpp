@@ -7,7 +7,7 @@
 
 #include "harmonics/angles.h"
 #include "input/constituent_database.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
@@ -140,7 +140,7 @@ TEST(Database, ShortFileIsAnInputFailure) {
         try {
             load(dir, c.tdb, c.order);
             ADD_FAILURE() << "no failure for " << c.diagnostic;
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             const std::string message = failure.what();
             EXPECT_NE(message.find(c.diagnostic), std::string::npos) << message;
         }

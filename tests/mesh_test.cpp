@@ -6,7 +6,7 @@
 #include <string>
 
 #include "input/mesh.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "support/temp_file.h"
 
 namespace tides {

@@ -1,5 +1,5 @@
 // Free-form console lines and output text files.
-#include "records/console_line.h"
+#include "messages/console_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/text_output.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST(RecordsTextOutput, FailuresNameTheFile) {
     try {
         tides::TextOutput::create(missing_dir);
         ADD_FAILURE() << "created a file in a missing directory";
-    } catch (const tides::InputFailure& failure) {
+    } catch (const tides::FileFailure& failure) {
         EXPECT_THAT(failure.what(), ::testing::HasSubstr(missing_dir + ": "));
     }
 
@@ -123,7 +123,7 @@ TEST(RecordsTextOutput, FailuresNameTheFile) {
         out.write("a record that cannot be stored\n");
         out.close();
         ADD_FAILURE() << "a write to a full device looked like success";
-    } catch (const tides::InputFailure& failure) {
+    } catch (const tides::FileFailure& failure) {
         EXPECT_THAT(failure.what(), ::testing::HasSubstr("/dev/full: "));
     }
 }

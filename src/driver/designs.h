@@ -1,8 +1,8 @@
 // The two designs of the run, the seam of the driver: each is a locator (locate a position,
 // filling its ElementChoice) and a database (load a position's harmonics at its turn, then give
-// the entries of all constituents for a range of positions to the tables). The plain design
+// the entries of all constituents for a range of positions to the tables). The reference design
 // scans every element and reads the database from its start for every position; the fast one
-// searches the element index and reads the database once, leaving to the plain loader any
+// searches the element index and reads the database once, leaving to the sequential loader any
 // position whose blocks it did not keep. Both give the same bytes.
 #pragma once
 
@@ -20,16 +20,16 @@
 #include "locate/element_index.h"
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
-#include "records/parallel_for.h"
+#include "parallel/parallel_for.h"
 #include "records/record_input.h"
 
 namespace tides {
 
 inline const char* const tdb_name = "coastdata.tdb";
 
-// The plain design: a scan of every element, and the database read from its start for every
+// The reference design: a scan of every element, and the database read from its start for every
 // position, interpolated at once into the result table.
-struct PlainDesign {
+struct ReferenceDesign {
     static int threads() { return 1; }
     static int reading_threads() { return 0; }  // record by record
 
@@ -66,7 +66,7 @@ struct PlainDesign {
 
 // The fast design: a spatial index over the elements (the same choice as the scan, certified by
 // lower bounds on the index), and the database read once; a position whose blocks the indexed
-// reader did not keep is loaded the plain way at its turn.
+// reader did not keep is loaded by the sequential loader at its turn.
 struct FastDesign {
     static int threads() { return usable_cores(); }
     static int reading_threads() { return threads(); }
@@ -121,12 +121,12 @@ struct FastDesign {
                 last_ = &index_.constituents;
                 return;
             }
-            load_node_harmonics(tdb_, tdb_name, order.nn, order.no, plain_constituents_, harmonics_);
-            last_ = &plain_constituents_;
+            load_node_harmonics(tdb_, tdb_name, order.nn, order.no, sequential_constituents_, harmonics_);
+            last_ = &sequential_constituents_;
             ResultTable one(1);
-            interpolate_position(1, plain_constituents_.nhc, harmonics_, w, one);
-            std::vector<ResultEntry>& entries = loaded_plainly_[i];
-            for (std::int32_t k = 1; k <= plain_constituents_.nhc; ++k) entries.push_back(one.get(k, 1));
+            interpolate_position(1, sequential_constituents_.nhc, harmonics_, w, one);
+            std::vector<ResultEntry>& entries = loaded_sequentially_[i];
+            for (std::int32_t k = 1; k <= sequential_constituents_.nhc; ++k) entries.push_back(one.get(k, 1));
         }
         const ConstituentTable& constituents() const { return *last_; }
         void rows(std::int32_t first, std::int32_t count, ResultEntry* out) const {
@@ -148,7 +148,7 @@ struct FastDesign {
                         *out++ = interpolate_entry(index_.pairs(k - 1, s.s1), index_.pairs(k - 1, s.s2),
                                                    index_.pairs(k - 1, s.s3), weights_[at]);
                     } else {
-                        *out++ = loaded_plainly_.at(first + j)[static_cast<std::size_t>(k - 1)];
+                        *out++ = loaded_sequentially_.at(first + j)[static_cast<std::size_t>(k - 1)];
                     }
                 }
             }
@@ -156,18 +156,18 @@ struct FastDesign {
 
     private:
         struct Slots {
-            std::int32_t s1 = -1;  // rows of the nodes of element slots 1, 2, 3; -1 when loaded plainly
+            std::int32_t s1 = -1;  // rows of the nodes of element slots 1, 2, 3; -1 when loaded sequentially
             std::int32_t s2 = -1;
             std::int32_t s3 = -1;
         };
         DatabaseIndex index_;
         std::vector<Slots> slots_;
         std::vector<Weights> weights_;
-        const ConstituentTable* last_ = &plain_constituents_;
+        const ConstituentTable* last_ = &sequential_constituents_;
         RecordInput tdb_;
-        ConstituentTable plain_constituents_;
+        ConstituentTable sequential_constituents_;
         NodeHarmonics harmonics_;
-        std::unordered_map<std::int32_t, std::vector<ResultEntry>> loaded_plainly_;
+        std::unordered_map<std::int32_t, std::vector<ResultEntry>> loaded_sequentially_;
     };
 };
 

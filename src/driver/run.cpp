@@ -22,10 +22,9 @@
 #include "driver/designs.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
-#include "records/console_line.h"
-#include "records/fixed_format.h"
-#include "records/input_failure.h"
-#include "records/parallel_for.h"
+#include "messages/run_messages.h"
+#include "records/file_failure.h"
+#include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
@@ -63,7 +62,7 @@ struct Outputs {
         usable = std::isfinite(area) && area != 0.0f;
     }
     if (!usable) {
-        fail_input("coastdata.grd", 0,
+        fail_file("coastdata.grd", 0,
                    "no element of the mesh can serve position " + std::to_string(i) +
                        " (the mesh has no element, or none of its elements has a usable area)");
     }
@@ -72,7 +71,7 @@ struct Outputs {
         return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
     };
     const std::size_t at = static_cast<std::size_t>(i);
-    fail_input("tides.in", points.line[at],
+    fail_file("tides.in", points.line[at],
                "position " + std::to_string(i) + " (longitude " + shortest(points.xout[at]) + ", latitude " +
                    shortest(points.yout[at]) +
                    ") lies so far from the mesh that no element's proximity index can be computed for it");
@@ -124,7 +123,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
                     NodeOrder& order = b.orders[j];
                     order = order_nodes(choice);
                     for (std::int32_t& node : order.nn) node = mesh.node_number(node);
-                    append_element_report(b.text, choice.nne, order);
+                    append_element_report(b.text, choice.nne, order.nn);
                 }
                 b.end[j] = b.text.size();
             }
@@ -143,9 +142,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
                     database.load(i, choice, b.orders[j], b.weights[j]);
                 } catch (const NodeError& error) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
-                    append_console_line(console.buffer(), {"ERROR FINDING NODE ", error.sought, " PROGRAM HAS FOUND",
-                                                           " NODE ", error.found, " IN ITS PLACE"});
-                    append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
+                    append_node_error(console.buffer(), error.sought, error.found);
                     throw;
                 } catch (...) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
@@ -175,8 +172,7 @@ void run_pipeline(Outputs& outputs) {
     read_mesh_counts(grd, mesh);
     outputs.diag_out.emplace(TextOutput::create("diag.out"));
     read_mesh_tables(grd, console, mesh, DesignT::reading_threads());
-    append_console_line(console.buffer(), {"COMPUTING LOCATION AND INTERPOLATING......"});
-    append_console_line(console.buffer(), {" "});
+    append_progress(console.buffer(), computing_progress);
     console.flush();
 
     const typename DesignT::Locator locator(mesh);
@@ -195,9 +191,7 @@ void run_pipeline(Outputs& outputs) {
     tides_out.close();
     tides_dia.close();
     outputs.diag_out->close();
-    append_console_line(console.buffer(), {" "});
-    static const FixedFormat closing_line = layout::text("**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****");
-    write_layout(console.buffer(), closing_line, {});
+    append_closing_lines(console.buffer());
 }
 
 // A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,
@@ -212,7 +206,7 @@ void occupy_standard_descriptors() {
     }
 }
 
-void report(const InputFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
+void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 }  // namespace
 
@@ -224,14 +218,14 @@ int run_tool(Design design) {
         if (design == Design::fast) {
             run_pipeline<FastDesign>(outputs);
         } else {
-            run_pipeline<PlainDesign>(outputs);
+            run_pipeline<ReferenceDesign>(outputs);
         }
     } catch (const NodeError&) {
         status = 1;
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         try {
             outputs.console.flush();  // the console lines before the diagnostic
-        } catch (const InputFailure& console_failure) {
+        } catch (const FileFailure& console_failure) {
             report(console_failure);
         }
         report(failure);
@@ -245,14 +239,14 @@ int run_tool(Design design) {
         if (!output->has_value()) continue;
         try {
             (*output)->close();
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             report(failure);
             status = 1;
         }
     }
     try {
         outputs.console.flush();
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         report(failure);
         status = 1;
     }

@@ -1,7 +1,7 @@
 // Harmonic interpolation: for every constituent the three slots' amplitude and phase pairs are
 // taken as phasors, weighted by the position's weights, summed, and turned back into an
 // amplitude and a phase from 0 to 360 degrees by the arc cosine of real part over amplitude.
-// The plain path (interpolate_position, from the harmonics of one load) and the fast path (from
+// The sequential path (interpolate_position, from the harmonics of one load) and the fast path (from
 // phasors computed once per node) share node_phasor, weighted_sum and amplitude_phase, so both
 // give the same bits.
 #pragma once

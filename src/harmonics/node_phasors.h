@@ -1,8 +1,8 @@
 // Interpolation from phasors computed once per node, for the fast design. A node's values of one
 // constituent are the (amplitude, phase in degrees) pairs of its elevation, east and north
 // velocity as read; they are turned in place into (real, imaginary) pairs by the same conversion
-// and node_phasor that the plain interpolation applies to every slot it loads, so each entry
-// below has the bits of the plain interpolation of the same position.
+// and node_phasor that the sequential interpolation applies to every slot it loads, so each entry
+// below has the bits of the sequential interpolation of the same position.
 #pragma once
 
 #include <cstddef>

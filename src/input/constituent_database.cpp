@@ -1,4 +1,4 @@
-// The plain database loader, reading free-form and fixed-column records as they come.
+// The sequential database loader, reading free-form and fixed-column records as they come.
 #include "input/constituent_database.h"
 
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include "input/numbered_table.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
@@ -86,7 +86,7 @@ bool is_other_than_a_regular_file(const std::string& name) {
 void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
                          const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics) {
     if (is_other_than_a_regular_file(tdb_name)) {
-        fail_input(tdb_name, 0, "is not a regular file: the database is read anew for every position");
+        fail_file(tdb_name, 0, "is not a regular file: the database is read anew for every position");
     }
     tdb.open(tdb_name);
     read_database_header(tdb, constituents);
@@ -97,7 +97,7 @@ void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const st
         // Each block passed over is exactly three records, not looked at.
         for (std::int32_t m = ibeg; m <= sought - 1; ++m) {
             if (tdb.skip(3) != 3) {
-                fail_input(tdb.name(), tdb.line() + 1,
+                fail_file(tdb.name(), tdb.line() + 1,
                            "expected the block of node " + std::to_string(m) + ", found the end of the file");
             }
         }

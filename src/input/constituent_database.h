@@ -2,7 +2,7 @@
 // lines (E21.10, F11.7, F13.8, 2X, A10: frequency, nodal factor, equilibrium argument, name), a
 // free-form node count, then one block of exactly three records per node 1, 2, 3, ...: the node
 // number with elevation amplitude/phase pairs, east velocity pairs, north velocity pairs. This
-// is the plain loader: for every position it reads the file from its start, passes over the
+// is the sequential loader: for every position it reads the file from its start, passes over the
 // blocks before each of the three nodes without looking at them and loads the three blocks into
 // the element slots the nodes came from. A loaded block that carries another node number is the
 // node error. The indexed reader (indexed_database.h) shares the header and block reads.

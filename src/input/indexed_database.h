@@ -3,10 +3,10 @@
 // the values of its block. A block is kept only when it is regular: its three free-form reads,
 // starting at the block's own first record (the records after the header, three per node), each
 // take exactly one record, and it carries its own node number. For a position whose three nodes
-// all have regular blocks, the plain loader would read exactly those records, so the values
+// all have regular blocks, the sequential loader would read exactly those records, so the values
 // kept are the ones it would load. Any other position (a block that spans more lines, a bad
-// token, a missing block, the wrong node number, a database that cannot be read) is loaded the
-// plain way at its turn in the run, which then reports what the plain loader reports.
+// token, a missing block, the wrong node number, a database that cannot be read) is loaded by the
+// sequential loader at its turn in the run, which then reports what the sequential loader reports.
 #pragma once
 
 #include <algorithm>
@@ -53,7 +53,7 @@ struct DatabaseIndex {
 };
 
 // Reads `name` once, keeping the blocks of `nodes` (ascending, distinct): the nodes that some
-// position loads. Never fails: whatever cannot be read is left to the plain loader.
+// position loads. Never fails: whatever cannot be read is left to the sequential loader.
 DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> nodes, int threads);
 
 }  // namespace tides

@@ -38,7 +38,7 @@ struct Mesh {
 void read_mesh_counts(RecordInput& grd, Mesh& mesh);
 
 // The node and element tables with their progress lines, then the check of the mesh. With
-// `threads` above 0 a table of plain records is parsed on that many threads; with 0, and for
+// `threads` above 0 a table of blank-separated records is parsed on that many threads; with 0, and for
 // any table that holds another record, it is read record by record.
 void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads);
 

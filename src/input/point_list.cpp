@@ -3,29 +3,13 @@
 
 #include <algorithm>
 
-#include "records/fixed_format.h"
+#include "messages/run_messages.h"
 #include "records/free_form_reader.h"
-#include "records/number_parse.h"
-#include "records/parallel_for.h"
-#include "records/plain_records.h"
+#include "parse/number_parse.h"
+#include "parallel/parallel_for.h"
+#include "records/blank_records.h"
 
 namespace tides {
-
-namespace {
-const FixedFormat& position_block_layout() {
-    using namespace layout;
-    static const FixedFormat format = record_break() + record_break() +
-                                      text(" OUTPUT WILL BE GENERATED FOR THE POSITION: ") + record_break() +
-                                      blanks(5) + real_fixed(11, 6) + text(" E LONGITUDE , ") + real_fixed(11, 6) +
-                                      text(" N LATITUDE") + record_break() + record_break();
-    return format;
-}
-}  // namespace
-
-void append_position_block(std::string& out, float xout, float yout) {
-    const FieldValue values[] = {xout, yout};
-    write_layout(out, position_block_layout(), values);
-}
 
 namespace {
 
@@ -36,7 +20,7 @@ struct PositionRecord {
 bool parse_position_record(std::string_view record, PositionRecord& row) {
     std::size_t pos = 0;
     std::string_view a, b;
-    return next_plain_token(record, pos, a) && next_plain_token(record, pos, b) &&
+    return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) &&
            parse_free_real(a, row.x) == ParseStatus::ok && parse_free_real(b, row.y) == ParseStatus::ok;
 }
 
@@ -66,7 +50,7 @@ void echo_positions(TextOutput& tides_dia, const PointList& points, int threads)
 void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, int threads) {
     points.nout = FreeFormRead(tides_in).integer("count of positions");
     std::vector<PositionRecord> records;
-    if (threads > 0 && points.nout > 0 && read_plain_records(tides_in, points.nout, records, parse_position_record, threads)) {
+    if (threads > 0 && points.nout > 0 && read_blank_records(tides_in, points.nout, records, parse_position_record, threads)) {
         points.xout.reserve(records.size() + 1);
         points.yout.reserve(records.size() + 1);
         points.line.reserve(records.size() + 1);

@@ -19,11 +19,8 @@ struct PointList {
     std::vector<std::int64_t> line{0};  // by position number: the line of tides.in that ends it
 };
 
-// With `threads` above 0 a list of plain position records is parsed and echoed on that many
-// threads; with 0, or when a record is not plain, it is read and echoed record by record.
+// With `threads` above 0 a list of blank-separated position records is parsed and echoed on that many
+// threads; with 0, or when a record is not blank-separated, it is read and echoed record by record.
 void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, int threads);
-
-// The six records of the position block of one position.
-void append_position_block(std::string& out, float xout, float yout);
 
 }  // namespace tides

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "records/field_render.h"
+#include "render/field_render.h"
 #include "records/fixed_format.h"
-#include "records/parallel_for.h"
+#include "parallel/parallel_for.h"
 
 namespace tides {
 

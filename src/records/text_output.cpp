@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
 TextOutput TextOutput::create(std::string name) {
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (file == nullptr) {
-        fail_input(name, 0, std::string("cannot be opened for writing: ") + std::strerror(errno));
+        fail_file(name, 0, std::string("cannot be opened for writing: ") + std::strerror(errno));
     }
     return TextOutput(std::move(name), file, true);
 }
@@ -105,7 +105,7 @@ void TextOutput::close() {
 
 void TextOutput::fail_with(int error) {
     failed_ = true;
-    fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(error));
+    fail_file(name_, 0, std::string("cannot be written: ") + std::strerror(error));
 }
 
 }  // namespace tides

@@ -10,12 +10,12 @@
 
 namespace tides {
 
-struct InputFailure : std::runtime_error {
+struct FileFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 // "file:line: message", or "file: message" when no line applies (line 0).
-[[noreturn]] void fail_input(std::string_view file, std::int64_t line, std::string_view message);
+[[noreturn]] void fail_file(std::string_view file, std::int64_t line, std::string_view message);
 
 // Quotes a found text for a diagnostic, shortened when very long.
 std::string quoted(std::string_view found);
