@@ -98,8 +98,8 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
     const std::size_t group = static_cast<std::size_t>(threads) * 4;
     std::vector<Batch> work(std::min(group, batches));
     auto write = [&](std::string_view text) {
-        console.write_through(text);
-        tides_dia.write_through(text);
+        console.append(text);
+        tides_dia.append(text);
     };
     for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
         const std::size_t count = std::min(group, batches - first_batch);
@@ -142,7 +142,9 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
                     database.load(i, choice, b.orders[j], b.weights[j]);
                 } catch (const NodeError& error) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
-                    append_node_error(console.buffer(), error.sought, error.found);
+                    std::string lines;
+                    append_node_error(lines, error.sought, error.found);
+                    console.append(lines);
                     throw;
                 } catch (...) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
@@ -172,7 +174,9 @@ void run_pipeline(Outputs& outputs) {
     read_mesh_counts(grd, mesh);
     outputs.diag_out.emplace(TextOutput::create("diag.out"));
     read_mesh_tables(grd, console, mesh, DesignT::reading_threads());
-    append_progress(console.buffer(), computing_progress);
+    std::string lines;
+    append_progress(lines, computing_progress);
+    console.append(lines);
     console.flush();
 
     const typename DesignT::Locator locator(mesh);
@@ -191,7 +195,9 @@ void run_pipeline(Outputs& outputs) {
     tides_out.close();
     tides_dia.close();
     outputs.diag_out->close();
-    append_closing_lines(console.buffer());
+    lines.clear();
+    append_closing_lines(lines);
+    console.append(lines);
 }
 
 // A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,

@@ -147,7 +147,9 @@ void read_mesh_counts(RecordInput& grd, Mesh& mesh) {
 }
 
 void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads) {
-    append_progress(console.buffer(), reading_nodes_progress);
+    std::string progress;
+    append_progress(progress, reading_nodes_progress);
+    console.append(progress);
     console.flush();
     std::vector<NodeRow> node_rows;
     {
@@ -173,7 +175,9 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
     build_node_table(node_rows, mesh);
     node_rows = {};
 
-    append_progress(console.buffer(), reading_elements_progress);
+    progress.clear();
+    append_progress(progress, reading_elements_progress);
+    console.append(progress);
     console.flush();
     // Exactly ne element lines are read, so elements 1 .. ne can all be defined only when no line
     // names a number above ne; such a line is passed over, and the check below finds the element

@@ -41,7 +41,7 @@ void echo_positions(TextOutput& tides_dia, const PointList& points, int threads)
                 append_position_block(text, points.xout[i], points.yout[i]);
             }
         });
-        for (std::size_t t = 0; t < count; ++t) tides_dia.write_through(texts[t]);
+        for (std::size_t t = 0; t < count; ++t) tides_dia.append(texts[t]);
     }
 }
 
@@ -63,6 +63,7 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
         echo_positions(tides_dia, points, threads);
         return;
     }
+    std::string block;
     for (std::int32_t i = 1; i <= points.nout; ++i) {
         FreeFormRead read(tides_in);
         float x = read.real([i] { return "longitude of position " + std::to_string(i); });
@@ -70,8 +71,9 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
         points.xout.push_back(x);
         points.yout.push_back(y);
         points.line.push_back(tides_in.line());
-        append_position_block(tides_dia.buffer(), x, y);
-        tides_dia.maybe_flush();
+        block.clear();
+        append_position_block(block, x, y);
+        tides_dia.append(block);
     }
 }
 
