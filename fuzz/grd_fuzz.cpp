@@ -1,7 +1,7 @@
 // coastdata.grd: the input is the whole file, held in memory (reading from a file is left to the
-// designs target), read by read_mesh_counts and read_mesh_tables record by record (threads 0,
-// the reference design) and with tables of blank-separated records parsed at once (threads 3, the fast
-// design). Both must build the same mesh bit for bit, write the same progress lines and stop
+// designs target), read by read_mesh_counts and read_mesh_tables record by record (the
+// reference design) and with tables of blank-separated records parsed at once on 3 threads (the
+// fast design). Both must build the same mesh bit for bit, write the same progress lines and stop
 // with the same failure, and a failure must be one clean diagnostic line naming a line of the
 // file, or the file alone.
 #include <cstdint>
@@ -22,7 +22,7 @@ struct Read {
     std::optional<std::string> failure;
 };
 
-Read read(std::string_view text, int threads) {
+Read read(std::string_view text, const tides::TableReading& reading) {
     Read result;
     const tides_fuzz::MemoryFile console("");
     try {
@@ -30,7 +30,7 @@ Read read(std::string_view text, int threads) {
         try {
             tides::RecordInput in("coastdata.grd", text, 0);
             tides::read_mesh_counts(in, result.mesh);
-            tides::read_mesh_tables(in, out, result.mesh, threads);
+            tides::read_mesh_tables(in, out, result.mesh, reading);
         } catch (const tides::FileFailure& failure) {
             result.failure = failure.what();
         }
@@ -59,8 +59,8 @@ bool same_table(const std::vector<T>& a, const std::vector<T>& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const Read one_by_one = read(text, 0);
-    const Read fast = read(text, 3);
+    const Read one_by_one = read(text, tides::TableReading::record_by_record());
+    const Read fast = read(text, tides::TableReading::whole_table(3));
     if (one_by_one.failure) tides_fuzz::check_diagnostic(*one_by_one.failure, "coastdata.grd", tides_fuzz::line_count(text));
     tides_fuzz::check(one_by_one.failure == fast.failure,
                       "failures differ: " + one_by_one.failure.value_or("none") + " / " + fast.failure.value_or("none"));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
 #include "records/file_failure.h"
@@ -17,16 +16,14 @@
 
 namespace {
 
-void check_slot(const tides::SlotHarmonics& slot, const tides::DatabaseIndex& index, std::int32_t row,
+void check_slot(const std::vector<tides::Harmonic>& slot, const tides::DatabaseIndex& index, std::int32_t row,
                 std::int32_t nhc, std::int32_t node) {
-    const std::vector<float>* amps[3] = {&slot.eamp, &slot.uamp, &slot.vamp};
-    const std::vector<float>* phases[3] = {&slot.epha, &slot.upha, &slot.vpha};
-    for (int q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < tides::quantity_count; ++q) {
         for (std::int32_t k = 1; k <= nhc; ++k) {
-            const float* pair = index.pairs(k - 1, row) + 2 * q;
-            const bool same = tides_fuzz::same_float((*amps[q])[static_cast<std::size_t>(k)], pair[0]) &&
-                              tides_fuzz::same_float((*phases[q])[static_cast<std::size_t>(k)],
-                                                     tides::degrees_to_radians(pair[1]));
+            const tides::AmplitudePhase& loaded = slot[static_cast<std::size_t>(k)].quantities[q];
+            const tides::AmplitudePhase& kept = index.harmonic(k - 1, row).quantities[q];
+            const bool same =
+                tides_fuzz::same_float(loaded.amp, kept.amp) && tides_fuzz::same_float(loaded.pha, kept.pha);
             tides_fuzz::check(same, "node " + std::to_string(node) + ", record " + std::to_string(q + 1) +
                                         ", constituent " + std::to_string(k) + ": the index holds other values");
         }

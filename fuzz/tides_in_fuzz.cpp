@@ -1,7 +1,7 @@
 // tides.in: the input is the whole file, held in memory (reading from a file, a leading
 // byte-order mark among it, is left to the designs target), read by read_point_list record by
-// record (threads 0, the reference design) and with the table of blank-separated records parsed at once
-// (threads 3, the fast design). Both must give the same positions bit for bit, the same echo in
+// record (the reference design) and with the table of blank-separated records parsed at once on
+// 3 threads (the fast design). Both must give the same positions bit for bit, the same echo in
 // tides.dia and the same failure, and a failure must be one clean diagnostic line naming a line
 // of the file.
 #include <cstdint>
@@ -22,14 +22,14 @@ struct Read {
     std::optional<std::string> failure;
 };
 
-Read read(std::string_view text, int threads) {
+Read read(std::string_view text, const tides::TableReading& reading) {
     Read result;
     const tides_fuzz::MemoryFile echo("");
     try {
         tides::TextOutput dia = tides::TextOutput::create(echo.name());
         try {
             tides::RecordInput in("tides.in", text, 0);
-            tides::read_point_list(in, dia, result.points, threads);
+            tides::read_point_list(in, dia, result.points, reading);
         } catch (const tides::FileFailure& failure) {
             result.failure = failure.what();
         }
@@ -45,8 +45,8 @@ Read read(std::string_view text, int threads) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const Read one_by_one = read(text, 0);
-    const Read fast = read(text, 3);
+    const Read one_by_one = read(text, tides::TableReading::record_by_record());
+    const Read fast = read(text, tides::TableReading::whole_table(3));
     if (one_by_one.failure) tides_fuzz::check_diagnostic(*one_by_one.failure, "tides.in", tides_fuzz::line_count(text));
     tides_fuzz::check(one_by_one.failure == fast.failure,
                       "failures differ: " + one_by_one.failure.value_or("none") + " / " + fast.failure.value_or("none"));

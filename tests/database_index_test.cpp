@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
 #include "records/file_failure.h"
@@ -76,14 +75,12 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
                 EXPECT_EQ(constituents.nhc, index.constituents.nhc);
                 const std::size_t nhc = static_cast<std::size_t>(constituents.nhc);
                 for (int ii = 0; ii < 3; ++ii) {
-                    const SlotHarmonics& slot = harmonics.slot(no[ii]);
-                    const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp,
-                                                           &slot.upha, &slot.vamp, &slot.vpha};
-                    for (std::size_t q = 0; q < 3; ++q) {
-                        for (std::size_t k = 1; k <= nhc; ++k) {
-                            const float* pair = index.pairs(static_cast<std::int32_t>(k - 1), rows[ii]) + 2 * q;
-                            EXPECT_EQ(pair[0], (*tables[2 * q])[k]);
-                            EXPECT_EQ(degrees_to_radians(pair[1]), (*tables[2 * q + 1])[k]);
+                    const std::vector<Harmonic>& slot = harmonics.slot(no[ii]);
+                    for (std::size_t k = 1; k <= nhc; ++k) {
+                        const Harmonic& kept = index.harmonic(static_cast<std::int32_t>(k - 1), rows[ii]);
+                        for (std::size_t q = 0; q < quantity_count; ++q) {
+                            EXPECT_EQ(kept.quantities[q].amp, slot[k].quantities[q].amp);
+                            EXPECT_EQ(kept.quantities[q].pha, slot[k].quantities[q].pha);
                         }
                     }
                 }

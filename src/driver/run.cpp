@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/designs.h"
+#include "driver/positions.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
 #include "messages/run_messages.h"
@@ -31,19 +32,6 @@
 namespace tides {
 
 namespace {
-
-// Element choices of all positions; nne stays 0 for a position that no element can serve.
-template <class Locator>
-std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& points, int threads) {
-    std::vector<ElementChoice> choices(static_cast<std::size_t>(std::max(points.nout, 0)));
-    constexpr std::size_t chunk = 1024;
-    parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
-        for (std::size_t i = c * chunk; i < std::min(choices.size(), (c + 1) * chunk); ++i) {
-            locator.locate(points.xout[i + 1], points.yout[i + 1], choices[i]);
-        }
-    });
-    return choices;
-}
 
 // The outputs of the run, created in their order; each is closed and checked on every path.
 struct Outputs {
@@ -82,15 +70,13 @@ struct Outputs {
 // rendered in parallel and written once the batch is loaded; a failure inside a batch first
 // writes the blocks up to the failing position, so the outputs are those of a run that handles
 // one position after the other.
-template <class Database>
 void process_positions(const Mesh& mesh, const PointList& points, const std::vector<ElementChoice>& choices,
-                       Database& database, TextOutput& console, TextOutput& tides_dia, int threads) {
+                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, int threads) {
     struct Batch {
         std::string text;
         std::vector<std::size_t> warning_end;  // by position in the batch: end of its warning block
         std::vector<std::size_t> end;          // end of its element report
-        std::vector<Weights> weights;
-        std::vector<NodeOrder> orders;
+        std::vector<PositionPlan> plans;
     };
     constexpr std::size_t batch_size = 4096;
     const std::size_t nout = choices.size();
@@ -110,20 +96,15 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
             b.text.clear();
             b.warning_end.resize(n);
             b.end.resize(n);
-            b.weights.resize(n);
-            b.orders.resize(n);
+            b.plans.resize(n);
             for (std::size_t j = 0; j < n; ++j) {
                 const ElementChoice& choice = choices[first + j];
                 if (lies_outside(choice)) append_warning_block(b.text, choice.aemin);
                 b.warning_end[j] = b.text.size();
                 if (choice.nne != 0) {
                     const std::size_t i = first + j + 1;
-                    b.weights[j] = compute_weights(mesh, choice, points.xout[i], points.yout[i]);
-                    // The locator works on node slots; their order is the order of the node numbers.
-                    NodeOrder& order = b.orders[j];
-                    order = order_nodes(choice);
-                    for (std::int32_t& node : order.nn) node = mesh.node_number(node);
-                    append_element_report(b.text, choice.nne, order.nn);
+                    b.plans[j] = plan_position(mesh, choice, points.xout[i], points.yout[i]);
+                    append_element_report(b.text, choice.nne, b.plans[j].order.nn);
                 }
                 b.end[j] = b.text.size();
             }
@@ -139,7 +120,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
                     refuse_unserved_position(mesh, points, i);
                 }
                 try {
-                    database.load(i, choice, b.orders[j], b.weights[j]);
+                    database.load(i, b.plans[j].order, b.plans[j].weights);
                 } catch (const NodeError& error) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
                     std::string lines;
@@ -168,12 +149,12 @@ void run_pipeline(Outputs& outputs) {
     write_results_header(tides_out);
 
     PointList points;
-    read_point_list(tides_in, tides_dia, points, DesignT::reading_threads());
+    read_point_list(tides_in, tides_dia, points, DesignT::table_reading());
 
     Mesh mesh;
     read_mesh_counts(grd, mesh);
     outputs.diag_out.emplace(TextOutput::create("diag.out"));
-    read_mesh_tables(grd, console, mesh, DesignT::reading_threads());
+    read_mesh_tables(grd, console, mesh, DesignT::table_reading());
     std::string lines;
     append_progress(lines, computing_progress);
     console.append(lines);
@@ -186,7 +167,7 @@ void run_pipeline(Outputs& outputs) {
 
     write_constituent_tables(
         tides_out, points, database.constituents(),
-        [&database](std::int32_t first, std::int32_t count, ResultEntry* out) { database.rows(first, count, out); },
+        [&database](std::int32_t first, std::int32_t count, Harmonic* out) { database.rows(first, count, out); },
         threads);
 
     // The closing line says that the results are stored, so every output is closed and checked

@@ -60,18 +60,17 @@ BlockParse parse_blank_block(const BlockTask& task, const char* window, Database
     std::string_view record, token;
     std::int32_t node = 0;
     const std::int32_t row = static_cast<std::int32_t>(task.row);
-    for (int q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < quantity_count; ++q) {
         if (!records.next(record)) return BlockParse::not_blank_separated;
         std::size_t pos = 0;
         if (q == 0 && !(next_blank_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
             return BlockParse::not_blank_separated;
         }
         for (std::int32_t k = 0; k < index.nhc; ++k) {
-            float* pair = index.pairs(k, row) + 2 * q;
-            for (int v = 0; v < 2; ++v) {
-                if (!next_blank_token(record, pos, token) || parse_free_real(token, pair[v]) != ParseStatus::ok) {
-                    return BlockParse::not_blank_separated;
-                }
+            AmplitudePhase& value = index.harmonic(k, row).quantities[q];
+            if (!next_blank_token(record, pos, token) || parse_free_real(token, value.amp) != ParseStatus::ok ||
+                !next_blank_token(record, pos, token) || parse_free_real(token, value.pha) != ParseStatus::ok) {
+                return BlockParse::not_blank_separated;
             }
         }
     }
@@ -81,17 +80,15 @@ BlockParse parse_blank_block(const BlockTask& task, const char* window, Database
 // Parses one block with the sequential loader's block read; on success copies its values into `row`
 // and returns true.
 bool parse_block(const std::string& name, const BlockTask& task, const char* window, DatabaseIndex& index) {
-    thread_local SlotHarmonics slot;
+    thread_local std::vector<Harmonic> slot;
     try {
         RecordInput block(name, std::string_view(window + task.begin, task.length), task.lines_before);
         if (read_node_block(block, index.nhc, task.node, slot) != task.node) return false;
     } catch (const FileFailure&) {
         return false;
     }
-    const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha};
     for (std::int32_t k = 0; k < index.nhc; ++k) {
-        float* pair = index.pairs(k, static_cast<std::int32_t>(task.row));
-        for (std::size_t v = 0; v < 6; ++v) pair[v] = (*tables[v])[static_cast<std::size_t>(k) + 1];
+        index.harmonic(k, static_cast<std::int32_t>(task.row)) = slot[static_cast<std::size_t>(k) + 1];
     }
     return true;
 }
@@ -148,7 +145,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         return index;
     }
     const std::int32_t last_needed = index.nodes.back();
-    if (static_cast<std::uint64_t>(row_count) * 6 * static_cast<std::uint64_t>(index.nhc) * sizeof(float) >
+    if (static_cast<std::uint64_t>(row_count) * static_cast<std::uint64_t>(index.nhc) * sizeof(Harmonic) >
         largest_rows_bytes) {
         return index;
     }
@@ -157,8 +154,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     // The tables are read in random order, node after node: large pages keep that from being a
     // page-table walk per read.
     // Not cleared: the parse writes every kept row, on many threads, and nothing reads another.
-    index.values.reset(new float[row_count * 6 * static_cast<std::size_t>(index.nhc)]);
-    advise_large_pages(index.values.get(), row_count * 6 * static_cast<std::size_t>(index.nhc) * sizeof(float));
+    index.values.reset(new Harmonic[row_count * static_cast<std::size_t>(index.nhc)]);
+    advise_large_pages(index.values.get(), row_count * static_cast<std::size_t>(index.nhc) * sizeof(Harmonic));
 
     // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
     std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};

@@ -26,10 +26,9 @@ struct DatabaseIndex {
     std::vector<std::int32_t> nodes;   // the nodes needed, ascending: row r is node nodes[r]
     std::vector<char> kept;            // by row: whether the block was kept
     std::vector<std::int32_t> row_of_node;  // by node number, when the numbers are dense enough
-    // Row after row: the (amplitude, phase) pairs of the elevation, east and north velocity of
-    // constituent k (from 0) in row r are the six floats at 6 (r nhc + k); phases in degrees as
-    // read.
-    std::unique_ptr<float[]> values;  // 6 nhc floats for each row; only kept rows are written
+    // Row after row, nhc harmonics each: constituent k (from 0) of row r is harmonic r nhc + k;
+    // phases in degrees as read. Only kept rows are written.
+    std::unique_ptr<Harmonic[]> values;
 
     // The row of `node`, or -1 when its block was not kept.
     std::int32_t row(std::int32_t node) const {
@@ -44,11 +43,12 @@ struct DatabaseIndex {
         const std::size_t r = static_cast<std::size_t>(found - nodes.begin());
         return kept[r] == 0 ? -1 : static_cast<std::int32_t>(r);
     }
-    float* pairs(std::int32_t k, std::int32_t r) {
-        return values.get() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
-    }
-    const float* pairs(std::int32_t k, std::int32_t r) const {
-        return values.get() + 6 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k));
+    Harmonic& harmonic(std::int32_t k, std::int32_t r) { return values[at(k, r)]; }
+    const Harmonic& harmonic(std::int32_t k, std::int32_t r) const { return values[at(k, r)]; }
+
+private:
+    std::size_t at(std::int32_t k, std::int32_t r) const {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(nhc) + static_cast<std::size_t>(k);
     }
 };
 

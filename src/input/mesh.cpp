@@ -146,7 +146,7 @@ void read_mesh_counts(RecordInput& grd, Mesh& mesh) {
     mesh.np = counts.integer("count of node lines");
 }
 
-void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads) {
+void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const TableReading& reading) {
     std::string progress;
     append_progress(progress, reading_nodes_progress);
     console.append(progress);
@@ -155,7 +155,7 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
     {
         std::vector<NodeRecord> records;
         const std::int64_t first_line = grd.line() + 1;
-        if (threads > 0 && read_blank_records(grd, mesh.np, records, parse_node_record, threads)) {
+        if (reading.whole() && read_blank_records(grd, mesh.np, records, parse_node_record, reading.threads)) {
             node_rows.reserve(records.size());
             for (std::size_t r = 0; r < records.size(); ++r) {
                 check_number(grd, first_line + static_cast<std::int64_t>(r), records[r].jki, "node");
@@ -196,7 +196,7 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
     {
         std::vector<ElementRecord> records;
         const std::int64_t first_line = grd.line() + 1;
-        if (threads > 0 && read_blank_records(grd, mesh.ne, records, parse_element_record, threads)) {
+        if (reading.whole() && read_blank_records(grd, mesh.ne, records, parse_element_record, reading.threads)) {
             for (std::size_t r = 0; r < records.size(); ++r) {
                 const ElementRecord& e = records[r];
                 const std::int64_t line = first_line + static_cast<std::int64_t>(r);

@@ -47,10 +47,11 @@ void echo_positions(TextOutput& tides_dia, const PointList& points, int threads)
 
 }  // namespace
 
-void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, int threads) {
+void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, const TableReading& reading) {
     points.nout = FreeFormRead(tides_in).integer("count of positions");
     std::vector<PositionRecord> records;
-    if (threads > 0 && points.nout > 0 && read_blank_records(tides_in, points.nout, records, parse_position_record, threads)) {
+    if (reading.whole() && points.nout > 0 &&
+        read_blank_records(tides_in, points.nout, records, parse_position_record, reading.threads)) {
         points.xout.reserve(records.size() + 1);
         points.yout.reserve(records.size() + 1);
         points.line.reserve(records.size() + 1);
@@ -60,7 +61,7 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
             points.yout.push_back(records[r].y);
             points.line.push_back(first_line + static_cast<std::int64_t>(r));
         }
-        echo_positions(tides_dia, points, threads);
+        echo_positions(tides_dia, points, reading.threads);
         return;
     }
     std::string block;

@@ -45,19 +45,18 @@ char* render_position_prefix(char* out, float xout, float yout) {
     return out;
 }
 
-char* render_data_line(char* out, const char* prefix, const ResultEntry& entry) {
+char* render_data_line(char* out, const char* prefix, const Harmonic& entry) {
     std::memcpy(out, prefix, data_line_prefix);
     out += data_line_prefix;
-    const float values[6] = {entry.etamp, entry.etpha, entry.utamp, entry.utpha, entry.vtamp, entry.vtpha};
-    for (int q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < quantity_count; ++q) {
         if (q > 0) {
             std::memset(out, ' ', 3);
             out += 3;
         }
-        out = render_exponent(out, values[2 * q], 12, 5);
+        out = render_exponent(out, entry.quantities[q].amp, 12, 5);
         *out++ = ' ';
         *out++ = ' ';
-        out = render_fixed(out, values[2 * q + 1], 8, 3);
+        out = render_fixed(out, entry.quantities[q].pha, 8, 3);
     }
     return out;  // the closing three blanks end the record and are not written
 }
@@ -85,7 +84,7 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
             render_position_prefix(prefixes.data() + i * data_line_prefix, points.xout[i + 1], points.yout[i + 1]);
         }
     });
-    auto render_lines = [&](char* out, std::size_t first, std::size_t n, const ResultEntry* entries, std::size_t k) {
+    auto render_lines = [&](char* out, std::size_t first, std::size_t n, const Harmonic* entries, std::size_t k) {
         for (std::size_t j = 0; j < n; ++j) {
             out = render_data_line(out, prefixes.data() + (first + j) * data_line_prefix, entries[j * nhc + k]);
             *out++ = '\n';
@@ -95,7 +94,7 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
     std::optional<PlacedOutput> placed = PlacedOutput::at_end_of(tides_out);
     if (!placed) {
         // In order: every entry first, then table after table.
-        std::vector<ResultEntry> entries(nout * nhc);
+        std::vector<Harmonic> entries(nout * nhc);
         parallel_for(batches, threads, [&](std::size_t b) {
             const std::size_t first = b * batch;
             rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(std::min(nout, first + batch) - first),
@@ -127,7 +126,7 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
     // in order is the one reported.
     std::vector<int> errors(batches, 0);
     parallel_for(batches, threads, [&](std::size_t b) {
-        thread_local std::vector<ResultEntry> entries;
+        thread_local std::vector<Harmonic> entries;
         thread_local std::string text;
         const std::size_t first = b * batch;
         const std::size_t n = std::min(nout, first + batch) - first;

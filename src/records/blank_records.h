@@ -18,6 +18,19 @@
 
 namespace tides {
 
+// How a reader takes a table of one-read records: one free-form read after another, or first
+// as a whole table of blank-separated records parsed on `threads` threads, falling back to the
+// reads one by one at the first record that is not. Both give the same values and the same
+// failures; a design chooses one.
+struct TableReading {
+    enum class Way { record_by_record, whole_table } way;
+    int threads;  // for a whole table, at least 1
+
+    static TableReading record_by_record() { return {Way::record_by_record, 1}; }
+    static TableReading whole_table(int threads) { return {Way::whole_table, threads}; }
+    bool whole() const { return way == Way::whole_table; }
+};
+
 // Parses the next `count` records into rows[0 .. count) with parse(record, row) -> bool and
 // consumes them when every one was blank-separated; otherwise consumes nothing and returns false.
 template <class Row, class Parse>
