@@ -2,7 +2,9 @@
 // the phase branches and the clamp of R / A.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "harmonics/angles.h"
@@ -100,6 +102,35 @@ TEST(Interpolation, NoConstituentsWritesNothing) {
     const float amp[3] = {1, 1, 1}, pha[3] = {0, 0, 0};
     interpolate_position(0, harmonics_of(amp, pha), {1, 0, 0}, &untouched);
     EXPECT_EQ(untouched.quantities[0].amp, 5.0f);
+}
+
+// node_phasor takes sine and cosine from one sincosf call where the independent model calls
+// sinf and cosf. They agree bit for bit: on every angle made from a phase of up to three
+// decimals between -720 and 1080 degrees, and on every 97th float of all finite floats. The
+// separate functions are called through pointers, so the compiler cannot merge them into
+// sincosf itself.
+TEST(Interpolation, SincosfGivesTheBitsOfSinfAndCosf) {
+    float (*volatile sine_of)(float) = ::sinf;
+    float (*volatile cosine_of)(float) = ::cosf;
+    std::int64_t differing = 0, compared = 0;
+    auto compare = [&](float angle) {
+        float sine = 0.0f, cosine = 0.0f;
+        ::sincosf(angle, &sine, &cosine);
+        const float separate_sine = sine_of(angle), separate_cosine = cosine_of(angle);
+        if (std::bit_cast<std::uint32_t>(sine) != std::bit_cast<std::uint32_t>(separate_sine) ||
+            std::bit_cast<std::uint32_t>(cosine) != std::bit_cast<std::uint32_t>(separate_cosine)) {
+            if (++differing <= 5) ADD_FAILURE() << "angle " << angle << ": sine " << sine << " / " << separate_sine;
+        }
+        ++compared;
+    };
+    for (std::int32_t millidegrees = -720000; millidegrees <= 1080000; ++millidegrees) {
+        compare(degrees_to_radians(static_cast<float>(millidegrees) / 1000.0f));
+    }
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 97) {
+        const float angle = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (std::isfinite(angle)) compare(angle);
+    }
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 }  // namespace

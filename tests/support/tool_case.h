@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/run_tool.h"
 
 namespace tides_test {
 
-inline const std::string tool_binaries[] = {TIDES_BINARY, TIDES_REFERENCE_BINARY};
 
 enum class Make { file, absent, directory, fifo, unreadable, symlink };
 
