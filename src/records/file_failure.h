@@ -1,6 +1,8 @@
-// The one way a reader reports bad input: an exception carrying the complete diagnostic line
-// ("tides.in:7: expected a real number (latitude of position 5), found \"4x\""). The run driver
-// catches it, writes the line to standard error and ends the run with exit status 1.
+// The one way a file of the run fails: an exception carrying the complete diagnostic line, for
+// an input that cannot be read as it must ("tides.in:7: expected a real number (latitude of
+// position 5), found \"4x\"") and for an output that cannot take what is written ("tides.dia:
+// cannot be written: No space left on device"). The run driver catches it, writes the line to
+// standard error and ends the run with exit status 1.
 #pragma once
 
 #include <cstdint>
