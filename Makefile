@@ -1,13 +1,12 @@
 # Entry points: `make demo` runs the tool on the bundled example, `make test` runs every test,
 # `make install PREFIX=...` installs the tool and its manual page (DESTDIR is honoured too).
-BUILD ?= build
-PREFIX ?= /usr/local
 # `make test-sanitize` runs them again with AddressSanitizer and UndefinedBehaviorSanitizer and
 # replays the fuzz corpus, `make fuzz` runs every fuzz target for FUZZ_SECONDS (needs clang).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR = $(BUILD)/demo
 # Float conversions that overflow are caught too; a float division by zero is not, since it

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/number_parse.h"
+#include "parse/number_parse.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "records/field_render.h"
+#include "render/field_render.h"
 #include "records/fixed_format.h"
 #include "support/field_render_reference.h"
 

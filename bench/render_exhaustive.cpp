@@ -1,4 +1,4 @@
-// Checks the field renderers of records/field_render.h against the to_chars reference of
+// Checks the field renderers of render/field_render.h against the to_chars reference of
 // tests/support on every 32-bit pattern: as a float (every finite float, both zeros, the
 // infinities and every NaN) for each real field shape the tool writes, and as an integer for
 // the integer fields. Run by hand; it takes minutes.
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/field_render.h"
+#include "render/field_render.h"
 #include "support/field_render_reference.h"
 
 namespace {

@@ -56,7 +56,7 @@ Scratch& scratch() {
             std::error_code ignored;
             std::filesystem::remove_all(scratch().root, ignored);
         });
-        for (const char* side : {"/fast", "/plain"}) ::mkdir((made.root + side).c_str(), 0755);
+        for (const char* side : {"/fast", "/reference"}) ::mkdir((made.root + side).c_str(), 0755);
         made.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         made.real_stdout = ::fcntl(1, F_DUPFD_CLOEXEC, 10);
         made.real_stderr = ::fcntl(2, F_DUPFD_CLOEXEC, 10);
@@ -103,7 +103,7 @@ struct Run {
 
 Run run(tides::Design design, const std::vector<std::string_view>& inputs) {
     Scratch& s = scratch();
-    const std::string dir = s.root + (design == tides::Design::fast ? "/fast" : "/plain");
+    const std::string dir = s.root + (design == tides::Design::fast ? "/fast" : "/reference");
     for (int f = 0; f < 3; ++f) {
         const std::string path = dir + "/" + input_names[f];
         ::unlink(path.c_str());
@@ -180,14 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = cut + 1;
     }
     const Run fast = run(tides::Design::fast, inputs);
-    const Run plain = run(tides::Design::plain, inputs);
-    check_ending(plain);
-    tides_fuzz::check(fast.status == plain.status, "statuses differ: " + std::to_string(fast.status) + " / " +
-                                                       std::to_string(plain.status));
-    tides_fuzz::check(fast.err == plain.err, "standard error differs:\n" + fast.err + "---\n" + plain.err);
-    tides_fuzz::check(fast.out == plain.out, "standard output differs");
+    const Run reference = run(tides::Design::reference, inputs);
+    check_ending(reference);
+    tides_fuzz::check(fast.status == reference.status, "statuses differ: " + std::to_string(fast.status) + " / " +
+                                                       std::to_string(reference.status));
+    tides_fuzz::check(fast.err == reference.err, "standard error differs:\n" + fast.err + "---\n" + reference.err);
+    tides_fuzz::check(fast.out == reference.out, "standard output differs");
     for (int f = 0; f < 3; ++f) {
-        tides_fuzz::check(fast.outputs[f] == plain.outputs[f], std::string(output_names[f]) + " differs");
+        tides_fuzz::check(fast.outputs[f] == reference.outputs[f], std::string(output_names[f]) + " differs");
     }
     return 0;
 }

@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "records/fixed_format.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 
 namespace {
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Outcome expected = model_read(program.layout, records, next);
         try {
             tides::read_layout(in, program.layout, "the record", values);
-        } catch (const tides::InputFailure& failure) {
+        } catch (const tides::FileFailure& failure) {
             const std::string message = failure.what();
             tides_fuzz::check_diagnostic(message, "fuzz.txt", lines);
             tides_fuzz::check(expected.fails, "read " + std::to_string(r + 1) + " failed: " + message);

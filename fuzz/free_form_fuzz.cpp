@@ -2,7 +2,7 @@
 // program (1 to 8 bytes, each one read: integers, reals, both in turn, or a read of no values,
 // and how many), the rest is the text; the program runs over and over until the text is used up
 // or a read fails. Every failure must be one clean diagnostic line naming a line of the text.
-// Where a read begins on a plain record (plain_tokens.h: its values separated by blanks and tabs
+// Where a read begins on a blank-separated record (blank_tokens.h: its values separated by blanks and tabs
 // and each parsed by itself), the fast path of the tables must agree with the reader: the read
 // takes exactly that record and the very same values.
 #include <cstdint>
@@ -11,9 +11,9 @@
 
 #include "fuzz_support.h"
 #include "records/free_form_reader.h"
-#include "records/input_failure.h"
-#include "records/number_parse.h"
-#include "records/plain_tokens.h"
+#include "records/file_failure.h"
+#include "parse/number_parse.h"
+#include "parse/blank_tokens.h"
 #include "records/record_input.h"
 
 namespace {
@@ -25,12 +25,12 @@ struct Value {
 };
 
 // The values the fast path gives for `record`, or false where it gives up.
-bool plain_values(std::string_view record, const std::vector<bool>& kinds, std::vector<Value>& values) {
+bool blank_separated_values(std::string_view record, const std::vector<bool>& kinds, std::vector<Value>& values) {
     values.clear();
     std::size_t pos = 0;
     std::string_view token;
     for (bool real : kinds) {
-        if (!tides::next_plain_token(record, pos, token)) return false;
+        if (!tides::next_blank_token(record, pos, token)) return false;
         Value v{real};
         const tides::ParseStatus status =
             real ? tides::parse_free_real(token, v.number) : tides::parse_free_integer(token, v.integer);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view record = next;
         if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
         if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-        const bool plain = count > 0 && plain_values(record, kinds, expected);
+        const bool blank_separated = count > 0 && blank_separated_values(record, kinds, expected);
         const std::int64_t line_before = in.line();
 
         got.clear();
@@ -82,19 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 got.push_back(v);
             }
             read.finish("a record");
-        } catch (const tides::InputFailure& failure) {
+        } catch (const tides::FileFailure& failure) {
             tides_fuzz::check_diagnostic(failure.what(), "fuzz.txt", lines);
-            tides_fuzz::check(!plain, "a read failed on a plain record: " + std::string(failure.what()));
+            tides_fuzz::check(!blank_separated, "a read failed on a blank-separated record: " + std::string(failure.what()));
             break;
         }
         tides_fuzz::check(in.line() > line_before && in.line() <= lines, "a read moved to line " +
                                                                            std::to_string(in.line()));
-        if (plain) {
-            tides_fuzz::check(in.line() == line_before + 1, "a read took more than its plain record");
+        if (blank_separated) {
+            tides_fuzz::check(in.line() == line_before + 1, "a read took more than its blank-separated record");
             for (std::size_t k = 0; k < got.size(); ++k) {
                 const bool same = got[k].real ? tides_fuzz::same_float(got[k].number, expected[k].number)
                                               : got[k].integer == expected[k].integer;
-                tides_fuzz::check(same, "value " + std::to_string(k + 1) + " of a plain record differs: " +
+                tides_fuzz::check(same, "value " + std::to_string(k + 1) + " of a blank-separated record differs: " +
                                             std::string(record));
             }
         }

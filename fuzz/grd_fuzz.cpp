@@ -1,7 +1,7 @@
 // coastdata.grd: the input is the whole file, held in memory (reading from a file is left to the
-// designs target), read by read_mesh_counts and read_mesh_tables record by record (threads 0,
-// the plain design) and with tables of plain records parsed at once (threads 3, the fast
-// design). Both must build the same mesh bit for bit, write the same progress lines and stop
+// designs target), read by read_mesh_counts and read_mesh_tables record by record (the
+// reference design) and with tables of blank-separated records parsed at once on 3 threads (the
+// fast design). Both must build the same mesh bit for bit, write the same progress lines and stop
 // with the same failure, and a failure must be one clean diagnostic line naming a line of the
 // file, or the file alone.
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "fuzz_support.h"
 #include "input/mesh.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
@@ -22,7 +22,7 @@ struct Read {
     std::optional<std::string> failure;
 };
 
-Read read(std::string_view text, int threads) {
+Read read(std::string_view text, const tides::TableReading& reading) {
     Read result;
     const tides_fuzz::MemoryFile console("");
     try {
@@ -30,12 +30,12 @@ Read read(std::string_view text, int threads) {
         try {
             tides::RecordInput in("coastdata.grd", text, 0);
             tides::read_mesh_counts(in, result.mesh);
-            tides::read_mesh_tables(in, out, result.mesh, threads);
-        } catch (const tides::InputFailure& failure) {
+            tides::read_mesh_tables(in, out, result.mesh, reading);
+        } catch (const tides::FileFailure& failure) {
             result.failure = failure.what();
         }
         out.close();
-    } catch (const tides::InputFailure& failure) {
+    } catch (const tides::FileFailure& failure) {
         tides_fuzz::fail(std::string("the console could not be written: ") + failure.what());
     }
     result.console = console.content();
@@ -59,14 +59,14 @@ bool same_table(const std::vector<T>& a, const std::vector<T>& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const Read plain = read(text, 0);
-    const Read fast = read(text, 3);
-    if (plain.failure) tides_fuzz::check_diagnostic(*plain.failure, "coastdata.grd", tides_fuzz::line_count(text));
-    tides_fuzz::check(plain.failure == fast.failure,
-                      "failures differ: " + plain.failure.value_or("none") + " / " + fast.failure.value_or("none"));
-    tides_fuzz::check(plain.console == fast.console, "progress lines differ");
-    if (plain.failure) return 0;  // the tables of a refused mesh are never used
-    const tides::Mesh& a = plain.mesh;
+    const Read one_by_one = read(text, tides::TableReading::record_by_record());
+    const Read fast = read(text, tides::TableReading::whole_table(3));
+    if (one_by_one.failure) tides_fuzz::check_diagnostic(*one_by_one.failure, "coastdata.grd", tides_fuzz::line_count(text));
+    tides_fuzz::check(one_by_one.failure == fast.failure,
+                      "failures differ: " + one_by_one.failure.value_or("none") + " / " + fast.failure.value_or("none"));
+    tides_fuzz::check(one_by_one.console == fast.console, "progress lines differ");
+    if (one_by_one.failure) return 0;  // the tables of a refused mesh are never used
+    const tides::Mesh& a = one_by_one.mesh;
     const tides::Mesh& b = fast.mesh;
     tides_fuzz::check(a.ne == b.ne && a.np == b.np, "counts differ");
     tides_fuzz::check(same_table(a.x, b.x) && same_table(a.y, b.y), "node tables differ");

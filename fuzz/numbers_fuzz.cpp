@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "records/number_parse.h"
+#include "parse/number_parse.h"
 
 namespace {
 

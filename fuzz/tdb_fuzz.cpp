@@ -1,32 +1,29 @@
 // coastdata.tdb: the input's first byte says which of nodes 1 to 8 positions need, the rest is
-// the whole file. The database index (the fast design's one pass) is held to the plain loader
-// (the plain design's read for every position): for every triple of needed nodes whose three
-// blocks the index kept, the plain load of that triple must succeed and load the very floats
-// the index holds, with the same constituents. Every failure of the plain loader must be one
+// the whole file. The database index (the fast design's one pass) is held to the sequential loader
+// (the reference design's read for every position): for every triple of needed nodes whose three
+// blocks the index kept, the sequential load of that triple must succeed and load the very floats
+// the index holds, with the same constituents. Every failure of the sequential loader must be one
 // clean diagnostic line naming a line of the file.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
-#include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 
 namespace {
 
-void check_slot(const tides::SlotHarmonics& slot, const tides::DatabaseIndex& index, std::int32_t row,
+void check_slot(const std::vector<tides::Harmonic>& slot, const tides::DatabaseIndex& index, std::int32_t row,
                 std::int32_t nhc, std::int32_t node) {
-    const std::vector<float>* amps[3] = {&slot.eamp, &slot.uamp, &slot.vamp};
-    const std::vector<float>* phases[3] = {&slot.epha, &slot.upha, &slot.vpha};
-    for (int q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < tides::quantity_count; ++q) {
         for (std::int32_t k = 1; k <= nhc; ++k) {
-            const float* pair = index.pairs(k - 1, row) + 2 * q;
-            const bool same = tides_fuzz::same_float((*amps[q])[static_cast<std::size_t>(k)], pair[0]) &&
-                              tides_fuzz::same_float((*phases[q])[static_cast<std::size_t>(k)],
-                                                     tides::degrees_to_radians(pair[1]));
+            const tides::AmplitudePhase& loaded = slot[static_cast<std::size_t>(k)].quantities[q];
+            const tides::AmplitudePhase& kept = index.harmonic(k - 1, row).quantities[q];
+            const bool same =
+                tides_fuzz::same_float(loaded.amp, kept.amp) && tides_fuzz::same_float(loaded.pha, kept.pha);
             tides_fuzz::check(same, "node " + std::to_string(node) + ", record " + std::to_string(q + 1) +
                                         ", constituent " + std::to_string(k) + ": the index holds other values");
         }
@@ -58,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool kept = rows[0] >= 0 && rows[1] >= 0 && rows[2] >= 0;
                 try {
                     tides::load_node_harmonics(tdb, file.name(), nn, no, constituents, harmonics);
-                } catch (const tides::InputFailure& failure) {
+                } catch (const tides::FileFailure& failure) {
                     tides_fuzz::check_diagnostic(failure.what(), file.name(), lines);
-                    tides_fuzz::check(!kept, "the index kept the blocks of a triple the plain loader fails on: " +
+                    tides_fuzz::check(!kept, "the index kept the blocks of a triple the sequential loader fails on: " +
                                                  std::string(failure.what()));
                     continue;
                 } catch (const tides::NodeError&) {

@@ -87,11 +87,11 @@ void check_row(const Row& row) {
         std::cout << "[ SKIPPED ROW ] " << row.name << ": no user other than root can be taken\n";
         return;
     }
-    const CaseOutcome plain = run_case(tool_binaries[1], setup);
+    const CaseOutcome reference = run_case(tool_binaries[1], setup);
     ASSERT_FALSE(fast.timed_out) << "the tool did not finish";
-    ASSERT_FALSE(plain.timed_out) << "the reference design did not finish";
-    EXPECT_TRUE(same_bytes(fast, plain)) << "the designs disagree; plain design's stderr: " << plain.err
-                                         << "\nstdout: " << plain.out;
+    ASSERT_FALSE(reference.timed_out) << "the reference design did not finish";
+    EXPECT_TRUE(same_bytes(fast, reference)) << "the designs disagree; reference design's stderr: " << reference.err
+                                         << "\nstdout: " << reference.out;
 
     const Outputs expected = outputs_at(row.stage);
     EXPECT_EQ(fast.status, row.stage == Stage::complete ? 0 : 1);
@@ -105,7 +105,7 @@ void check_row(const Row& row) {
     }
     // The largest row reads a few megabytes; a table claimed for a count would take gigabytes.
     EXPECT_LT(fast.max_rss_kb, 256 * 1024);
-    EXPECT_LT(plain.max_rss_kb, 256 * 1024);
+    EXPECT_LT(reference.max_rss_kb, 256 * 1024);
 }
 
 // The message of a free-form value that does not read, as the tool words it.

@@ -1,5 +1,5 @@
-// The database read once against the plain loader: for every triple of nodes, when the index
-// kept all three blocks, the plain load of that triple succeeds and loads the same floats; on a
+// The database read once against the sequential loader: for every triple of nodes, when the index
+// kept all three blocks, the sequential load of that triple succeeds and loads the same floats; on a
 // well-formed database every block is kept. Malformed databases show the blocks that must not be
 // kept (a four-line block, a missing block, a bad token, a short file, a record over two lines).
 #include <gtest/gtest.h>
@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harmonics/angles.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
@@ -70,20 +69,18 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
                 try {
                     load_node_harmonics(tdb_input, name, nn, no, constituents, harmonics);
                 } catch (const std::exception& failure) {
-                    ADD_FAILURE() << "the plain load fails: " << failure.what();
+                    ADD_FAILURE() << "the sequential load fails: " << failure.what();
                     continue;
                 }
                 EXPECT_EQ(constituents.nhc, index.constituents.nhc);
                 const std::size_t nhc = static_cast<std::size_t>(constituents.nhc);
                 for (int ii = 0; ii < 3; ++ii) {
-                    const SlotHarmonics& slot = harmonics.slot(no[ii]);
-                    const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp,
-                                                           &slot.upha, &slot.vamp, &slot.vpha};
-                    for (std::size_t q = 0; q < 3; ++q) {
-                        for (std::size_t k = 1; k <= nhc; ++k) {
-                            const float* pair = index.pairs(static_cast<std::int32_t>(k - 1), rows[ii]) + 2 * q;
-                            EXPECT_EQ(pair[0], (*tables[2 * q])[k]);
-                            EXPECT_EQ(degrees_to_radians(pair[1]), (*tables[2 * q + 1])[k]);
+                    const std::vector<Harmonic>& slot = harmonics.slot(no[ii]);
+                    for (std::size_t k = 1; k <= nhc; ++k) {
+                        const Harmonic& kept = index.harmonic(static_cast<std::int32_t>(k - 1), rows[ii]);
+                        for (std::size_t q = 0; q < quantity_count; ++q) {
+                            EXPECT_EQ(kept.quantities[q].amp, slot[k].quantities[q].amp);
+                            EXPECT_EQ(kept.quantities[q].pha, slot[k].quantities[q].pha);
                         }
                     }
                 }
@@ -93,7 +90,7 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
     return kept;
 }
 
-TEST(DatabaseIndex, KeptBlocksAreTheBlocksThePlainLoaderLoads) {
+TEST(DatabaseIndex, KeptBlocksAreTheBlocksTheSequentialLoaderLoads) {
     const std::string good = database({"M2", "K1"}, blocks_of(node_count));
     struct Case {
         const char* what;

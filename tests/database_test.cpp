@@ -1,5 +1,6 @@
-// The reference database loader: the header, blocks passed over without being looked at, the
-// three nodes loaded into the slots they came from, the node check and the phase conversion.
+// The sequential database loader: the header, blocks passed over without being looked at, the
+// three nodes loaded into the slots they came from with their phases in degrees as read, the
+// node check; and the conversion of those phases to radians.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 
 #include "harmonics/angles.h"
 #include "input/constituent_database.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
@@ -56,12 +57,12 @@ TEST(Database, LoadsNodesIntoTheirElementSlots) {
     EXPECT_EQ(l.constituents.name[1], "M2        ");
     EXPECT_EQ(l.constituents.npp, 10);
     EXPECT_EQ(l.constituents.node, 9);
-    EXPECT_EQ(l.harmonics.slot(2).eamp[1], 5.0f);
-    EXPECT_EQ(l.harmonics.slot(3).eamp[1], 6.0f);
-    EXPECT_EQ(l.harmonics.slot(1).eamp[1], 9.0f);
-    EXPECT_EQ(l.harmonics.slot(1).uamp[1], 109.0f);
-    EXPECT_EQ(l.harmonics.slot(1).vamp[1], 209.0f);
-    EXPECT_EQ(l.harmonics.slot(1).epha[1], degrees_to_radians(90.0f));
+    EXPECT_EQ(l.harmonics.slot(2)[1].quantities[0].amp, 5.0f);
+    EXPECT_EQ(l.harmonics.slot(3)[1].quantities[0].amp, 6.0f);
+    EXPECT_EQ(l.harmonics.slot(1)[1].quantities[0].amp, 9.0f);
+    EXPECT_EQ(l.harmonics.slot(1)[1].quantities[1].amp, 109.0f);
+    EXPECT_EQ(l.harmonics.slot(1)[1].quantities[2].amp, 209.0f);
+    EXPECT_EQ(l.harmonics.slot(1)[1].quantities[0].pha, 90.0f);  // degrees as read
 }
 
 TEST(Database, LoadedRecordMayRunOverTwoLinesButSkippedBlocksAreThreeLines) {
@@ -73,9 +74,9 @@ TEST(Database, LoadedRecordMayRunOverTwoLinesButSkippedBlocksAreThreeLines) {
                                               {"5 0 5 0", "5 0 5 0", "5 0 5 0"}});
     tdb.replace(tdb.find("\n2 2 0 2 0\n"), 11, "\n2 2 0\n2 0\n");  // node 2's first record over two lines
     const Load l = load(dir, tdb, NodeOrder{{2, 3, 5}, {1, 2, 3}});
-    EXPECT_EQ(l.harmonics.slot(1).eamp[2], 2.0f);
-    EXPECT_EQ(l.harmonics.slot(2).eamp[2], 3.0f);
-    EXPECT_EQ(l.harmonics.slot(3).vamp[2], 5.0f);
+    EXPECT_EQ(l.harmonics.slot(1)[2].quantities[0].amp, 2.0f);
+    EXPECT_EQ(l.harmonics.slot(2)[2].quantities[0].amp, 3.0f);
+    EXPECT_EQ(l.harmonics.slot(3)[2].quantities[2].amp, 5.0f);
 }
 
 TEST(Database, MissingBlockIsTheNodeError) {
@@ -101,7 +102,7 @@ TEST(Database, NoConstituents) {
     EXPECT_EQ(l.constituents.node, 3);
 }
 
-TEST(Database, PhasesBecomeRadians) {
+TEST(Database, PhasesAreKeptInDegreesAndConvertWithThe32BitPi) {
     ScratchDir dir;
     const Load l = load(dir,
                         database({"A", "B", "C", "D"},
@@ -110,11 +111,13 @@ TEST(Database, PhasesBecomeRadians) {
                                   {"1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90"}}),
                         NodeOrder{{1, 2, 3}, {1, 2, 3}});
     const float half_pi = 1.57079637f, pi_value = 3.14159274f, two_pi = 6.28318548f;
-    for (const auto* table : {&l.harmonics.slot(1).epha, &l.harmonics.slot(2).upha, &l.harmonics.slot(3).vpha}) {
-        EXPECT_EQ((*table)[1], half_pi);
-        EXPECT_EQ((*table)[2], pi_value);
-        EXPECT_EQ((*table)[3], two_pi);
-        EXPECT_EQ((*table)[4], -half_pi);
+    for (std::size_t q = 0; q < quantity_count; ++q) {  // slot q + 1 holds the angles in quantity q
+        const std::vector<Harmonic>& slot = l.harmonics.slot(static_cast<int>(q) + 1);
+        const float degrees[] = {90.0f, 180.0f, 360.0f, -90.0f}, radians[] = {half_pi, pi_value, two_pi, -half_pi};
+        for (std::size_t k = 1; k <= 4; ++k) {
+            EXPECT_EQ(slot[k].quantities[q].pha, degrees[k - 1]);
+            EXPECT_EQ(degrees_to_radians(slot[k].quantities[q].pha), radians[k - 1]);
+        }
     }
     EXPECT_EQ(l.constituents.name[1], "A         ");
 }
@@ -140,7 +143,7 @@ TEST(Database, ShortFileIsAnInputFailure) {
         try {
             load(dir, c.tdb, c.order);
             ADD_FAILURE() << "no failure for " << c.diagnostic;
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             const std::string message = failure.what();
             EXPECT_NE(message.find(c.diagnostic), std::string::npos) << message;
         }

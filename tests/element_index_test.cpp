@@ -1,4 +1,4 @@
-// The element index against the plain scan, on meshes and positions chosen to break it: ties on
+// The element index against the reference scan, on meshes and positions chosen to break it: ties on
 // shared edges and duplicate elements, positions on nodes and edges and a few ulps off them, in
 // holes, far outside and not finite; slivers, flat and clockwise elements, graded sizes, large
 // coordinates, overlapping giants, and meshes so small or so odd that the grid or the tree is

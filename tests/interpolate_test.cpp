@@ -2,7 +2,9 @@
 // the phase branches and the clamp of R / A.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "harmonics/angles.h"
@@ -15,17 +17,17 @@ namespace {
 NodeHarmonics harmonics_of(const float amp[3], const float pha_degrees[3]) {
     NodeHarmonics h;
     for (int s = 1; s <= 3; ++s) {
-        SlotHarmonics& slot = h.slot(s);
-        for (auto* table : {&slot.eamp, &slot.uamp, &slot.vamp}) table->assign(2, amp[s - 1]);
-        for (auto* table : {&slot.epha, &slot.upha, &slot.vpha}) table->assign(2, degrees_to_radians(pha_degrees[s - 1]));
+        Harmonic harmonic;
+        for (AmplitudePhase& value : harmonic.quantities) value = {amp[s - 1], pha_degrees[s - 1]};
+        h.slot(s).assign(2, harmonic);
     }
     return h;
 }
 
-ResultEntry interpolate(const float amp[3], const float pha[3], Weights w) {
-    ResultTable results(1);
-    interpolate_position(1, 1, harmonics_of(amp, pha), w, results);
-    return results.get(1, 1);
+Harmonic interpolate(const float amp[3], const float pha[3], Weights w) {
+    Harmonic result{};
+    interpolate_position(1, harmonics_of(amp, pha), w, &result);
+    return result;
 }
 
 TEST(Interpolation, CasesThatShowThePhaseRules) {
@@ -47,9 +49,10 @@ TEST(Interpolation, CasesThatShowThePhaseRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ResultEntry r = interpolate(c.amp, c.pha, c.w);
-        for (float amp : {r.etamp, r.utamp, r.vtamp}) EXPECT_NEAR(amp, c.expected_amp, c.amp_tolerance);
-        for (float pha : {r.etpha, r.utpha, r.vtpha}) {
+        const Harmonic r = interpolate(c.amp, c.pha, c.w);
+        for (const AmplitudePhase& value : r.quantities) {
+            EXPECT_NEAR(value.amp, c.expected_amp, c.amp_tolerance);
+            const float pha = value.pha;
             const float distance = std::fabs(pha - c.expected_pha);
             // A phase near 0 may come out just below 360.
             EXPECT_LE(c.expected_pha == 0.0f ? std::fmin(distance, 360.0f - pha) : distance, c.pha_tolerance) << pha;
@@ -86,17 +89,48 @@ TEST(Interpolation, TinyAmplitudeStillGivesAPhase) {
 TEST(Interpolation, UndefinedWeightsGiveUndefinedValues) {
     const float amp[3] = {1.0f, 1.0f, 1.0f}, pha[3] = {10.0f, 20.0f, 30.0f};
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const ResultEntry r = interpolate(amp, pha, {nan, nan, nan});
-    EXPECT_TRUE(std::isnan(r.etamp));
-    EXPECT_TRUE(std::isnan(r.etpha));
+    const Harmonic r = interpolate(amp, pha, {nan, nan, nan});
+    for (const AmplitudePhase& value : r.quantities) {
+        EXPECT_TRUE(std::isnan(value.amp));
+        EXPECT_TRUE(std::isnan(value.pha));
+    }
 }
 
-TEST(Interpolation, NoConstituentsLeavesTheTableUnchanged) {
-    ResultTable results(2);
-    results.at(1, 2).etamp = 5.0f;
+TEST(Interpolation, NoConstituentsWritesNothing) {
+    Harmonic untouched{};
+    untouched.quantities[0].amp = 5.0f;
     const float amp[3] = {1, 1, 1}, pha[3] = {0, 0, 0};
-    interpolate_position(2, 0, harmonics_of(amp, pha), {1, 0, 0}, results);
-    EXPECT_EQ(results.get(1, 2).etamp, 5.0f);
+    interpolate_position(0, harmonics_of(amp, pha), {1, 0, 0}, &untouched);
+    EXPECT_EQ(untouched.quantities[0].amp, 5.0f);
+}
+
+// node_phasor takes sine and cosine from one sincosf call where the independent model calls
+// sinf and cosf. They agree bit for bit: on every angle made from a phase of up to three
+// decimals between -720 and 1080 degrees, and on every 97th float of all finite floats. The
+// separate functions are called through pointers, so the compiler cannot merge them into
+// sincosf itself.
+TEST(Interpolation, SincosfGivesTheBitsOfSinfAndCosf) {
+    float (*volatile sine_of)(float) = ::sinf;
+    float (*volatile cosine_of)(float) = ::cosf;
+    std::int64_t differing = 0, compared = 0;
+    auto compare = [&](float angle) {
+        float sine = 0.0f, cosine = 0.0f;
+        ::sincosf(angle, &sine, &cosine);
+        const float separate_sine = sine_of(angle), separate_cosine = cosine_of(angle);
+        if (std::bit_cast<std::uint32_t>(sine) != std::bit_cast<std::uint32_t>(separate_sine) ||
+            std::bit_cast<std::uint32_t>(cosine) != std::bit_cast<std::uint32_t>(separate_cosine)) {
+            if (++differing <= 5) ADD_FAILURE() << "angle " << angle << ": sine " << sine << " / " << separate_sine;
+        }
+        ++compared;
+    };
+    for (std::int32_t millidegrees = -720000; millidegrees <= 1080000; ++millidegrees) {
+        compare(degrees_to_radians(static_cast<float>(millidegrees) / 1000.0f));
+    }
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 97) {
+        const float angle = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (std::isfinite(angle)) compare(angle);
+    }
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
+#include "messages/run_messages.h"
 
 namespace tides {
 namespace {
@@ -194,7 +195,7 @@ TEST(NodeOrder, SortsNodesAndRemembersTheirSlots) {
 
 TEST(NodeOrder, ElementReportListsNodesAscending) {
     std::string report;
-    append_element_report(report, 7, NodeOrder{{12, 13, 15}, {1, 3, 2}});
+    append_element_report(report, 7, {12, 13, 15});
     EXPECT_EQ(report,
               " SPECIFIED LOCATION WAS FOUND IN ELEMENT        7\n"
               "      WHICH IS MADE UP OF NODES       12      13      15\n"

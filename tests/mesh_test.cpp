@@ -6,7 +6,7 @@
 #include <string>
 
 #include "input/mesh.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "support/temp_file.h"
 
 namespace tides {
@@ -17,21 +17,21 @@ Mesh read_mesh(const std::string& text, TextOutput& console) {
     RecordInput grd(file.path());
     Mesh mesh;
     read_mesh_counts(grd, mesh);
-    read_mesh_tables(grd, console, mesh, 0);
+    read_mesh_tables(grd, console, mesh, TableReading::record_by_record());
     return mesh;
 }
 
 TEST(Mesh, TablesFollowTheLinesReadWhateverTheirNumbers) {
     tides_test::TempFile console_file("");
     TextOutput console = TextOutput::create(console_file.path());
-    for (int threads : {0, 2}) {
-        SCOPED_TRACE(threads);
+    for (const TableReading reading : {TableReading::record_by_record(), TableReading::whole_table(2)}) {
+        SCOPED_TRACE(reading.whole());
         tides_test::TempFile file("few lines\n1 4\n1000000000 0 0\n300000000 1 0\n7 0 1\n300000000 2 2\n"
                                   "1 3 1000000000 300000000 7\n");
         RecordInput grd(file.path());
         Mesh mesh;
         read_mesh_counts(grd, mesh);
-        read_mesh_tables(grd, console, mesh, threads);
+        read_mesh_tables(grd, console, mesh, reading);
         EXPECT_LE(mesh.x.size(), 4u);
         EXPECT_LE(mesh.nm1.size(), 2u);
         // Slots by rank: 7, 300000000, 1000000000; the later line of a number wins.

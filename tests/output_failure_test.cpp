@@ -123,9 +123,9 @@ TEST(OutputFailure, EveryLostOutputIsReportedWithStatusOne) {
             std::cout << "[ SKIPPED ROW ] " << row.name << ": no user other than root can be taken\n";
             continue;
         }
-        const CaseOutcome plain = run_case(tool_binaries[1], row.setup);
-        ASSERT_FALSE(fast.timed_out || plain.timed_out) << "a run did not finish";
-        EXPECT_TRUE(same_bytes(fast, plain)) << "the designs disagree; plain design's stderr: " << plain.err;
+        const CaseOutcome reference = run_case(tool_binaries[1], row.setup);
+        ASSERT_FALSE(fast.timed_out || reference.timed_out) << "a run did not finish";
+        EXPECT_TRUE(same_bytes(fast, reference)) << "the designs disagree; reference design's stderr: " << reference.err;
         EXPECT_EQ(fast.status, row.status);
         EXPECT_EQ(fast.err, row.err);
         EXPECT_EQ(fast.out, row.out);

@@ -1,5 +1,5 @@
 // Free-form console lines and output text files.
-#include "records/console_line.h"
+#include "messages/console_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/text_output.h"
 
 namespace {
@@ -78,13 +78,13 @@ TEST(RecordsTextOutput, CreateEmptiesAnEarlierFileAndKeepsEveryRecord) {
         EXPECT_EQ(out.name(), path);
         for (int k = 0; k < 20000; ++k) {  // several flushes' worth
             std::string record = "record " + std::to_string(k) + "\n";
-            expected += record;
-            if (k % 2 == 0) {
-                out.write(record);
-            } else {
-                out.buffer() += record;
-                out.maybe_flush();
+            if (k % 1000 == 999) {  // a piece larger than what is collected goes through at once
+                const std::string large(100000, 'x');
+                expected += large + "\n";
+                out.append(large + "\n");
             }
+            expected += record;
+            out.append(record);
         }
         out.close();
     }
@@ -102,7 +102,7 @@ TEST(RecordsTextOutput, WhatWasWrittenStaysWithoutAClose) {
     std::string path = scratch_path();
     {
         tides::TextOutput out = tides::TextOutput::create(path);
-        out.write("header\n");
+        out.append("header\n");
     }
     EXPECT_EQ(contents(path), "header\n");
     std::filesystem::remove(path);
@@ -113,17 +113,17 @@ TEST(RecordsTextOutput, FailuresNameTheFile) {
     try {
         tides::TextOutput::create(missing_dir);
         ADD_FAILURE() << "created a file in a missing directory";
-    } catch (const tides::InputFailure& failure) {
+    } catch (const tides::FileFailure& failure) {
         EXPECT_THAT(failure.what(), ::testing::HasSubstr(missing_dir + ": "));
     }
 
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     try {
         tides::TextOutput out = tides::TextOutput::create("/dev/full");
-        out.write("a record that cannot be stored\n");
+        out.append("a record that cannot be stored\n");
         out.close();
         ADD_FAILURE() << "a write to a full device looked like success";
-    } catch (const tides::InputFailure& failure) {
+    } catch (const tides::FileFailure& failure) {
         EXPECT_THAT(failure.what(), ::testing::HasSubstr("/dev/full: "));
     }
 }

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 #include "support/temp_file.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using tides::FreeFormRead;
-using tides::InputFailure;
+using tides::FileFailure;
 using tides::RecordInput;
 
 using tides_test::TempFile;
@@ -56,7 +56,7 @@ void run_cases(const std::vector<ReadCase>& cases) {
         RecordInput in(file.path());
         try {
             EXPECT_EQ(read_all(in, c.reads), c.expected) << c.name;
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             ADD_FAILURE() << c.name << ": " << failure.what();
         }
     }
@@ -168,7 +168,7 @@ TEST(RecordsFreeForm, Failures) {
         try {
             read_all(in, c.reads);
             ADD_FAILURE() << c.name << ": no failure";
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             std::string message = failure.what();
             EXPECT_EQ(message.rfind(file.path() + ":", 0), 0u) << c.name << ": " << message;
             for (const char* fragment : c.fragments) {
@@ -184,7 +184,7 @@ TEST(RecordsFreeForm, DiagnosticLine) {
     try {
         read_all(in, {"i", "ii"});
         ADD_FAILURE() << "no failure";
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         EXPECT_EQ(std::string(failure.what()), file.path() + ":2: expected an integer (the integer), found \"12x\"");
     }
 }
@@ -195,7 +195,7 @@ TEST(RecordsFreeForm, MissingFileFailsAtOpening) {
     try {
         RecordInput in(path);
         ADD_FAILURE() << "opened a missing file";
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         EXPECT_THAT(failure.what(), HasSubstr(path + ": "));
     }
 }
@@ -284,7 +284,7 @@ TEST(RecordsRecordInput, AFileThatCannotBeReadFails) {
         std::string_view record;
         in.next(record);
         ADD_FAILURE() << "a directory read as a file of records";
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         EXPECT_THAT(failure.what(), HasSubstr(directory.string() + ":"));
     }
     std::filesystem::remove(directory);

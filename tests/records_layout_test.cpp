@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "records/free_form_reader.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 #include "support/temp_file.h"
 
@@ -23,7 +23,7 @@ namespace {
 using ::testing::HasSubstr;
 using tides::FieldValue;
 using tides::FixedFormat;
-using tides::InputFailure;
+using tides::FileFailure;
 using tides::ReadValue;
 using tides::RecordInput;
 using namespace tides::layout;
@@ -244,7 +244,7 @@ TEST(RecordsLayoutRead, BadFieldNamesFileLineAndColumns) {
         try {
             tides::read_layout(in, constituent_line, "the constituent line", values);
             ADD_FAILURE() << "no failure for \"" << c.line << "\"";
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             std::string message = failure.what();
             EXPECT_THAT(message, HasSubstr(file.path() + ":2:"));
             EXPECT_THAT(message, HasSubstr(c.columns));
@@ -307,7 +307,7 @@ TEST(RecordsLayoutRead, EndOfFileInsideTheLayoutFails) {
         try {
             tides::read_layout(in, c.format, "node block 3", values);
             ADD_FAILURE() << c.name << ": no failure";
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             std::string message = failure.what();
             EXPECT_THAT(message, HasSubstr(file.path() + ":")) << c.name;
             EXPECT_THAT(message, HasSubstr("end of the file")) << c.name;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "records/number_parse.h"
-#include "records/power_of_ten.h"
+#include "parse/number_parse.h"
+#include "parse/power_of_ten.h"
 #include "support/allocation_count.h"
 #include "support/exact_float.h"
 

@@ -1,5 +1,5 @@
 // Parsing of numbers: the fields of fixed-column layouts and free-form integer and real values.
-#include "records/number_parse.h"
+#include "parse/number_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "records/field_render.h"
+#include "render/field_render.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // where a renderer can go wrong: ties at the last digit, values that round up into one more
 // digit or the next exponent, the ends of each integer path, subnormals, the extremes and the
 // values that are not finite. bench/render_exhaustive runs the same comparison on every float.
-#include "records/field_render.h"
+#include "render/field_render.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "records/render_support.h"
+#include "render/render_support.h"
 #include "support/field_render_reference.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Renderings of single values in fixed-width fields: Iw, Fw.d, Ew.d, Aw.
-#include "records/field_render.h"
+#include "render/field_render.h"
 
 #include <gtest/gtest.h>
 

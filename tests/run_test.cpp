@@ -1,6 +1,7 @@
 // End-to-end runs of the built tool on small fixtures, compared byte for byte: the results file,
 // the diagnostic log, diag.out, the console, standard error and the exit status. Broken inputs
-// that stop the run with a diagnostic are in bad_input_test.cpp.
+// that stop the run with a diagnostic are in bad_input_test.cpp. Every case runs through both
+// executables, the tool and its reference design.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 
 namespace tides_test {
 namespace {
+
+class Run : public ::testing::TestWithParam<std::string> {};
 
 const std::string& header = results_header;
 const std::string& closing = closing_lines;
@@ -25,12 +28,12 @@ std::string two_constituent_database() {
                                   });
 }
 
-TEST(Run, WorkedExampleOfTwoConstituentsAndTwoPositions) {
+TEST_P(Run, WorkedExampleOfTwoConstituentsAndTwoPositions) {
     ScratchDir dir;
     dir.write("tides.in", "2\n0.0 0.0\n0.0 1.0\n");
     dir.write("coastdata.grd", square_mesh);
     dir.write("coastdata.tdb", two_constituent_database());
-    RunResult run = run_tool(dir);
+    RunResult run = run_tool(dir, {}, GetParam());
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -52,7 +55,7 @@ TEST(Run, WorkedExampleOfTwoConstituentsAndTwoPositions) {
     EXPECT_EQ(dir.read("diag.out"), "");
 }
 
-TEST(Run, CountOfZeroOrLessReadsTheMeshAndProcessesNothing) {
+TEST_P(Run, CountOfZeroOrLessReadsTheMeshAndProcessesNothing) {
     for (const char* count : {"0", "-3"}) {
         SCOPED_TRACE(count);
         ScratchDir dir;
@@ -60,7 +63,7 @@ TEST(Run, CountOfZeroOrLessReadsTheMeshAndProcessesNothing) {
         dir.write("coastdata.grd", square_mesh);
         dir.write("tides.out", std::string(5000, 'x'));  // left by an earlier run
         dir.write("tides.dia", "old log\n");
-        RunResult run = run_tool(dir);
+        RunResult run = run_tool(dir, {}, GetParam());
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, mesh_progress + closing);
         EXPECT_EQ(dir.read("tides.out"), header);
@@ -70,7 +73,7 @@ TEST(Run, CountOfZeroOrLessReadsTheMeshAndProcessesNothing) {
     }
 }
 
-TEST(Run, NumbersBelowOneAndElementsNumberedAboveTheCountAreRefused) {
+TEST_P(Run, NumbersBelowOneAndElementsNumberedAboveTheCountAreRefused) {
     struct Case {
         const char* mesh;
         const char* diagnostic;
@@ -86,7 +89,7 @@ TEST(Run, NumbersBelowOneAndElementsNumberedAboveTheCountAreRefused) {
         ScratchDir dir;
         dir.write("tides.in", "0\n");
         dir.write("coastdata.grd", c.mesh);
-        RunResult run = run_tool(dir);
+        RunResult run = run_tool(dir, {}, GetParam());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, std::string(c.diagnostic) + "\n");
     }
@@ -94,7 +97,7 @@ TEST(Run, NumbersBelowOneAndElementsNumberedAboveTheCountAreRefused) {
 
 // Node numbers far sparser than their lines: the nodes keep their numbers in the report and in
 // the database, and their order.
-TEST(Run, SparseNodeNumbers) {
+TEST_P(Run, SparseNodeNumbers) {
     ScratchDir dir;
     dir.write("tides.in", "1\n0.25 0.5\n");
     dir.write("coastdata.grd", "sparse\n1 3\n3000 0 0\n5 1 0\n2000 0 1\n1 3 3000 5 2000\n");
@@ -103,7 +106,7 @@ TEST(Run, SparseNodeNumbers) {
     blocks[1999] = {"3.0 0.0", "3.0 0.0", "3.0 0.0"};
     blocks[2999] = {"2.0 0.0", "2.0 0.0", "2.0 0.0"};
     dir.write("coastdata.tdb", database({"M2"}, blocks));
-    RunResult run = run_tool(dir);
+    RunResult run = run_tool(dir, {}, GetParam());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, mesh_progress + element_report("       1", "       5    2000    3000") + closing);
@@ -113,12 +116,12 @@ TEST(Run, SparseNodeNumbers) {
                   "    0.250000     0.500000   0.22500E+01     0.000    0.22500E+01     0.000    0.22500E+01     0.000\n");
 }
 
-TEST(Run, PositionTooFarForAnyIndexIsBlamedOnThePositionList) {
+TEST_P(Run, PositionTooFarForAnyIndexIsBlamedOnThePositionList) {
     ScratchDir dir;
     dir.write("tides.in", "2\n0.25 0.5\n1e26 0.5\n");
     dir.write("coastdata.grd", square_mesh);
     dir.write("coastdata.tdb", database({"M2"}, std::vector<NodeBlock>(4, NodeBlock{"1 0", "1 0", "1 0"})));
-    RunResult run = run_tool(dir);
+    RunResult run = run_tool(dir, {}, GetParam());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, mesh_progress + element_report("       2", "       1       3       4") +
                            warning_block("   0.100000E+26"));
@@ -128,7 +131,7 @@ TEST(Run, PositionTooFarForAnyIndexIsBlamedOnThePositionList) {
     EXPECT_EQ(dir.read("tides.out"), header);
 }
 
-TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
+TEST_P(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
     ScratchDir dir;
     dir.write("tides.in", "1\n2.0 0.0\n");
     dir.write("coastdata.grd", square_mesh);
@@ -137,7 +140,7 @@ TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
                                                  {"3.0 0.0", "3.0 0.0", "3.0 0.0"},
                                                  {"7.0 0.0", "7.0 0.0", "7.0 0.0"},
                                                  {"7.0 0.0", "7.0 0.0", "7.0 0.0"}}));
-    RunResult run = run_tool(dir);
+    RunResult run = run_tool(dir, {}, GetParam());
     EXPECT_EQ(run.status, 0);
     const std::string warning = warning_block("   0.200000E+01");
     const std::string report = element_report("       1", "       1       2       3");
@@ -148,7 +151,7 @@ TEST(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
                   "    2.000000     0.000000   0.50000E+01     0.000    0.50000E+01     0.000    0.50000E+01     0.000\n");
 }
 
-TEST(Run, NodeErrorAtSecondOfThreePositionsEndsWithStatusOne) {
+TEST_P(Run, NodeErrorAtSecondOfThreePositionsEndsWithStatusOne) {
     ScratchDir dir;
     dir.write("tides.in", "3\n0.75 0.25\n0.25 0.75\n0.75 0.25\n");
     dir.write("coastdata.grd", square_mesh);
@@ -156,7 +159,7 @@ TEST(Run, NodeErrorAtSecondOfThreePositionsEndsWithStatusOne) {
                                         {"1 0", "1 0", "1 0"}});
     tdb.replace(tdb.rfind("\n4 1 0\n"), 7, "\n5 1 0\n");  // the block of node 4 claims to be node 5
     dir.write("coastdata.tdb", tdb);
-    RunResult run = run_tool(dir);
+    RunResult run = run_tool(dir, {}, GetParam());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
     const std::string report1 = element_report("       1", "       1       2       3");
@@ -171,18 +174,18 @@ TEST(Run, NodeErrorAtSecondOfThreePositionsEndsWithStatusOne) {
     EXPECT_TRUE(dir.exists("diag.out"));
 }
 
-TEST(Run, DatabaseWithoutConstituentsWritesTheHeaderAlone) {
+TEST_P(Run, DatabaseWithoutConstituentsWritesTheHeaderAlone) {
     ScratchDir dir;
     dir.write("tides.in", "1\n0.75 0.25\n");
     dir.write("coastdata.grd", square_mesh);
     dir.write("coastdata.tdb", "0\n4\n1\n\n\n2\n\n\n3\n\n\n");
-    RunResult run = run_tool(dir);
+    RunResult run = run_tool(dir, {}, GetParam());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, mesh_progress + element_report("       1", "       1       2       3") + closing);
     EXPECT_EQ(dir.read("tides.out"), header);
 }
 
-TEST(Run, NoUsableElementIsWarnedThenRefused) {
+TEST_P(Run, NoUsableElementIsWarnedThenRefused) {
     struct Case {
         const char* mesh;
     };
@@ -195,7 +198,7 @@ TEST(Run, NoUsableElementIsWarnedThenRefused) {
         ScratchDir dir;
         dir.write("tides.in", "2\n0.5 0.5\n0.5 0.5\n");
         dir.write("coastdata.grd", c.mesh);
-        RunResult run = run_tool(dir);
+        RunResult run = run_tool(dir, {}, GetParam());
         EXPECT_EQ(run.status, 1);
         const std::string warning = warning_block("   0.100000E+26");
         EXPECT_EQ(run.out, mesh_progress + warning);
@@ -205,6 +208,11 @@ TEST(Run, NoUsableElementIsWarnedThenRefused) {
         EXPECT_EQ(dir.read("tides.out"), header);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothExecutables, Run, ::testing::ValuesIn(tool_binaries),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.index == 0 ? std::string("tool") : std::string("reference");
+                         });
 
 }  // namespace
 }  // namespace tides_test

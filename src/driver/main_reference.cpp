@@ -1,4 +1,4 @@
-// Entry point of tides_coastdata_reference: the same tool in its plain design (a scan of every
+// Entry point of tides_coastdata_reference: the same tool in its reference design (a scan of every
 // element and a read of the database from its start for every position, in one thread), kept
 // to check the fast design against, byte for byte.
 #include "driver/command_line.h"
@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
     if (const auto status = tides::handle_command_line(argc, argv)) return *status;
-    return tides::run_tool(tides::Design::plain);
+    return tides::run_tool(tides::Design::reference);
 }

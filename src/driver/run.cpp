@@ -20,31 +20,18 @@
 #include <vector>
 
 #include "driver/designs.h"
+#include "driver/positions.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
-#include "records/console_line.h"
-#include "records/fixed_format.h"
-#include "records/input_failure.h"
-#include "records/parallel_for.h"
+#include "messages/run_messages.h"
+#include "records/file_failure.h"
+#include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
 namespace tides {
 
 namespace {
-
-// Element choices of all positions; nne stays 0 for a position that no element can serve.
-template <class Locator>
-std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& points, int threads) {
-    std::vector<ElementChoice> choices(static_cast<std::size_t>(std::max(points.nout, 0)));
-    constexpr std::size_t chunk = 1024;
-    parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
-        for (std::size_t i = c * chunk; i < std::min(choices.size(), (c + 1) * chunk); ++i) {
-            locator.locate(points.xout[i + 1], points.yout[i + 1], choices[i]);
-        }
-    });
-    return choices;
-}
 
 // The outputs of the run, created in their order; each is closed and checked on every path.
 struct Outputs {
@@ -63,7 +50,7 @@ struct Outputs {
         usable = std::isfinite(area) && area != 0.0f;
     }
     if (!usable) {
-        fail_input("coastdata.grd", 0,
+        fail_file("coastdata.grd", 0,
                    "no element of the mesh can serve position " + std::to_string(i) +
                        " (the mesh has no element, or none of its elements has a usable area)");
     }
@@ -72,7 +59,7 @@ struct Outputs {
         return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
     };
     const std::size_t at = static_cast<std::size_t>(i);
-    fail_input("tides.in", points.line[at],
+    fail_file("tides.in", points.line[at],
                "position " + std::to_string(i) + " (longitude " + shortest(points.xout[at]) + ", latitude " +
                    shortest(points.yout[at]) +
                    ") lies so far from the mesh that no element's proximity index can be computed for it");
@@ -83,15 +70,13 @@ struct Outputs {
 // rendered in parallel and written once the batch is loaded; a failure inside a batch first
 // writes the blocks up to the failing position, so the outputs are those of a run that handles
 // one position after the other.
-template <class Database>
 void process_positions(const Mesh& mesh, const PointList& points, const std::vector<ElementChoice>& choices,
-                       Database& database, TextOutput& console, TextOutput& tides_dia, int threads) {
+                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, int threads) {
     struct Batch {
         std::string text;
         std::vector<std::size_t> warning_end;  // by position in the batch: end of its warning block
         std::vector<std::size_t> end;          // end of its element report
-        std::vector<Weights> weights;
-        std::vector<NodeOrder> orders;
+        std::vector<PositionPlan> plans;
     };
     constexpr std::size_t batch_size = 4096;
     const std::size_t nout = choices.size();
@@ -99,8 +84,8 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
     const std::size_t group = static_cast<std::size_t>(threads) * 4;
     std::vector<Batch> work(std::min(group, batches));
     auto write = [&](std::string_view text) {
-        console.write_through(text);
-        tides_dia.write_through(text);
+        console.append(text);
+        tides_dia.append(text);
     };
     for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
         const std::size_t count = std::min(group, batches - first_batch);
@@ -111,20 +96,15 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
             b.text.clear();
             b.warning_end.resize(n);
             b.end.resize(n);
-            b.weights.resize(n);
-            b.orders.resize(n);
+            b.plans.resize(n);
             for (std::size_t j = 0; j < n; ++j) {
                 const ElementChoice& choice = choices[first + j];
                 if (lies_outside(choice)) append_warning_block(b.text, choice.aemin);
                 b.warning_end[j] = b.text.size();
                 if (choice.nne != 0) {
                     const std::size_t i = first + j + 1;
-                    b.weights[j] = compute_weights(mesh, choice, points.xout[i], points.yout[i]);
-                    // The locator works on node slots; their order is the order of the node numbers.
-                    NodeOrder& order = b.orders[j];
-                    order = order_nodes(choice);
-                    for (std::int32_t& node : order.nn) node = mesh.node_number(node);
-                    append_element_report(b.text, choice.nne, order);
+                    b.plans[j] = plan_position(mesh, choice, points.xout[i], points.yout[i]);
+                    append_element_report(b.text, choice.nne, b.plans[j].order.nn);
                 }
                 b.end[j] = b.text.size();
             }
@@ -140,12 +120,12 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
                     refuse_unserved_position(mesh, points, i);
                 }
                 try {
-                    database.load(i, choice, b.orders[j], b.weights[j]);
+                    database.load(i, b.plans[j].order, b.plans[j].weights);
                 } catch (const NodeError& error) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
-                    append_console_line(console.buffer(), {"ERROR FINDING NODE ", error.sought, " PROGRAM HAS FOUND",
-                                                           " NODE ", error.found, " IN ITS PLACE"});
-                    append_console_line(console.buffer(), {" PROGRAM WILL NOW BE TERMINATED"});
+                    std::string lines;
+                    append_node_error(lines, error.sought, error.found);
+                    console.append(lines);
                     throw;
                 } catch (...) {
                     write(std::string_view(b.text).substr(0, b.end[j]));
@@ -169,14 +149,15 @@ void run_pipeline(Outputs& outputs) {
     write_results_header(tides_out);
 
     PointList points;
-    read_point_list(tides_in, tides_dia, points, DesignT::reading_threads());
+    read_point_list(tides_in, tides_dia, points, DesignT::table_reading());
 
     Mesh mesh;
     read_mesh_counts(grd, mesh);
     outputs.diag_out.emplace(TextOutput::create("diag.out"));
-    read_mesh_tables(grd, console, mesh, DesignT::reading_threads());
-    append_console_line(console.buffer(), {"COMPUTING LOCATION AND INTERPOLATING......"});
-    append_console_line(console.buffer(), {" "});
+    read_mesh_tables(grd, console, mesh, DesignT::table_reading());
+    std::string lines;
+    append_progress(lines, computing_progress);
+    console.append(lines);
     console.flush();
 
     const typename DesignT::Locator locator(mesh);
@@ -186,7 +167,7 @@ void run_pipeline(Outputs& outputs) {
 
     write_constituent_tables(
         tides_out, points, database.constituents(),
-        [&database](std::int32_t first, std::int32_t count, ResultEntry* out) { database.rows(first, count, out); },
+        [&database](std::int32_t first, std::int32_t count, Harmonic* out) { database.rows(first, count, out); },
         threads);
 
     // The closing line says that the results are stored, so every output is closed and checked
@@ -195,9 +176,9 @@ void run_pipeline(Outputs& outputs) {
     tides_out.close();
     tides_dia.close();
     outputs.diag_out->close();
-    append_console_line(console.buffer(), {" "});
-    static const FixedFormat closing_line = layout::text("**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****");
-    write_layout(console.buffer(), closing_line, {});
+    lines.clear();
+    append_closing_lines(lines);
+    console.append(lines);
 }
 
 // A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,
@@ -212,7 +193,7 @@ void occupy_standard_descriptors() {
     }
 }
 
-void report(const InputFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
+void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 }  // namespace
 
@@ -224,14 +205,14 @@ int run_tool(Design design) {
         if (design == Design::fast) {
             run_pipeline<FastDesign>(outputs);
         } else {
-            run_pipeline<PlainDesign>(outputs);
+            run_pipeline<ReferenceDesign>(outputs);
         }
     } catch (const NodeError&) {
         status = 1;
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         try {
             outputs.console.flush();  // the console lines before the diagnostic
-        } catch (const InputFailure& console_failure) {
+        } catch (const FileFailure& console_failure) {
             report(console_failure);
         }
         report(failure);
@@ -245,14 +226,14 @@ int run_tool(Design design) {
         if (!output->has_value()) continue;
         try {
             (*output)->close();
-        } catch (const InputFailure& failure) {
+        } catch (const FileFailure& failure) {
             report(failure);
             status = 1;
         }
     }
     try {
         outputs.console.flush();
-    } catch (const InputFailure& failure) {
+    } catch (const FileFailure& failure) {
         report(failure);
         status = 1;
     }

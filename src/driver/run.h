@@ -8,10 +8,10 @@
 namespace tides {
 
 // How the elements are found and the database is read. Both designs give the same bytes on
-// every output and the same exit status: the plain one scans every element and reads the
+// every output and the same exit status: the reference one scans every element and reads the
 // database from its start for every position, in one thread; the fast one searches a spatial
 // index, reads the database once and shares the work out over the usable cores.
-enum class Design { fast, plain };
+enum class Design { fast, reference };
 
 // Returns the exit status: 0 after a normal run; 1 after the node error or an input failure,
 // whose diagnostic line has gone to standard error.

@@ -1,7 +1,8 @@
 // Each operation is one 32-bit rounding in the order written; sine and cosine come from one
-// sincosf call, arc cosine and square root are the float functions of the C library. The
-// quotient R / A is clamped to [-1, 1]: when the squares of tiny components underflow it can
-// round above 1, and the arc cosine would give NaN for a valid input.
+// sincosf call, arc cosine and square root are the float functions of the C library (sincosf
+// gives the bits of sinf and cosf, which a test holds it to). The quotient R / A is clamped to
+// [-1, 1]: when the squares of tiny components underflow it can round above 1, and the arc
+// cosine would give NaN for a valid input.
 #include "harmonics/interpolate.h"
 
 #include <cmath>
@@ -16,6 +17,15 @@ Phasor node_phasor(float amp, float pha) {
     return {amp * cosine, amp * sine};
 }
 
+HarmonicPhasors node_phasors(const Harmonic& harmonic) {
+    HarmonicPhasors phasors;
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        const AmplitudePhase& value = harmonic.quantities[q];
+        phasors.quantities[q] = node_phasor(value.amp, degrees_to_radians(value.pha));
+    }
+    return phasors;
+}
+
 AmplitudePhase amplitude_phase(Phasor total) {
     const float amp = std::sqrt(total.r * total.r + total.i * total.i);
     if (amp == 0.0f) return {amp, 0.0f};  // a NaN amplitude goes on to the arc cosine
@@ -27,25 +37,21 @@ AmplitudePhase amplitude_phase(Phasor total) {
     return {amp, pha};
 }
 
-namespace {
-
-AmplitudePhase combine(const NodeHarmonics& h, std::int32_t k, const std::vector<float> SlotHarmonics::*amp,
-                       const std::vector<float> SlotHarmonics::*pha, const Weights& w) {
-    const Phasor p1 = node_phasor((h.slot(1).*amp)[k], (h.slot(1).*pha)[k]);
-    const Phasor p2 = node_phasor((h.slot(2).*amp)[k], (h.slot(2).*pha)[k]);
-    const Phasor p3 = node_phasor((h.slot(3).*amp)[k], (h.slot(3).*pha)[k]);
-    return amplitude_phase(weighted_sum(p1, p2, p3, w));
+Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const HarmonicPhasors& s3,
+                     const Weights& w) {
+    Harmonic result;
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        result.quantities[q] =
+            amplitude_phase(weighted_sum(s1.quantities[q], s2.quantities[q], s3.quantities[q], w));
+    }
+    return result;
 }
 
-}  // namespace
-
-void interpolate_position(std::int32_t i, std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w,
-                          ResultTable& results) {
-    for (std::int32_t j = 1; j <= nhc; ++j) {
-        AmplitudePhase e = combine(harmonics, j, &SlotHarmonics::eamp, &SlotHarmonics::epha, w);
-        AmplitudePhase u = combine(harmonics, j, &SlotHarmonics::uamp, &SlotHarmonics::upha, w);
-        AmplitudePhase v = combine(harmonics, j, &SlotHarmonics::vamp, &SlotHarmonics::vpha, w);
-        results.at(j, i) = {e.amp, e.pha, u.amp, u.pha, v.amp, v.pha};
+void interpolate_position(std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w, Harmonic* out) {
+    for (std::int32_t k = 1; k <= nhc; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        *out++ = interpolate(node_phasors(harmonics.slot(1)[at]), node_phasors(harmonics.slot(2)[at]),
+                             node_phasors(harmonics.slot(3)[at]), w);
     }
 }
 

@@ -1,15 +1,17 @@
-// Harmonic interpolation: for every constituent the three slots' amplitude and phase pairs are
-// taken as phasors, weighted by the position's weights, summed, and turned back into an
-// amplitude and a phase from 0 to 360 degrees by the arc cosine of real part over amplitude.
-// The plain path (interpolate_position, from the harmonics of one load) and the fast path (from
-// phasors computed once per node) share node_phasor, weighted_sum and amplitude_phase, so both
-// give the same bits.
+// Harmonic interpolation: for every constituent and every quantity the three slots' amplitude
+// and phase are taken as phasors, weighted by the position's weights, summed, and turned back
+// into an amplitude and a phase from 0 to 360 degrees by the arc cosine of real part over
+// amplitude. A node's phasors are computed from its phases in degrees as read (the conversion to
+// radians is the first step here); the sequential path (interpolate_position, from the
+// harmonics of one load) and the indexed path (from phasors computed once per node) share
+// node_phasors and interpolate, so both give the same bits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include "harmonics/result_table.h"
 #include "input/constituent_database.h"
+#include "input/harmonic.h"
 #include "locate/node_order.h"
 
 namespace tides {
@@ -19,8 +21,16 @@ struct Phasor {
     float i;
 };
 
+// The phasors of one constituent at one node, by quantity.
+struct HarmonicPhasors {
+    std::array<Phasor, quantity_count> quantities;
+};
+
 // amp cos(pha), amp sin(pha), the phase in radians.
 Phasor node_phasor(float amp, float pha);
+
+// Each quantity's amplitude and phase in degrees, the phase turned into radians first.
+HarmonicPhasors node_phasors(const Harmonic& harmonic);
 
 // (p1 w1 + p2 w2) + p3 w3, each part on its own.
 inline Phasor weighted_sum(Phasor p1, Phasor p2, Phasor p3, const Weights& w) {
@@ -28,14 +38,13 @@ inline Phasor weighted_sum(Phasor p1, Phasor p2, Phasor p3, const Weights& w) {
 }
 
 // Amplitude and phase in degrees of a combined phasor (zero amplitude gives phase 0).
-struct AmplitudePhase {
-    float amp;
-    float pha;
-};
 AmplitudePhase amplitude_phase(Phasor total);
 
-// Fills entries (1 .. nhc, i) of the results.
-void interpolate_position(std::int32_t i, std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w,
-                          ResultTable& results);
+// One constituent at a position whose element slots 1, 2, 3 hold nodes with phasors s1, s2, s3.
+Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const HarmonicPhasors& s3,
+                     const Weights& w);
+
+// Constituents 1 .. nhc of one load into out[0 .. nhc); nothing when nhc is below 1.
+void interpolate_position(std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w, Harmonic* out);
 
 }  // namespace tides

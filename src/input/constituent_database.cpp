@@ -1,13 +1,12 @@
-// The plain database loader, reading free-form and fixed-column records as they come.
+// The sequential database loader, reading free-form and fixed-column records as they come.
 #include "input/constituent_database.h"
 
 #include <sys/stat.h>
 
-#include "harmonics/angles.h"
 #include "input/numbered_table.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
@@ -20,16 +19,16 @@ const FixedFormat& constituent_line() {
     return format;
 }
 
-// One free-form read of nhc amplitude and phase pairs into `amp` and `pha`.
-void read_pairs(FreeFormRead& read, std::int32_t nhc, std::int32_t node, const char* quantity,
-                std::vector<float>& amp, std::vector<float>& pha) {
+// One free-form read of the nhc amplitude and phase pairs of quantity q.
+void read_pairs(FreeFormRead& read, std::int32_t nhc, std::int32_t node, std::size_t q, std::vector<Harmonic>& slot) {
     for (std::int32_t k = 1; k <= nhc; ++k) {
-        amp[k] = read.real([&] {
-            return std::string(quantity) + " amplitude of constituent " + std::to_string(k) + " for node " +
+        AmplitudePhase& value = slot[static_cast<std::size_t>(k)].quantities[q];
+        value.amp = read.real([&] {
+            return std::string(quantity_names[q]) + " amplitude of constituent " + std::to_string(k) + " for node " +
                    std::to_string(node);
         });
-        pha[k] = read.real([&] {
-            return std::string(quantity) + " phase of constituent " + std::to_string(k) + " for node " +
+        value.pha = read.real([&] {
+            return std::string(quantity_names[q]) + " phase of constituent " + std::to_string(k) + " for node " +
                    std::to_string(node);
         });
     }
@@ -54,26 +53,16 @@ void read_database_header(RecordInput& tdb, ConstituentTable& c) {
     c.npp = FreeFormRead(tdb).integer("count of nodes");
 }
 
-std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, SlotHarmonics& slot) {
-    for (auto* table : {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha}) {
-        grow_to(*table, nhc);
-    }
+std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, std::vector<Harmonic>& slot) {
+    grow_to(slot, nhc);
     std::int32_t node = 0;
-    {
-        FreeFormRead record1(tdb);
-        node = record1.integer([&] { return "node number of the block of node " + std::to_string(sought); });
-        read_pairs(record1, nhc, sought, "elevation", slot.eamp, slot.epha);
-        record1.finish([&] { return "the elevation record of node " + std::to_string(sought); });
-    }
-    {
-        FreeFormRead record2(tdb);
-        read_pairs(record2, nhc, sought, "east velocity", slot.uamp, slot.upha);
-        record2.finish([&] { return "the east velocity record of node " + std::to_string(sought); });
-    }
-    {
-        FreeFormRead record3(tdb);
-        read_pairs(record3, nhc, sought, "north velocity", slot.vamp, slot.vpha);
-        record3.finish([&] { return "the north velocity record of node " + std::to_string(sought); });
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        FreeFormRead record(tdb);
+        if (q == 0) node = record.integer([&] { return "node number of the block of node " + std::to_string(sought); });
+        read_pairs(record, nhc, sought, q, slot);
+        record.finish([&] {
+            return "the " + std::string(quantity_names[q]) + " record of node " + std::to_string(sought);
+        });
     }
     return node;
 }
@@ -86,7 +75,7 @@ bool is_other_than_a_regular_file(const std::string& name) {
 void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
                          const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics) {
     if (is_other_than_a_regular_file(tdb_name)) {
-        fail_input(tdb_name, 0, "is not a regular file: the database is read anew for every position");
+        fail_file(tdb_name, 0, "is not a regular file: the database is read anew for every position");
     }
     tdb.open(tdb_name);
     read_database_header(tdb, constituents);
@@ -97,18 +86,12 @@ void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const st
         // Each block passed over is exactly three records, not looked at.
         for (std::int32_t m = ibeg; m <= sought - 1; ++m) {
             if (tdb.skip(3) != 3) {
-                fail_input(tdb.name(), tdb.line() + 1,
+                fail_file(tdb.name(), tdb.line() + 1,
                            "expected the block of node " + std::to_string(m) + ", found the end of the file");
             }
         }
-        SlotHarmonics& slot = harmonics.slot(no[ii]);
-        constituents.node = read_node_block(tdb, nhc, sought, slot);
+        constituents.node = read_node_block(tdb, nhc, sought, harmonics.slot(no[ii]));
         if (constituents.node != sought) throw NodeError(sought, constituents.node);
-        for (std::int32_t k = 1; k <= nhc; ++k) {
-            slot.epha[k] = degrees_to_radians(slot.epha[k]);
-            slot.upha[k] = degrees_to_radians(slot.upha[k]);
-            slot.vpha[k] = degrees_to_radians(slot.vpha[k]);
-        }
     }
     tdb.close();
 }

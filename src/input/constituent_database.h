@@ -1,11 +1,12 @@
 // The constituent database coastdata.tdb: a free-form count nhc, nhc fixed-column constituent
 // lines (E21.10, F11.7, F13.8, 2X, A10: frequency, nodal factor, equilibrium argument, name), a
 // free-form node count, then one block of exactly three records per node 1, 2, 3, ...: the node
-// number with elevation amplitude/phase pairs, east velocity pairs, north velocity pairs. This
-// is the plain loader: for every position it reads the file from its start, passes over the
-// blocks before each of the three nodes without looking at them and loads the three blocks into
-// the element slots the nodes came from. A loaded block that carries another node number is the
-// node error. The indexed reader (indexed_database.h) shares the header and block reads.
+// number with elevation amplitude/phase pairs, east velocity pairs, north velocity pairs (one
+// record per quantity of harmonic.h). This is the sequential loader: for every position it reads
+// the file from its start, passes over the blocks before each of the three nodes without looking
+// at them and loads the three blocks into the element slots the nodes came from, phases in
+// degrees as read. A loaded block that carries another node number is the node error. The
+// indexed reader (indexed_database.h) shares the header and block reads.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "input/harmonic.h"
 #include "records/record_input.h"
 
 namespace tides {
@@ -28,16 +30,11 @@ struct ConstituentTable {
     std::int32_t node = 0;  // node number at the head of the last block loaded
 };
 
-// Harmonics of one element slot, by constituent number (entry 0 unused); phases in radians
-// once loaded.
-struct SlotHarmonics {
-    std::vector<float> eamp, epha, uamp, upha, vamp, vpha;
-};
-
+// The harmonics of the three element slots, each by constituent number (entry 0 unused).
 struct NodeHarmonics {
-    std::array<SlotHarmonics, 3> slots;
-    SlotHarmonics& slot(int s) { return slots[static_cast<std::size_t>(s - 1)]; }
-    const SlotHarmonics& slot(int s) const { return slots[static_cast<std::size_t>(s - 1)]; }
+    std::array<std::vector<Harmonic>, 3> slots;
+    std::vector<Harmonic>& slot(int s) { return slots[static_cast<std::size_t>(s - 1)]; }
+    const std::vector<Harmonic>& slot(int s) const { return slots[static_cast<std::size_t>(s - 1)]; }
 };
 
 // A loaded block that carries another node number than the one sought.
@@ -51,18 +48,18 @@ struct NodeError : std::runtime_error {
 // The count, the constituent lines and the node count.
 void read_database_header(RecordInput& tdb, ConstituentTable& constituents);
 
-// The three free-form reads of one node block into `slot` (constituents 1 .. nhc, phases in
-// degrees as read); returns the node number heading the block. `sought` only names the block
-// in diagnostics.
-std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, SlotHarmonics& slot);
+// The three free-form reads of one node block, one per quantity, into `slot` (constituents
+// 1 .. nhc); returns the node number heading the block. `sought` only names the block in
+// diagnostics.
+std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, std::vector<Harmonic>& slot);
 
 // A file that exists and is no regular file (a FIFO, a directory): the database must be one, as
 // it is read anew for every position.
 bool is_other_than_a_regular_file(const std::string& name);
 
 // Opens `tdb_name` anew (reusing `tdb`'s buffer), loads the header and the nodes nn (ascending),
-// node nn[ii] into element slot no[ii], converts their phases to radians and closes the file.
-// Throws NodeError on a block of another node.
+// node nn[ii] into element slot no[ii], and closes the file. Throws NodeError on a block of
+// another node.
 void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
                          const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics);
 

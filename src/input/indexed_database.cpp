@@ -1,7 +1,7 @@
 // The blocks are found by counting line ends in a window of the file that moves forward; the
-// blocks some position needs are parsed in parallel: a block of plain records directly, any other
-// by the plain loader's own block read over its three records in memory, so a kept value is the
-// very float the plain loader reads.
+// blocks some position needs are parsed in parallel: a block of blank-separated records directly, any other
+// by the sequential loader's own block read over its three records in memory, so a kept value is the
+// very float the sequential loader reads.
 // Reading stops after the block of the highest node needed.
 #include "input/indexed_database.h"
 
@@ -15,16 +15,16 @@
 #include <exception>
 #include <thread>
 
-#include "records/input_failure.h"
-#include "records/number_parse.h"
-#include "records/parallel_for.h"
-#include "records/plain_tokens.h"
+#include "records/file_failure.h"
+#include "parse/number_parse.h"
+#include "parallel/parallel_for.h"
+#include "parse/blank_tokens.h"
 
 namespace tides {
 
 namespace {
 
-// More than this for the kept blocks and the run loads every position the plain way instead.
+// More than this for the kept blocks and the run loads every position sequentially instead.
 constexpr std::uint64_t largest_rows_bytes = std::uint64_t{1} << 30;
 constexpr std::size_t initial_window = std::size_t{8} << 20;
 constexpr std::size_t blocks_per_task = 256;
@@ -51,47 +51,44 @@ private:
     int fd_;
 };
 
-enum class Plain { kept, not_kept, not_plain };
+enum class BlockParse { kept, not_kept, not_blank_separated };
 
-// The block when its three records are plain (plain_tokens.h): each holds the values of its
+// The block when its three records are blank-separated (blank_tokens.h): each holds the values of its
 // read separated by blanks and tabs.
-Plain parse_plain_block(const BlockTask& task, const char* window, DatabaseIndex& index) {
+BlockParse parse_blank_block(const BlockTask& task, const char* window, DatabaseIndex& index) {
     RecordSplitter records(std::string_view(window + task.begin, task.length));
     std::string_view record, token;
     std::int32_t node = 0;
     const std::int32_t row = static_cast<std::int32_t>(task.row);
-    for (int q = 0; q < 3; ++q) {
-        if (!records.next(record)) return Plain::not_plain;
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        if (!records.next(record)) return BlockParse::not_blank_separated;
         std::size_t pos = 0;
-        if (q == 0 && !(next_plain_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
-            return Plain::not_plain;
+        if (q == 0 && !(next_blank_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
+            return BlockParse::not_blank_separated;
         }
         for (std::int32_t k = 0; k < index.nhc; ++k) {
-            float* pair = index.pairs(k, row) + 2 * q;
-            for (int v = 0; v < 2; ++v) {
-                if (!next_plain_token(record, pos, token) || parse_free_real(token, pair[v]) != ParseStatus::ok) {
-                    return Plain::not_plain;
-                }
+            AmplitudePhase& value = index.harmonic(k, row).quantities[q];
+            if (!next_blank_token(record, pos, token) || parse_free_real(token, value.amp) != ParseStatus::ok ||
+                !next_blank_token(record, pos, token) || parse_free_real(token, value.pha) != ParseStatus::ok) {
+                return BlockParse::not_blank_separated;
             }
         }
     }
-    return node == task.node ? Plain::kept : Plain::not_kept;
+    return node == task.node ? BlockParse::kept : BlockParse::not_kept;
 }
 
-// Parses one block with the plain loader's block read; on success copies its values into `row`
+// Parses one block with the sequential loader's block read; on success copies its values into `row`
 // and returns true.
 bool parse_block(const std::string& name, const BlockTask& task, const char* window, DatabaseIndex& index) {
-    thread_local SlotHarmonics slot;
+    thread_local std::vector<Harmonic> slot;
     try {
         RecordInput block(name, std::string_view(window + task.begin, task.length), task.lines_before);
         if (read_node_block(block, index.nhc, task.node, slot) != task.node) return false;
-    } catch (const InputFailure&) {
+    } catch (const FileFailure&) {
         return false;
     }
-    const std::vector<float>* tables[6] = {&slot.eamp, &slot.epha, &slot.uamp, &slot.upha, &slot.vamp, &slot.vpha};
     for (std::int32_t k = 0; k < index.nhc; ++k) {
-        float* pair = index.pairs(k, static_cast<std::int32_t>(task.row));
-        for (std::size_t v = 0; v < 6; ++v) pair[v] = (*tables[v])[static_cast<std::size_t>(k) + 1];
+        index.harmonic(k, static_cast<std::int32_t>(task.row)) = slot[static_cast<std::size_t>(k) + 1];
     }
     return true;
 }
@@ -129,7 +126,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
             if (index.nodes[r] >= 0) index.row_of_node[static_cast<std::size_t>(index.nodes[r])] = static_cast<std::int32_t>(r);
         }
     }
-    if (is_other_than_a_regular_file(name)) return index;  // not even opened: the plain loader refuses it
+    if (is_other_than_a_regular_file(name)) return index;  // not even opened: the sequential loader refuses it
     std::int64_t header_bytes = 0;
     std::int64_t header_lines = 0;
     try {
@@ -137,7 +134,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         read_database_header(tdb, index.constituents);
         header_bytes = tdb.offset();
         header_lines = tdb.line();
-    } catch (const InputFailure&) {
+    } catch (const FileFailure&) {
         return index;
     }
     index.nhc = std::max(index.constituents.nhc, 0);
@@ -148,7 +145,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         return index;
     }
     const std::int32_t last_needed = index.nodes.back();
-    if (static_cast<std::uint64_t>(row_count) * 6 * static_cast<std::uint64_t>(index.nhc) * sizeof(float) >
+    if (static_cast<std::uint64_t>(row_count) * static_cast<std::uint64_t>(index.nhc) * sizeof(Harmonic) >
         largest_rows_bytes) {
         return index;
     }
@@ -157,8 +154,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     // The tables are read in random order, node after node: large pages keep that from being a
     // page-table walk per read.
     // Not cleared: the parse writes every kept row, on many threads, and nothing reads another.
-    index.values.reset(new float[row_count * 6 * static_cast<std::size_t>(index.nhc)]);
-    advise_large_pages(index.values.get(), row_count * 6 * static_cast<std::size_t>(index.nhc) * sizeof(float));
+    index.values.reset(new Harmonic[row_count * static_cast<std::size_t>(index.nhc)]);
+    advise_large_pages(index.values.get(), row_count * static_cast<std::size_t>(index.nhc) * sizeof(Harmonic));
 
     // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
     std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
@@ -179,11 +176,11 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
                     const std::size_t last = std::min(window_tasks.size(), first + blocks_per_task);
                     for (std::size_t t = first; t < last; ++t) {
                         const BlockTask& task = window_tasks[t];
-                        Plain plain = parse_plain_block(task, window.data(), index);
-                        if (plain == Plain::not_plain) {
-                            plain = parse_block(name, task, window.data(), index) ? Plain::kept : Plain::not_kept;
+                        BlockParse parse = parse_blank_block(task, window.data(), index);
+                        if (parse == BlockParse::not_blank_separated) {
+                            parse = parse_block(name, task, window.data(), index) ? BlockParse::kept : BlockParse::not_kept;
                         }
-                        index.kept[task.row] = plain == Plain::kept ? 1 : 0;
+                        index.kept[task.row] = parse == BlockParse::kept ? 1 : 0;
                     }
                 });
             } catch (...) {
@@ -200,7 +197,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     while (next_row < row_count && index.nodes[next_row] < 1) ++next_row;
     while (m <= last_needed) {
         std::vector<char>& window = windows[current];
-        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the plain loader
+        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the sequential loader
         std::size_t pos = 0;
         bool no_more_blocks = false;
         std::vector<BlockTask>& window_tasks = tasks[current];

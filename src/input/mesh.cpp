@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <string>
 
-#include "records/console_line.h"
+#include "messages/run_messages.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
-#include "records/input_failure.h"
-#include "records/number_parse.h"
-#include "records/plain_records.h"
+#include "records/file_failure.h"
+#include "parse/number_parse.h"
+#include "records/blank_records.h"
 
 namespace tides {
 
@@ -19,7 +19,7 @@ namespace {
 
 void check_number(const RecordInput& grd, std::int64_t line, std::int32_t number, const char* kind) {
     if (number < 1) {
-        fail_input(grd.name(), line, std::string(kind) + " number " + std::to_string(number) + " is below 1");
+        fail_file(grd.name(), line, std::string(kind) + " number " + std::to_string(number) + " is below 1");
     }
 }
 
@@ -74,20 +74,20 @@ void check_mesh(const RecordInput& grd, const Mesh& mesh, const ElementLines& li
     for (std::int32_t e = 1; e <= mesh.ne; ++e) {
         const std::int64_t line = lines.line[static_cast<std::size_t>(e)];
         if (line == 0) {
-            fail_input(grd.name(), 0,
+            fail_file(grd.name(), 0,
                        "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
                            std::to_string(mesh.ne) + " elements)");
         }
         const std::int32_t nodes[3] = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
         if (nodes[0] == nodes[1] || nodes[0] == nodes[2] || nodes[1] == nodes[2]) {
-            fail_input(grd.name(), line,
+            fail_file(grd.name(), line,
                        "element " + std::to_string(e) + " names node " +
                            std::to_string(nodes[0] == nodes[1] || nodes[0] == nodes[2] ? nodes[0] : nodes[1]) +
                            " twice; its three node numbers must be distinct");
         }
         for (std::int32_t node : nodes) {
             if (mesh.node_slot(node) == 0) {
-                fail_input(grd.name(), line,
+                fail_file(grd.name(), line,
                            "element " + std::to_string(e) + " names node " + std::to_string(node) +
                                ", which no node line defines");
             }
@@ -95,7 +95,7 @@ void check_mesh(const RecordInput& grd, const Mesh& mesh, const ElementLines& li
     }
 }
 
-// A node line and an element line when they are plain records (plain_records.h).
+// A node line and an element line when they are blank-separated records (blank_records.h).
 struct NodeRecord {
     std::int32_t jki;
     float x, y;
@@ -107,7 +107,7 @@ struct ElementRecord {
 bool parse_node_record(std::string_view record, NodeRecord& row) {
     std::size_t pos = 0;
     std::string_view a, b, c;
-    return next_plain_token(record, pos, a) && next_plain_token(record, pos, b) && next_plain_token(record, pos, c) &&
+    return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) && next_blank_token(record, pos, c) &&
            parse_free_integer(a, row.jki) == ParseStatus::ok && parse_free_real(b, row.x) == ParseStatus::ok &&
            parse_free_real(c, row.y) == ParseStatus::ok;
 }
@@ -116,7 +116,7 @@ bool parse_element_record(std::string_view record, ElementRecord& row) {
     std::size_t pos = 0;
     std::string_view t[5];
     for (std::string_view& token : t) {
-        if (!next_plain_token(record, pos, token)) return false;
+        if (!next_blank_token(record, pos, token)) return false;
     }
     std::int32_t nhy = 0;
     return parse_free_integer(t[0], row.jki) == ParseStatus::ok && parse_free_integer(t[1], nhy) == ParseStatus::ok &&
@@ -146,15 +146,16 @@ void read_mesh_counts(RecordInput& grd, Mesh& mesh) {
     mesh.np = counts.integer("count of node lines");
 }
 
-void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads) {
-    append_console_line(console.buffer(), {"READING NODAL COORDINATES......"});
-    append_console_line(console.buffer(), {" "});
+void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const TableReading& reading) {
+    std::string progress;
+    append_progress(progress, reading_nodes_progress);
+    console.append(progress);
     console.flush();
     std::vector<NodeRow> node_rows;
     {
         std::vector<NodeRecord> records;
         const std::int64_t first_line = grd.line() + 1;
-        if (threads > 0 && read_plain_records(grd, mesh.np, records, parse_node_record, threads)) {
+        if (reading.whole() && read_blank_records(grd, mesh.np, records, parse_node_record, reading.threads)) {
             node_rows.reserve(records.size());
             for (std::size_t r = 0; r < records.size(); ++r) {
                 check_number(grd, first_line + static_cast<std::int64_t>(r), records[r].jki, "node");
@@ -174,8 +175,9 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
     build_node_table(node_rows, mesh);
     node_rows = {};
 
-    append_console_line(console.buffer(), {"READING ELEMENT TABLE......"});
-    append_console_line(console.buffer(), {" "});
+    progress.clear();
+    append_progress(progress, reading_elements_progress);
+    console.append(progress);
     console.flush();
     // Exactly ne element lines are read, so elements 1 .. ne can all be defined only when no line
     // names a number above ne; such a line is passed over, and the check below finds the element
@@ -194,7 +196,7 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int thr
     {
         std::vector<ElementRecord> records;
         const std::int64_t first_line = grd.line() + 1;
-        if (threads > 0 && read_plain_records(grd, mesh.ne, records, parse_element_record, threads)) {
+        if (reading.whole() && read_blank_records(grd, mesh.ne, records, parse_element_record, reading.threads)) {
             for (std::size_t r = 0; r < records.size(); ++r) {
                 const ElementRecord& e = records[r];
                 const std::int64_t line = first_line + static_cast<std::int64_t>(r);

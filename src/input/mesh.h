@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "records/blank_records.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
@@ -37,9 +38,8 @@ struct Mesh {
 // The title line and the counts line.
 void read_mesh_counts(RecordInput& grd, Mesh& mesh);
 
-// The node and element tables with their progress lines, then the check of the mesh. With
-// `threads` above 0 a table of plain records is parsed on that many threads; with 0, and for
-// any table that holds another record, it is read record by record.
-void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, int threads);
+// The node and element tables with their progress lines, then the check of the mesh; each table
+// is taken the way `reading` says.
+void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const TableReading& reading);
 
 }  // namespace tides

@@ -3,29 +3,13 @@
 
 #include <algorithm>
 
-#include "records/fixed_format.h"
+#include "messages/run_messages.h"
 #include "records/free_form_reader.h"
-#include "records/number_parse.h"
-#include "records/parallel_for.h"
-#include "records/plain_records.h"
+#include "parse/number_parse.h"
+#include "parallel/parallel_for.h"
+#include "records/blank_records.h"
 
 namespace tides {
-
-namespace {
-const FixedFormat& position_block_layout() {
-    using namespace layout;
-    static const FixedFormat format = record_break() + record_break() +
-                                      text(" OUTPUT WILL BE GENERATED FOR THE POSITION: ") + record_break() +
-                                      blanks(5) + real_fixed(11, 6) + text(" E LONGITUDE , ") + real_fixed(11, 6) +
-                                      text(" N LATITUDE") + record_break() + record_break();
-    return format;
-}
-}  // namespace
-
-void append_position_block(std::string& out, float xout, float yout) {
-    const FieldValue values[] = {xout, yout};
-    write_layout(out, position_block_layout(), values);
-}
 
 namespace {
 
@@ -36,7 +20,7 @@ struct PositionRecord {
 bool parse_position_record(std::string_view record, PositionRecord& row) {
     std::size_t pos = 0;
     std::string_view a, b;
-    return next_plain_token(record, pos, a) && next_plain_token(record, pos, b) &&
+    return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) &&
            parse_free_real(a, row.x) == ParseStatus::ok && parse_free_real(b, row.y) == ParseStatus::ok;
 }
 
@@ -57,16 +41,17 @@ void echo_positions(TextOutput& tides_dia, const PointList& points, int threads)
                 append_position_block(text, points.xout[i], points.yout[i]);
             }
         });
-        for (std::size_t t = 0; t < count; ++t) tides_dia.write_through(texts[t]);
+        for (std::size_t t = 0; t < count; ++t) tides_dia.append(texts[t]);
     }
 }
 
 }  // namespace
 
-void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, int threads) {
+void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, const TableReading& reading) {
     points.nout = FreeFormRead(tides_in).integer("count of positions");
     std::vector<PositionRecord> records;
-    if (threads > 0 && points.nout > 0 && read_plain_records(tides_in, points.nout, records, parse_position_record, threads)) {
+    if (reading.whole() && points.nout > 0 &&
+        read_blank_records(tides_in, points.nout, records, parse_position_record, reading.threads)) {
         points.xout.reserve(records.size() + 1);
         points.yout.reserve(records.size() + 1);
         points.line.reserve(records.size() + 1);
@@ -76,9 +61,10 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
             points.yout.push_back(records[r].y);
             points.line.push_back(first_line + static_cast<std::int64_t>(r));
         }
-        echo_positions(tides_dia, points, threads);
+        echo_positions(tides_dia, points, reading.threads);
         return;
     }
+    std::string block;
     for (std::int32_t i = 1; i <= points.nout; ++i) {
         FreeFormRead read(tides_in);
         float x = read.real([i] { return "longitude of position " + std::to_string(i); });
@@ -86,8 +72,9 @@ void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& po
         points.xout.push_back(x);
         points.yout.push_back(y);
         points.line.push_back(tides_in.line());
-        append_position_block(tides_dia.buffer(), x, y);
-        tides_dia.maybe_flush();
+        block.clear();
+        append_position_block(block, x, y);
+        tides_dia.append(block);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/blank_records.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
@@ -19,11 +20,7 @@ struct PointList {
     std::vector<std::int64_t> line{0};  // by position number: the line of tides.in that ends it
 };
 
-// With `threads` above 0 a list of plain position records is parsed and echoed on that many
-// threads; with 0, or when a record is not plain, it is read and echoed record by record.
-void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, int threads);
-
-// The six records of the position block of one position.
-void append_position_block(std::string& out, float xout, float yout);
+// Read the way `reading` says; a whole table read at once is echoed on its threads too.
+void read_point_list(RecordInput& tides_in, TextOutput& tides_dia, PointList& points, const TableReading& reading);
 
 }  // namespace tides

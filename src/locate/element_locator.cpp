@@ -1,8 +1,6 @@
-// The reference scan and the warning block. The index itself is computed by proximity_index_of
+// The reference scan. The index itself is computed by proximity_index_of
 // in the header, shared with the spatial index.
 #include "locate/element_locator.h"
-
-#include "records/fixed_format.h"
 
 namespace tides {
 
@@ -31,16 +29,5 @@ bool locate_by_scan(const Mesh& mesh, float xo, float yo, ElementChoice& choice)
 }
 
 bool lies_outside(const ElementChoice& choice) { return choice.aemin > outside_threshold; }
-
-void append_warning_block(std::string& out, float aemin) {
-    using namespace layout;
-    static const FixedFormat format =
-        record_break() + record_break() + record_break() + text(" WARNING -  SPECIFIED LOCATION DOES NOT LIE") +
-        text(" WITHIN ANY ELEMENT IN THE DOMAIN.") + record_break() + text(" CHECK THE") +
-        text(" LONGITUDE AND LATITUDE FOR THIS LOCATION") + text(" PROGRAM WILL ESTIMATE NEAREST ELEMENT") +
-        record_break() + text(" THE") + text(" PROXIMITY INDEX FOR THIS LOCATION EQUALS ") + real_exponent(15, 6);
-    const FieldValue values[] = {aemin};
-    write_layout(out, format, values);
-}
 
 }  // namespace tides

@@ -3,7 +3,7 @@
 // absolute doubled areas of the three triangles that the position forms with its edges; it is 0
 // (up to rounding) for a position inside or on the element, whichever way the element is
 // oriented, and grows with the distance from it. A position whose smallest index exceeds 1.0E-5
-// lies outside the mesh and gets a warning block. The plain scan over all elements is the
+// lies outside the mesh and gets a warning block. The reference scan over all elements is the
 // reference that any faster locator must match exactly.
 #pragma once
 
@@ -60,8 +60,5 @@ ProximityIndex proximity_index(const Mesh& mesh, std::int32_t j, float xo, float
 bool locate_by_scan(const Mesh& mesh, float xo, float yo, ElementChoice& choice);
 
 bool lies_outside(const ElementChoice& choice);
-
-// The six records of the warning block for an index aemin.
-void append_warning_block(std::string& out, float aemin);
 
 }  // namespace tides

@@ -3,8 +3,6 @@
 // either orientation. One rounding per operation, in the order written.
 #include "locate/node_order.h"
 
-#include "records/fixed_format.h"
-
 namespace tides {
 
 Weights compute_weights(const Mesh& mesh, const ElementChoice& choice, float xo, float yo) {
@@ -26,15 +24,6 @@ NodeOrder order_nodes(const ElementChoice& choice) {
     if (n2 < n3 && n3 < n1) return {{n2, n3, n1}, {2, 3, 1}};
     if (n3 < n1 && n1 < n2) return {{n3, n1, n2}, {3, 1, 2}};
     return {{n3, n2, n1}, {3, 2, 1}};  // n3 < n2 < n1
-}
-
-void append_element_report(std::string& out, std::int32_t nne, const NodeOrder& order) {
-    using namespace layout;
-    static const FixedFormat format = text(" SPECIFIED LOCATION WAS FOUND IN ELEMENT ") + integer_field(8) +
-                                      record_break() + blanks(5) + text(" WHICH IS MADE UP OF NODES ") +
-                                      repeat(3, integer_field(8)) + record_break() + record_break();
-    const FieldValue values[] = {nne, order.nn[0], order.nn[1], order.nn[2]};
-    write_layout(out, format, values);
 }
 
 }  // namespace tides

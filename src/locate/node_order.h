@@ -28,7 +28,4 @@ Weights compute_weights(const Mesh& mesh, const ElementChoice& choice, float xo,
 // Needs three distinct node numbers, which the mesh reader guarantees.
 NodeOrder order_nodes(const ElementChoice& choice);
 
-// The four records of the element report.
-void append_element_report(std::string& out, std::int32_t nne, const NodeOrder& order);
-
 }  // namespace tides

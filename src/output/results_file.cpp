@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "records/field_render.h"
+#include "render/field_render.h"
 #include "records/fixed_format.h"
-#include "records/parallel_for.h"
+#include "parallel/parallel_for.h"
+#include "records/placed_output.h"
 
 namespace tides {
 
@@ -25,11 +27,11 @@ void write_results_header(TextOutput& tides_out) {
                                        blanks(8) + text("(deg)") +
                                        repeat(2, blanks(9) + text("(m/s)") + blanks(6) + text("(deg)")) +
                                        record_break();
-    std::string& out = tides_out.buffer();
+    std::string out;
     write_layout(out, layout1, {});
     write_layout(out, layout2, {});
     write_layout(out, layout3, {});
-    tides_out.maybe_flush();
+    tides_out.append(out);
 }
 
 char* render_position_prefix(char* out, float xout, float yout) {
@@ -43,19 +45,18 @@ char* render_position_prefix(char* out, float xout, float yout) {
     return out;
 }
 
-char* render_data_line(char* out, const char* prefix, const ResultEntry& entry) {
+char* render_data_line(char* out, const char* prefix, const Harmonic& entry) {
     std::memcpy(out, prefix, data_line_prefix);
     out += data_line_prefix;
-    const float values[6] = {entry.etamp, entry.etpha, entry.utamp, entry.utpha, entry.vtamp, entry.vtpha};
-    for (int q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < quantity_count; ++q) {
         if (q > 0) {
             std::memset(out, ' ', 3);
             out += 3;
         }
-        out = render_exponent(out, values[2 * q], 12, 5);
+        out = render_exponent(out, entry.quantities[q].amp, 12, 5);
         *out++ = ' ';
         *out++ = ' ';
-        out = render_fixed(out, values[2 * q + 1], 8, 3);
+        out = render_fixed(out, entry.quantities[q].pha, 8, 3);
     }
     return out;  // the closing three blanks end the record and are not written
 }
@@ -83,17 +84,17 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
             render_position_prefix(prefixes.data() + i * data_line_prefix, points.xout[i + 1], points.yout[i + 1]);
         }
     });
-    auto render_lines = [&](char* out, std::size_t first, std::size_t n, const ResultEntry* entries, std::size_t k) {
+    auto render_lines = [&](char* out, std::size_t first, std::size_t n, const Harmonic* entries, std::size_t k) {
         for (std::size_t j = 0; j < n; ++j) {
             out = render_data_line(out, prefixes.data() + (first + j) * data_line_prefix, entries[j * nhc + k]);
             *out++ = '\n';
         }
     };
 
-    const std::int64_t base = tides_out.placed_end();
-    if (base < 0) {
+    std::optional<PlacedOutput> placed = PlacedOutput::at_end_of(tides_out);
+    if (!placed) {
         // In order: every entry first, then table after table.
-        std::vector<ResultEntry> entries(nout * nhc);
+        std::vector<Harmonic> entries(nout * nhc);
         parallel_for(batches, threads, [&](std::size_t b) {
             const std::size_t first = b * batch;
             rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(std::min(nout, first + batch) - first),
@@ -101,12 +102,12 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
         });
         std::string text;
         for (std::size_t k = 0; k < nhc; ++k) {
-            tides_out.write_through(headings[k]);
+            tides_out.append(headings[k]);
             for (std::size_t first = 0; first < nout; first += batch) {
                 const std::size_t n = std::min(nout, first + batch) - first;
                 text.resize(n * line);
                 render_lines(text.data(), first, n, entries.data() + first * nhc, k);
-                tides_out.write_through(text);
+                tides_out.append(text);
             }
         }
         return;
@@ -114,18 +115,18 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
 
     // Table k starts with its heading at table_start[k]; line i (from 0) follows at i lines on.
     std::vector<std::int64_t> table_start(nhc + 1);
-    table_start[0] = base;
+    table_start[0] = placed->start();
     for (std::size_t k = 0; k < nhc; ++k) {
         table_start[k + 1] = table_start[k] + static_cast<std::int64_t>(headings[k].size() + nout * line);
     }
     for (std::size_t k = 0; k < nhc; ++k) {
-        if (int error = tides_out.write_at(table_start[k], headings[k]); error != 0) tides_out.fail_with(error);
+        if (int error = placed->write_at(table_start[k], headings[k]); error != 0) placed->fail_with(error);
     }
     // Each batch is rendered and written by the thread that takes it; the first failed batch
     // in order is the one reported.
     std::vector<int> errors(batches, 0);
     parallel_for(batches, threads, [&](std::size_t b) {
-        thread_local std::vector<ResultEntry> entries;
+        thread_local std::vector<Harmonic> entries;
         thread_local std::string text;
         const std::size_t first = b * batch;
         const std::size_t n = std::min(nout, first + batch) - first;
@@ -134,13 +135,13 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
         text.resize(n * line);
         for (std::size_t k = 0; k < nhc && errors[b] == 0; ++k) {
             render_lines(text.data(), first, n, entries.data(), k);
-            errors[b] = tides_out.write_at(table_start[k] + static_cast<std::int64_t>(headings[k].size() + first * line), text);
+            errors[b] = placed->write_at(table_start[k] + static_cast<std::int64_t>(headings[k].size() + first * line), text);
         }
     });
     for (int error : errors) {
-        if (error != 0) tides_out.fail_with(error);
+        if (error != 0) placed->fail_with(error);
     }
-    tides_out.end_at(table_start[nhc]);
+    placed->end_at(table_start[nhc]);
 }
 
 }  // namespace tides

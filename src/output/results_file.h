@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "harmonics/result_table.h"
 #include "input/constituent_database.h"
+#include "input/harmonic.h"
 #include "input/point_list.h"
 #include "records/text_output.h"
 
@@ -18,7 +18,7 @@ void write_results_header(TextOutput& tides_out);
 
 // Fills out[j nhc + k - 1] with the entry of constituent k (1 .. nhc) at position first + j, for
 // j = 0 .. count - 1.
-using ResultRows = std::function<void(std::int32_t first, std::int32_t count, ResultEntry* out)>;
+using ResultRows = std::function<void(std::int32_t first, std::int32_t count, Harmonic* out)>;
 
 // Tables for constituents 1 .. nhc (none when nhc is below 1). Every line has the same length,
 // so in a regular file each line's place is known: the lines of all constituents are rendered
@@ -32,6 +32,6 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
 inline constexpr std::size_t data_line_prefix = 27;
 inline constexpr std::size_t data_line_length = 99;
 char* render_position_prefix(char* out, float xout, float yout);
-char* render_data_line(char* out, const char* prefix, const ResultEntry& entry);
+char* render_data_line(char* out, const char* prefix, const Harmonic& entry);
 
 }  // namespace tides

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "records/field_render.h"
-#include "records/input_failure.h"
-#include "records/number_parse.h"
+#include "render/field_render.h"
+#include "records/file_failure.h"
+#include "parse/number_parse.h"
 
 namespace tides {
 
@@ -140,7 +140,7 @@ void read_layout(RecordInput& in, const FixedFormat& format, std::string_view wh
     std::string_view record;
     auto next_record = [&] {
         if (!in.next(record)) {
-            fail_input(in.name(), in.line() + 1,
+            fail_file(in.name(), in.line() + 1,
                        "expected " + std::string(what) + ", found the end of the file");
         }
     };
@@ -179,7 +179,7 @@ void read_layout(RecordInput& in, const FixedFormat& format, std::string_view wh
                                           std::to_string(column) + " of " + std::string(what) + ", found " +
                                           quoted(field);
                     if (status == ParseStatus::out_of_range) message += " (beyond the range of a 32-bit real)";
-                    fail_input(in.name(), in.line(), message);
+                    fail_file(in.name(), in.line(), message);
                 }
                 values.emplace_back(value);
                 break;

@@ -2,7 +2,7 @@
 // the RecordInput is advanced only when the current record is used up.
 #include "records/free_form_reader.h"
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
@@ -56,7 +56,7 @@ FreeFormRead::Scan FreeFormRead::scan_token(std::string_view& token) {
 }
 
 void FreeFormRead::take_empty_record(const std::string& what) {
-    if (!in_.next(record_)) fail_input(in_.name(), in_.line() + 1, "expected " + what + ", found the end of the file");
+    if (!in_.next(record_)) fail_file(in_.name(), in_.line() + 1, "expected " + what + ", found the end of the file");
     have_record_ = true;
     pos_ = record_.size();
 }
@@ -64,9 +64,9 @@ void FreeFormRead::take_empty_record(const std::string& what) {
 void FreeFormRead::fail_scan(std::string_view kind, const std::string& what, Scan scan) {
     std::string expected = "expected " + std::string(kind) + " (" + what + "), found ";
     if (scan == Scan::end_of_file) {
-        fail_input(in_.name(), in_.line() + 1, expected + "the end of the file");
+        fail_file(in_.name(), in_.line() + 1, expected + "the end of the file");
     }
-    fail_input(in_.name(), in_.line(), expected + "an empty value between commas");
+    fail_file(in_.name(), in_.line(), expected + "an empty value between commas");
 }
 
 void FreeFormRead::fail_value(std::string_view kind, const std::string& what, std::string_view token,
@@ -76,7 +76,7 @@ void FreeFormRead::fail_value(std::string_view kind, const std::string& what, st
         message += kind == "an integer" ? " (beyond the range of a 32-bit integer)"
                                         : " (beyond the range of a 32-bit real)";
     }
-    fail_input(in_.name(), in_.line(), message);
+    fail_file(in_.name(), in_.line(), message);
 }
 
 }  // namespace tides

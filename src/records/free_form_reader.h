@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/number_parse.h"
+#include "parse/number_parse.h"
 #include "records/record_input.h"
 
 namespace tides {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
@@ -21,7 +21,7 @@ void RecordInput::open(std::string name) {
     name_ = std::move(name);
     file_ = std::fopen(name_.c_str(), "rb");
     if (file_ == nullptr) {
-        fail_input(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
+        fail_file(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
     }
     if (buffer_.empty()) buffer_.resize(initial_buffer);
     data_ = buffer_.data();
@@ -54,7 +54,7 @@ bool RecordInput::fill() {
     std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     if (got == 0) {
         if (std::ferror(file_)) {
-            fail_input(name_, line_ + 1, std::string("cannot be read: ") + std::strerror(errno));
+            fail_file(name_, line_ + 1, std::string("cannot be read: ") + std::strerror(errno));
         }
         at_eof_ = true;
         return false;

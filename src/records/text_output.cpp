@@ -1,20 +1,17 @@
 // Buffered text output over stdio.
 #include "records/text_output.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
 TextOutput TextOutput::create(std::string name) {
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (file == nullptr) {
-        fail_input(name, 0, std::string("cannot be opened for writing: ") + std::strerror(errno));
+        fail_file(name, 0, std::string("cannot be opened for writing: ") + std::strerror(errno));
     }
     return TextOutput(std::move(name), file, true);
 }
@@ -39,9 +36,13 @@ TextOutput::~TextOutput() {
     if (owned_ && file_ != nullptr) std::fclose(file_);
 }
 
-void TextOutput::write(std::string_view records) {
+void TextOutput::append(std::string_view records) {
+    if (records.size() >= large_piece) {
+        write_through(records);
+        return;
+    }
     buffer_ += records;
-    maybe_flush();
+    if (buffer_.size() >= large_piece) flush();
 }
 
 void TextOutput::write_through(std::string_view records) {
@@ -53,34 +54,6 @@ void TextOutput::write_through(std::string_view records) {
         }
     }
     buffer_.clear();
-}
-
-std::int64_t TextOutput::placed_end() {
-    flush();
-    if (file_ == nullptr || failed_) return -1;
-    struct stat status;
-    if (::fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    const off_t end = ::ftello(file_);
-    return end < 0 ? -1 : static_cast<std::int64_t>(end);
-}
-
-int TextOutput::write_at(std::int64_t offset, std::string_view bytes) const {
-    if (failed_) return 0;
-    const int fd = fileno(file_);
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        offset += written;
-    }
-    return 0;
-}
-
-void TextOutput::end_at(std::int64_t end) {
-    if (failed_) return;
-    if (::fseeko(file_, static_cast<off_t>(end), SEEK_SET) != 0) fail();
 }
 
 void TextOutput::flush() {
@@ -105,7 +78,7 @@ void TextOutput::close() {
 
 void TextOutput::fail_with(int error) {
     failed_ = true;
-    fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(error));
+    fail_file(name_, 0, std::string("cannot be written: ") + std::strerror(error));
 }
 
 }  // namespace tides

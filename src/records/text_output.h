@@ -1,7 +1,9 @@
-// One output text file, or the console: records are collected in a string and handed to stdio
-// in large pieces. A write, flush or close that fails (a full disk, a closed stream) is an input
-// failure naming the file, so that a run never reports success over lost output; it is reported
-// once, and the output takes nothing more.
+// One output text file, or the console, written from its start in one way: records are
+// appended. Small pieces are collected and handed to stdio in large ones; a large piece goes to
+// stdio at once, after what was collected. A write, flush or close that fails (a full disk, a
+// closed stream) is a FileFailure naming the output, so that a run never reports success over
+// lost output; it is reported once, and the output takes nothing more. Writing at known places
+// of a regular file, for the results tables, is the separate PlacedOutput (placed_output.h).
 #pragma once
 
 #include <cerrno>
@@ -22,30 +24,19 @@ public:
     TextOutput& operator=(TextOutput&&) = delete;
     ~TextOutput();
 
-    // The buffer that writers append records to; flushed when it grows large and at close.
-    std::string& buffer() { return buffer_; }
-    void write(std::string_view records);
-    // The buffer, then `records` handed to the file directly: for large pieces.
-    void write_through(std::string_view records);
-    void maybe_flush() {  // after appending to buffer(): keeps the buffer small
-        if (buffer_.size() >= (1u << 16)) flush();
-    }
-    void flush();   // hands the buffer to the file; an input failure if that fails
-    // After a flush: the end of what was written, when the output is a regular file that takes
-    // pieces at given places (write_at); -1 for any other kind.
-    std::int64_t placed_end();
-    // Writes `bytes` at `offset` of a regular file and returns 0, or the error number; it may be
-    // called from several threads at once, and the caller reports an error with fail_with.
-    // end_at then moves the stream to `end`.
-    int write_at(std::int64_t offset, std::string_view bytes) const;
-    [[noreturn]] void fail_with(int error);
-    void end_at(std::int64_t end);
-    void close();   // flush, then close the file (the console stays open)
-    bool failed() const { return failed_; }
+    // Appends records, each ended by '\n'.
+    void append(std::string_view records);
+    void flush();  // hands what was collected to the file now
+    void close();  // flush, then close the file (the console stays open)
     const std::string& name() const { return name_; }
 
 private:
+    friend class PlacedOutput;
+    static constexpr std::size_t large_piece = std::size_t{1} << 16;
+
     TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
+    void write_through(std::string_view records);  // what was collected, then `records`
+    [[noreturn]] void fail_with(int error);
     [[noreturn]] void fail() { fail_with(errno); }
 
     std::string name_;

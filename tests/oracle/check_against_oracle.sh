@@ -7,7 +7,7 @@
 # missing node block, missing input files); databases changed as database_variants.py does;
 # and the hand-made cases of edge_cases.py.
 # CHECK_SEEDS overrides the seeds of the small cases (default 1 to 20). With CHECK_AGAINST set
-# to an executable, that executable stands in for the Python model (the plain design of the tool
+# to an executable, that executable stands in for the Python model (the reference design of the tool
 # against its fast design).
 #
 # usage: check_against_oracle.sh TOOL_BINARY [WORKDIR]

@@ -1,5 +1,5 @@
 // The reference renderings of Iw, Fw.d, Ew.d and Aw that the fast renderers of
-// records/field_render.h are checked against. Each goes through std::to_chars with a precision,
+// render/field_render.h are checked against. Each goes through std::to_chars with a precision,
 // which gives the exact binary value of the float rounded to nearest with ties to even, and
 // builds the field in a std::string: slow, but short enough to be checked by eye.
 #pragma once

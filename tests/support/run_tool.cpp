@@ -60,10 +60,10 @@ std::string shell_quoted(const std::string& text) {
 
 }  // namespace
 
-RunResult run_tool(const ScratchDir& dir, const std::vector<std::string>& args) {
+RunResult run_tool(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& binary) {
     const fs::path out = dir.path().parent_path() / "stdout";
     const fs::path err = dir.path().parent_path() / "stderr";
-    std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(TIDES_BINARY);
+    std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(binary);
     for (const std::string& arg : args) command += " " + shell_quoted(arg);
     command += " </dev/null >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
     int raw = std::system(command.c_str());

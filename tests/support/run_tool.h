@@ -30,8 +30,13 @@ struct RunResult {
     std::string err;  // standard error
 };
 
-// Runs the tool with `dir` as the working directory and `args` as its arguments.
-RunResult run_tool(const ScratchDir& dir, const std::vector<std::string>& args = {});
+// The two executables: the tool and the reference design.
+inline const std::string tool_binaries[] = {TIDES_BINARY, TIDES_REFERENCE_BINARY};
+
+// Runs `binary` (the tool unless said) with `dir` as the working directory and `args` as its
+// arguments.
+RunResult run_tool(const ScratchDir& dir, const std::vector<std::string>& args = {},
+                   const std::string& binary = TIDES_BINARY);
 
 std::string read_file(const std::filesystem::path& path);
 

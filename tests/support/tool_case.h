@@ -1,4 +1,4 @@
-// One end-to-end case run through one of the two executables (the tool and its plain reference
+// One end-to-end case run through one of the two executables (the tool and its reference
 // design): the entries of a fresh scratch directory (files, directories, FIFOs fed by a writer,
 // unreadable files, symbolic links), how standard output is connected, and everything the run
 // left: exit status, standard output and error, the three output files, peak memory. Two
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/run_tool.h"
 
 namespace tides_test {
 
-inline const std::string tool_binaries[] = {TIDES_BINARY, TIDES_REFERENCE_BINARY};
 
 enum class Make { file, absent, directory, fifo, unreadable, symlink };
 

@@ -2,11 +2,11 @@
 // whatever it holds: a byte that does not print (a NUL, a carriage return, an escape sequence, a
 // byte that is no part of a valid UTF-8 character, a byte-order mark) is written as an escape,
 // and a long text is cut at a character boundary.
-#include "records/input_failure.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
-void fail_input(std::string_view file, std::int64_t line, std::string_view message) {
+void fail_file(std::string_view file, std::int64_t line, std::string_view message) {
     std::string text(file);
     if (line > 0) {
         text += ':';
@@ -14,7 +14,7 @@ void fail_input(std::string_view file, std::int64_t line, std::string_view messa
     }
     text += ": ";
     text += message;
-    throw InputFailure(text);
+    throw FileFailure(text);
 }
 
 namespace {

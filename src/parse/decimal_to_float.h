@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "records/number_parse.h"
+#include "parse/parse_status.h"
 
 namespace tides {
 

@@ -9,12 +9,12 @@
 //    has at most 113 significant digits, so keeping 200 and standing in for the dropped tail with
 //    one non-zero digit leaves the value on the same side of every boundary.
 // Magnitudes outside 10^-46..10^39 are settled first, which bounds every exponent used later.
-#include "records/decimal_to_float.h"
+#include "parse/decimal_to_float.h"
 
 #include <bit>
 #include <charconv>
 
-#include "records/power_of_ten.h"
+#include "parse/power_of_ten.h"
 
 namespace tides {
 

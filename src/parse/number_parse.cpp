@@ -4,13 +4,13 @@
 // a time where eight are there (digit_run.h), else one by one; fixed fields, rare and full of
 // blanks, one by one. Counts and exponents are 64-bit; an exponent saturates at 10^17, far beyond
 // any magnitude that a text that fits in memory could bring back into the float range.
-#include "records/number_parse.h"
+#include "parse/number_parse.h"
 
 #include <cstring>
 #include <limits>
 
-#include "records/decimal_to_float.h"
-#include "records/digit_run.h"
+#include "parse/decimal_to_float.h"
+#include "parse/digit_run.h"
 
 namespace tides {
 

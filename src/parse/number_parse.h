@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tides {
+#include "parse/parse_status.h"
 
-enum class ParseStatus { ok, bad_form, out_of_range };
+namespace tides {
 
 // An optional sign and decimal digits.
 ParseStatus parse_free_integer(std::string_view token, std::int32_t& value);

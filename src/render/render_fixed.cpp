@@ -4,9 +4,9 @@
 // < 2^61 leaves room for the remainder test; for e >= 0 the value is an integer and n is a
 // product. Fields wider than 19 columns or with more than 11 decimals go to std::to_chars.
 // F11.6 and F8.3, which the tool writes millions of, have their own compiled shapes.
-#include "records/field_render.h"
+#include "render/field_render.h"
 
-#include "records/render_support.h"
+#include "render/render_support.h"
 
 namespace tides {
 

@@ -1,7 +1,7 @@
 // Builds free-form console lines.
-#include "records/console_line.h"
+#include "messages/console_line.h"
 
-#include "records/field_render.h"
+#include "render/field_render.h"
 
 namespace tides {
 

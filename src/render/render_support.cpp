@@ -3,7 +3,7 @@
 // wide fields, many digits). std::to_chars with a precision gives the exact binary value
 // rounded to nearest with ties to even; it writes into the field itself, so a rendering that
 // does not fit shows up as a conversion that runs out of room.
-#include "records/render_support.h"
+#include "render/render_support.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,11 +7,11 @@
 // std::to_chars. E12.5 and E15.6, which the tool writes millions of, have their own compiled
 // shapes, and the values from about 10^-12 to 10^5 take a 64-bit path without a branch on their
 // digits.
-#include "records/field_render.h"
+#include "render/field_render.h"
 
 #include <array>
 
-#include "records/render_support.h"
+#include "render/render_support.h"
 
 namespace tides {
 

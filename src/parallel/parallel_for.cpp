@@ -1,7 +1,7 @@
 // Tasks are handed out one at a time from a shared counter, so uneven tasks balance themselves.
 // Every task runs even after one has failed, and the failure of the lowest-numbered task is the
 // one rethrown, so that which failure is reported never depends on timing.
-#include "records/parallel_for.h"
+#include "parallel/parallel_for.h"
 
 #include <sched.h>
 

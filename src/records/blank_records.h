@@ -1,7 +1,7 @@
 // Tables of records read as one free-form read each (node lines, element lines, positions),
-// parsed in parallel when every record of the table is plain: it holds its values separated by
-// blanks and tabs (plain_tokens.h). The caller parses a record into a row and says whether it
-// was plain; when one was not, nothing is consumed and the caller reads the table record by
+// parsed in parallel when every record of the table is blank-separated: it holds its values separated by
+// blanks and tabs (blank_tokens.h). The caller parses a record into a row and says whether it
+// was blank-separated; when one was not, nothing is consumed and the caller reads the table record by
 // record with the free-form reader, which then reports what is wrong exactly where it is.
 #pragma once
 
@@ -12,16 +12,29 @@
 #include <string_view>
 #include <vector>
 
-#include "records/parallel_for.h"
-#include "records/plain_tokens.h"
+#include "parallel/parallel_for.h"
+#include "parse/blank_tokens.h"
 #include "records/record_input.h"
 
 namespace tides {
 
+// How a reader takes a table of one-read records: one free-form read after another, or first
+// as a whole table of blank-separated records parsed on `threads` threads, falling back to the
+// reads one by one at the first record that is not. Both give the same values and the same
+// failures; a design chooses one.
+struct TableReading {
+    enum class Way { record_by_record, whole_table } way;
+    int threads;  // for a whole table, at least 1
+
+    static TableReading record_by_record() { return {Way::record_by_record, 1}; }
+    static TableReading whole_table(int threads) { return {Way::whole_table, threads}; }
+    bool whole() const { return way == Way::whole_table; }
+};
+
 // Parses the next `count` records into rows[0 .. count) with parse(record, row) -> bool and
-// consumes them when every one was plain; otherwise consumes nothing and returns false.
+// consumes them when every one was blank-separated; otherwise consumes nothing and returns false.
 template <class Row, class Parse>
-bool read_plain_records(RecordInput& in, std::int64_t count, std::vector<Row>& rows, Parse parse, int threads) {
+bool read_blank_records(RecordInput& in, std::int64_t count, std::vector<Row>& rows, Parse parse, int threads) {
     rows.clear();
     if (count <= 0) return true;
     std::string_view text;
@@ -36,19 +49,19 @@ bool read_plain_records(RecordInput& in, std::int64_t count, std::vector<Row>& r
     starts.push_back(text.size());
     rows.resize(static_cast<std::size_t>(count));
     constexpr std::size_t chunk = 4096;
-    std::atomic<bool> plain{true};
+    std::atomic<bool> blank_separated{true};
     parallel_for((rows.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
         for (std::size_t r = c * chunk; r < std::min(rows.size(), (c + 1) * chunk); ++r) {
             std::string_view record = text.substr(starts[r], starts[r + 1] - starts[r]);
             if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
             if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
             if (!parse(record, rows[r])) {
-                plain = false;
+                blank_separated = false;
                 return;
             }
         }
     });
-    if (!plain) return false;
+    if (!blank_separated) return false;
     in.consume(count, text.size());
     return true;
 }

@@ -3,9 +3,9 @@
 // Negative values, negative zero included, keep their minus sign even when they round to zero.
 // Values that are not finite are written "Infinity", "-Infinity" or "NaN" when that fits the
 // field, else "Inf" or "-Inf", else asterisks.
-#include "records/field_render.h"
+#include "render/field_render.h"
 
-#include "records/render_support.h"
+#include "render/render_support.h"
 
 namespace tides {
 
