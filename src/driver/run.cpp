@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/designs.h"
+#include "driver/output_aliases.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
 #include "records/console_line.h"
@@ -218,6 +219,10 @@ void report(const InputFailure& failure) { std::fprintf(stderr, "%s\n", failure.
 
 int run_tool(Design design) {
     occupy_standard_descriptors();
+    if (const auto alias = find_output_alias()) {
+        std::fprintf(stderr, "%s\n", alias->c_str());
+        return 1;
+    }
     Outputs outputs;
     int status = 0;
     try {

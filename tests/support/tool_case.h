@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +18,13 @@ namespace tides_test {
 
 inline const std::string tool_binaries[] = {TIDES_BINARY, TIDES_REFERENCE_BINARY};
 
-enum class Make { file, absent, directory, fifo, unreadable, symlink };
+enum class Make { file, absent, directory, fifo, unreadable, symlink, hard_link };
 
 struct Entry {
     std::string name;
     Make make = Make::file;
     std::string content;  // the file's bytes, what the FIFO's writer writes, or the link's target
+                          // (for a hard link, an entry made before it)
 };
 
 struct CaseSetup {
@@ -43,6 +45,7 @@ struct CaseOutcome {
     std::optional<std::string> tides_out;  // absent when no regular file of that name is left
     std::optional<std::string> tides_dia;
     std::optional<std::string> diag_out;
+    std::map<std::string, std::string> inputs;  // tides.in, coastdata.grd, coastdata.tdb where regular
     long max_rss_kb = 0;
 };
 
