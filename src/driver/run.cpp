@@ -26,6 +26,7 @@
 #include "records/console_line.h"
 #include "records/fixed_format.h"
 #include "records/input_failure.h"
+#include "records/interruption.h"
 #include "records/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
@@ -218,6 +219,7 @@ void report(const InputFailure& failure) { std::fprintf(stderr, "%s\n", failure.
 }  // namespace
 
 int run_tool(Design design) {
+    install_interruption_handlers();
     occupy_standard_descriptors();
     if (const auto alias = find_output_alias()) {
         std::fprintf(stderr, "%s\n", alias->c_str());
@@ -234,11 +236,7 @@ int run_tool(Design design) {
     } catch (const NodeError&) {
         status = 1;
     } catch (const InputFailure& failure) {
-        try {
-            outputs.console.flush();  // the console lines before the diagnostic
-        } catch (const InputFailure& console_failure) {
-            report(console_failure);
-        }
+        outputs.console.flush();  // the console lines before the diagnostic
         report(failure);
         status = 1;
     } catch (const std::bad_alloc&) {
@@ -255,10 +253,9 @@ int run_tool(Design design) {
             status = 1;
         }
     }
-    try {
-        outputs.console.flush();
-    } catch (const InputFailure& failure) {
-        report(failure);
+    outputs.console.flush();
+    if (!outputs.console.lost().empty()) {
+        std::fprintf(stderr, "%s\n", outputs.console.lost().c_str());
         status = 1;
     }
     return status;

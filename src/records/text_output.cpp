@@ -19,13 +19,19 @@ TextOutput TextOutput::create(std::string name) {
     return TextOutput(std::move(name), file, true);
 }
 
-TextOutput TextOutput::console() { return TextOutput("standard output", stdout, false); }
+TextOutput TextOutput::console() {
+    TextOutput console("standard output", stdout, false);
+    console.keeps_going_ = true;
+    return console;
+}
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : name_(std::move(other.name_)),
       file_(other.file_),
       owned_(other.owned_),
       failed_(other.failed_),
+      keeps_going_(other.keeps_going_),
+      lost_(std::move(other.lost_)),
       buffer_(std::move(other.buffer_)) {
     other.file_ = nullptr;
     other.owned_ = false;
@@ -50,6 +56,7 @@ void TextOutput::write_through(std::string_view records) {
         if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
             buffer_.clear();
             fail();
+            return;
         }
     }
     buffer_.clear();
@@ -103,9 +110,20 @@ void TextOutput::close() {
     }
 }
 
+std::string TextOutput::failure_line(int error) const {
+    return name_ + ": cannot be written: " + std::strerror(error);
+}
+
+void TextOutput::fail() {
+    const int error = errno;
+    if (!keeps_going_) fail_with(error);
+    failed_ = true;
+    lost_ = failure_line(error);
+}
+
 void TextOutput::fail_with(int error) {
     failed_ = true;
-    fail_input(name_, 0, std::string("cannot be written: ") + std::strerror(error));
+    throw InputFailure(failure_line(error));
 }
 
 }  // namespace tides

@@ -1,7 +1,8 @@
 // One output text file, or the console: records are collected in a string and handed to stdio
-// in large pieces. A write, flush or close that fails (a full disk, a closed stream) is an input
-// failure naming the file, so that a run never reports success over lost output; it is reported
-// once, and the output takes nothing more.
+// in large pieces. A write, flush or close of a file that fails (a full disk, a closed stream) is
+// an input failure naming the file, so that a run never reports success over lost output; it is
+// reported once, and the output takes nothing more. The console only keeps its failure (lost()),
+// since the files are what the run is for: a closed pipe or a full log must not cost them.
 #pragma once
 
 #include <cerrno>
@@ -42,16 +43,21 @@ public:
     void end_at(std::int64_t end);
     void close();   // flush, then close the file (the console stays open)
     bool failed() const { return failed_; }
+    // The console's failure line ("standard output: cannot be written: Broken pipe"), or "".
+    const std::string& lost() const { return lost_; }
     const std::string& name() const { return name_; }
 
 private:
     TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
-    [[noreturn]] void fail() { fail_with(errno); }
+    void fail();  // with errno; returns only for the console
+    std::string failure_line(int error) const;
 
     std::string name_;
     std::FILE* file_;
     bool owned_;
     bool failed_ = false;
+    bool keeps_going_ = false;  // the console: a failure is kept, not thrown
+    std::string lost_;
     std::string buffer_;
 };
 
