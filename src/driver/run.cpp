@@ -42,6 +42,7 @@ std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& p
     constexpr std::size_t chunk = 1024;
     parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
         for (std::size_t i = c * chunk; i < std::min(choices.size(), (c + 1) * chunk); ++i) {
+            stop_if_interrupted();  // the plain scan of a large mesh runs long without writing
             locator.locate(points.xout[i + 1], points.yout[i + 1], choices[i]);
         }
     });
@@ -216,16 +217,8 @@ void occupy_standard_descriptors() {
 
 void report(const InputFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
-}  // namespace
-
-int run_tool(Design design) {
-    install_interruption_handlers();
-    occupy_standard_descriptors();
-    if (const auto alias = find_output_alias()) {
-        std::fprintf(stderr, "%s\n", alias->c_str());
-        return 1;
-    }
-    Outputs outputs;
+// The run and the closing of every output; an interruption goes through to the caller.
+int run_and_close(Design design, Outputs& outputs) {
     int status = 0;
     try {
         if (design == Design::fast) {
@@ -259,6 +252,29 @@ int run_tool(Design design) {
         status = 1;
     }
     return status;
+}
+
+}  // namespace
+
+int run_tool(Design design) {
+    install_interruption_handlers();
+    occupy_standard_descriptors();
+    if (const auto alias = find_output_alias()) {
+        std::fprintf(stderr, "%s\n", alias->c_str());
+        return 1;
+    }
+    Outputs outputs;
+    try {
+        return run_and_close(design, outputs);
+    } catch (const Interrupted& stop) {
+        // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
+        outputs.console.buffer().clear();
+        for (std::optional<TextOutput>* output : {&outputs.tides_out, &outputs.tides_dia, &outputs.diag_out}) {
+            if (output->has_value()) (*output)->buffer().clear();
+        }
+        std::fprintf(stderr, "%s\n", interruption_line(stop.signal).c_str());
+        return 128 + stop.signal;
+    }
 }
 
 }  // namespace tides

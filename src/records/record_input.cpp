@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "records/input_failure.h"
+#include "records/interruption.h"
 
 namespace tides {
 
@@ -41,6 +42,7 @@ void RecordInput::close() {
 
 bool RecordInput::fill() {
     if (at_eof_ || file_ == nullptr) return false;
+    stop_if_interrupted();
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;

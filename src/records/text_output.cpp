@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "records/input_failure.h"
+#include "records/interruption.h"
 
 namespace tides {
 
@@ -51,6 +52,7 @@ void TextOutput::write(std::string_view records) {
 }
 
 void TextOutput::write_through(std::string_view records) {
+    stop_if_interrupted();
     if (file_ == nullptr || failed_) return;
     for (std::string_view piece : {std::string_view(buffer_), records}) {
         if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
@@ -75,6 +77,7 @@ int TextOutput::write_at(std::int64_t offset, std::string_view bytes) const {
     if (failed_) return 0;
     const int fd = fileno(file_);
     while (!bytes.empty()) {
+        if (interruption_signal() != 0) return EINTR;  // the caller's fail_with stops the run
         const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return errno;
@@ -91,6 +94,7 @@ void TextOutput::end_at(std::int64_t end) {
 }
 
 void TextOutput::flush() {
+    stop_if_interrupted();
     if (file_ == nullptr || failed_) {
         buffer_.clear();
         return;
@@ -116,12 +120,14 @@ std::string TextOutput::failure_line(int error) const {
 
 void TextOutput::fail() {
     const int error = errno;
+    stop_if_interrupted();  // a write cut short by a signal
     if (!keeps_going_) fail_with(error);
     failed_ = true;
     lost_ = failure_line(error);
 }
 
 void TextOutput::fail_with(int error) {
+    stop_if_interrupted();
     failed_ = true;
     throw InputFailure(failure_line(error));
 }
