@@ -29,7 +29,8 @@ constexpr std::string_view usage_text =
     "  -h, --help  print this text and exit\n"
     "  --version   print the version and exit\n"
     "\n"
-    "Exit status: 0 normal end, 1 input or output failure or node error, 2 bad argument.\n"
+    "Exit status: 0 normal end, 1 input or output failure or node error, 2 bad argument,\n"
+    "128 + N stopped by signal N.\n"
     "Manual: man tides_coastdata\n";
 
 constexpr std::string_view version_line = "tides_coastdata " TIDES_VERSION "\n";
