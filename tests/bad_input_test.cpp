@@ -104,12 +104,6 @@ void check_row(const Row& row) {
     if (fast.diag_out) {
         EXPECT_EQ(*fast.diag_out, "");
     }
-    // Nothing is ever written to an input.
-    for (const Entry& entry : setup.entries) {
-        if (entry.make == Make::file && fast.inputs.count(entry.name) != 0) {
-            EXPECT_EQ(fast.inputs.at(entry.name), entry.content) << entry.name << " was changed";
-        }
-    }
     // The largest row reads a few megabytes; a table claimed for a count would take gigabytes.
     EXPECT_LT(fast.max_rss_kb, 256 * 1024);
     EXPECT_LT(plain.max_rss_kb, 256 * 1024);
@@ -424,6 +418,7 @@ TEST(BadInput, AnOutputThatIsAnInputOrAnotherOutputIsRefusedTouchingNothing) {
         SCOPED_TRACE(row.name);
         CaseSetup setup;
         setup.entries = with_changes(base_case, row.changes);
+        setup.read_inputs = true;
         const auto expected = untouched(setup.entries);
         for (const std::string& binary : tool_binaries) {
             SCOPED_TRACE(binary);

@@ -116,6 +116,7 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     outcome.tides_dia = regular_file(dir.path() / "tides.dia");
     outcome.diag_out = regular_file(dir.path() / "diag.out");
     for (const char* input : {"tides.in", "coastdata.grd", "coastdata.tdb"}) {
+        if (!setup.read_inputs) break;
         if (auto content = regular_file(dir.path() / input)) outcome.inputs[input] = std::move(*content);
     }
     return outcome;

@@ -34,6 +34,7 @@ struct CaseSetup {
     bool unprivileged = false;   // as nobody when the tests run as root
     bool read_only_dir = false;  // the directory cannot be written (an unprivileged case only)
     std::int64_t file_size_limit = -1;
+    bool read_inputs = false;    // fill CaseOutcome::inputs
 };
 
 struct CaseOutcome {
