@@ -1,5 +1,6 @@
 # Entry points: `make demo` runs the tool on the bundled example, `make test` runs every test,
 # `make install PREFIX=...` installs the tool and its manual page (DESTDIR is honoured too).
+# Only `make test` and `make test-sanitize` need GoogleTest.
 # `make test-sanitize` runs them again with AddressSanitizer and UndefinedBehaviorSanitizer and
 # replays the fuzz corpus, `make fuzz` runs every fuzz target for FUZZ_SECONDS (needs clang).
 BUILD ?= build
@@ -34,7 +35,10 @@ demo: build
 	@echo "  /usr/bin/python3 tools/plot_run.py $(DEMO_DIR)    # writes $(DEMO_DIR)/tides.png"
 	@echo "  options: -c NAME|NUMBER (constituent), -q elevation|east|north, -o FILE"
 
-test: build
+# The tests are asked for here, so a missing GoogleTest is an error, not a suite left out.
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTIDES_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 install: build
@@ -43,7 +47,7 @@ install: build
 # The suite and the corpus replay (fuzz/corpus, through the fuzz targets built over a replay
 # driver) in a build of their own with the sanitizers.
 test-sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDES_BUILD_FUZZ=ON \
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDES_BUILD_TESTS=ON -DTIDES_BUILD_FUZZ=ON \
 	      -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)

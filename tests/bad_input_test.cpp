@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -357,6 +358,9 @@ std::vector<Row> rows() {
          position_block("   0.250000", "   0.750000") + element_report("       2", "       1       3********"),
          mesh_progress + element_report("       2", "       1       3********")},
         // However many digits: 0.25 written as 25, ten million zeros and e-10000002.
+        // A link whose target does not exist yet is no alias: the output is created through it.
+        {"tides.out a link to a file not yet there", {made("tides.out", Make::symlink, "earlier.out")}, "",
+         Stage::complete},
         {"0.25 written with ten million zeros", {in("1\n0.75 25" + std::string(10000000, '0') + "e-10000002\n")}, "",
          Stage::complete},
     };
@@ -364,6 +368,73 @@ std::vector<Row> rows() {
 
 TEST(BadInput, EveryRowFailsCleanlyAndBothDesignsAgree) {
     for (const Row& row : rows()) check_row(row);
+}
+
+// Outputs that are the same file as an input or as another output, by a symbolic or a hard link:
+// refused before any file is opened, so every name holds afterwards what it held before.
+struct AliasRow {
+    std::string name;
+    std::vector<Entry> changes;
+    std::string err;
+};
+
+// What each of the six names holds when nothing was touched: its own content, or that of the
+// entry it links to (links here lead to entries of the same directory).
+std::map<std::string, std::optional<std::string>> untouched(const std::vector<Entry>& entries) {
+    std::map<std::string, std::optional<std::string>> files;
+    for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb", "tides.out", "tides.dia", "diag.out"}) {
+        files[name] = std::nullopt;
+    }
+    for (const Entry& entry : entries) {
+        if (entry.make == Make::file) files[entry.name] = entry.content;
+        if (entry.make == Make::symlink || entry.make == Make::hard_link) files[entry.name] = files.at(entry.content);
+    }
+    return files;
+}
+
+TEST(BadInput, AnOutputThatIsAnInputOrAnotherOutputIsRefusedTouchingNothing) {
+    const std::string refused = "; no file was read or written\n";
+    const Entry earlier_out{"tides.out", Make::file, "tables of an earlier run\n"};
+    const Entry earlier_dia{"tides.dia", Make::file, "log of an earlier run\n"};
+    const std::vector<AliasRow> rows = {
+        {"tides.out a symbolic link to coastdata.tdb", {made("tides.out", Make::symlink, "coastdata.tdb")},
+         "tides.out: is the same file as coastdata.tdb" + refused},
+        {"tides.dia a hard link to tides.in", {made("tides.dia", Make::hard_link, "tides.in")},
+         "tides.dia: is the same file as tides.in" + refused},
+        {"diag.out a symbolic link to tides.in", {made("diag.out", Make::symlink, "tides.in")},
+         "diag.out: is the same file as tides.in" + refused},
+        {"diag.out a hard link to coastdata.grd", {made("diag.out", Make::hard_link, "coastdata.grd")},
+         "diag.out: is the same file as coastdata.grd" + refused},
+        {"tides.dia a hard link to tides.out", {earlier_out, made("tides.dia", Make::hard_link, "tides.out")},
+         "tides.dia: is the same file as tides.out" + refused},
+        {"diag.out a symbolic link to tides.dia", {earlier_dia, made("diag.out", Make::symlink, "tides.dia")},
+         "diag.out: is the same file as tides.dia" + refused},
+        // The first pair found is named: an output against the inputs before the other outputs.
+        {"tides.dia a link to tides.out, which is a link to tides.in",
+         {made("tides.out", Make::symlink, "tides.in"), made("tides.dia", Make::symlink, "tides.out")},
+         "tides.out: is the same file as tides.in" + refused},
+    };
+    for (const AliasRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CaseSetup setup;
+        setup.entries = with_changes(base_case, row.changes);
+        setup.read_inputs = true;
+        const auto expected = untouched(setup.entries);
+        for (const std::string& binary : tool_binaries) {
+            SCOPED_TRACE(binary);
+            const CaseOutcome run = run_case(binary, setup);
+            ASSERT_FALSE(run.timed_out);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.tides_out, expected.at("tides.out"));
+            EXPECT_EQ(run.tides_dia, expected.at("tides.dia"));
+            EXPECT_EQ(run.diag_out, expected.at("diag.out"));
+            for (const char* input : {"tides.in", "coastdata.grd", "coastdata.tdb"}) {
+                EXPECT_EQ(run.inputs.at(input), expected.at(input)) << input;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// End-to-end runs of the built tool with arguments: --help and --version answer on standard
+// End-to-end runs of the built tool with arguments: -h, --help and --version answer on standard
 // output, anything else is refused with status 2 and the usage text on standard error, and none
 // of them reads or writes a file; without arguments the run goes on as always.
 #include <gtest/gtest.h>
@@ -47,6 +47,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
     };
     const Case cases[] = {
         {"--help", usage_text()},
+        {"-h", usage_text()},
         {"--version", "tides_coastdata " TIDES_VERSION "\n"},
     };
     for (const Case& c : cases) {
@@ -65,7 +66,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
     EXPECT_EQ(usage.rfind("Usage: tides_coastdata\n", 0), 0u) << usage;
-    for (const char* mention : {"--help", "--version", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
+    for (const char* mention : {"-h", "--help", "--version", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
                                 "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
     }
@@ -79,7 +80,9 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
     };
     const Case cases[] = {
         {{"--hlep"}, "\"--hlep\""},
-        {{"-h"}, "\"-h\""},
+        {{"-H"}, "\"-H\""},
+        {{"-help"}, "\"-help\""},
+        {{"-h", "--help"}, "\"--help\""},
         {{""}, "\"\""},
         {{"tides.in"}, "\"tides.in\""},
         {{"--help", "--version"}, "\"--version\""},

@@ -61,6 +61,13 @@ std::vector<Row> rows() {
     CaseSetup stdout_full = changed({});
     stdout_full.stdout_mode = StdoutMode::to_path;
     stdout_full.stdout_path = "/dev/full";
+    CaseSetup stdout_broken = changed({});
+    stdout_broken.stdout_mode = StdoutMode::broken_pipe;
+    CaseSetup stdout_broken_many = changed({many_positions});
+    stdout_broken_many.stdout_mode = StdoutMode::broken_pipe;
+    CaseSetup stdout_broken_bad = changed({{"coastdata.grd", Make::file, edited(square_mesh, "4 0.0 1.0", "4 0.0 1x")}});
+    stdout_broken_bad.stdout_mode = StdoutMode::broken_pipe;
+    const std::string many_results = results_header + constituent_heading("M2") + repeated(data_line_of_base, many);
     CaseSetup stdout_closed = changed({});
     stdout_closed.stdout_mode = StdoutMode::closed;
     // Standard output a regular file that takes the progress lines and nothing more, so only the
@@ -83,7 +90,12 @@ std::vector<Row> rows() {
          results_of_base, {}},
         {"diag.out on /dev/full takes nothing and loses nothing", changed({to_full("diag.out")}), 0, "", complete_out,
          results_of_base, full_dia},
-        {"standard output on /dev/full", stdout_full, 1, no_space("standard output"), "", results_header, block_of_base},
+        // A lost console costs no file: the run goes on and reports the loss once, at its end.
+        {"standard output on /dev/full", stdout_full, 1, no_space("standard output"), "", results_of_base, full_dia},
+        {"standard output a pipe that nobody reads", stdout_broken, 1,
+         "standard output: cannot be written: Broken pipe\n", "", results_of_base, full_dia},
+        {"standard output a pipe that nobody reads, many positions", stdout_broken_many, 1,
+         "standard output: cannot be written: Broken pipe\n", "", many_results, many_blocks + many_reports},
         {"standard output fails on its last bytes only", stdout_last, 1,
          "standard output: cannot be written: File too large\n", mesh_progress, {}, {}},
         // Outputs that pass their buffer: a write during the run fails.
@@ -97,7 +109,11 @@ std::vector<Row> rows() {
         {"tides.dia on /dev/full after the node error", changed({to_full("tides.dia"), node_error}), 1,
          no_space("tides.dia"), stopped_out + node_error_lines, results_header, {}},
         {"standard output closed", stdout_closed, 1, "standard output: cannot be written: Bad file descriptor\n", "",
-         results_header, block_of_base},
+         results_of_base, full_dia},
+        {"standard output a pipe that nobody reads, then an input failure", stdout_broken_bad, 1,
+         "coastdata.grd:6: expected a real number (latitude of node 4), found \"1x\"\n"
+         "standard output: cannot be written: Broken pipe\n",
+         "", results_header, block_of_base},
         // Outputs that cannot be created.
         {"tides.out is a directory", changed({{"tides.out", Make::directory, ""}}), 1,
          "tides.out: cannot be opened for writing: Is a directory\n", "", {}, {}},

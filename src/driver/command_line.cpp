@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view usage_text =
     "Usage: tides_coastdata\n"
-    "       tides_coastdata --help | --version\n"
+    "       tides_coastdata -h | --help | --version\n"
     "\n"
     "Gives tidal harmonic constants (elevation, east and north velocity amplitude and\n"
     "phase of every constituent) at the positions listed in tides.in, interpolated on\n"
@@ -26,10 +26,11 @@ constexpr std::string_view usage_text =
     "those three files and writes tides.out (the tables), tides.dia (the diagnostic\n"
     "log) and an empty diag.out, replacing the files of an earlier run.\n"
     "\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
+    "  -h, --help  print this text and exit\n"
+    "  --version   print the version and exit\n"
     "\n"
-    "Exit status: 0 normal end, 1 input or output failure or node error, 2 bad argument.\n"
+    "Exit status: 0 normal end, 1 input or output failure or node error, 2 bad argument,\n"
+    "128 + N stopped by signal N.\n"
     "Manual: man tides_coastdata\n";
 
 constexpr std::string_view version_line = "tides_coastdata " TIDES_VERSION "\n";
@@ -50,7 +51,7 @@ int print_requested(std::string_view text) {
 int refuse(std::string_view argument, bool too_many) {
     std::string message = "tides_coastdata: ";
     if (too_many) {
-        message += "--help and --version take no further argument, found \"";
+        message += "-h, --help and --version take no further argument, found \"";
     } else {
         message += "unknown argument \"";
     }
@@ -66,9 +67,10 @@ int refuse(std::string_view argument, bool too_many) {
 std::optional<int> handle_command_line(int argc, const char* const* argv) {
     if (argc <= 1) return std::nullopt;
     const std::string_view first = argv[1];
-    if (first != "--help" && first != "--version") return refuse(first, false);
+    const bool help = first == "--help" || first == "-h";
+    if (!help && first != "--version") return refuse(first, false);
     if (argc > 2) return refuse(argv[2], true);
-    return print_requested(first == "--help" ? usage_text : version_line);
+    return print_requested(help ? usage_text : version_line);
 }
 
 }  // namespace tides

@@ -14,6 +14,7 @@
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
 #include "parallel/parallel_for.h"
+#include "records/interruption.h"
 
 namespace tides {
 
@@ -24,6 +25,7 @@ std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& p
     constexpr std::size_t chunk = 1024;
     parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
         for (std::size_t i = c * chunk; i < std::min(choices.size(), (c + 1) * chunk); ++i) {
+            stop_if_interrupted();  // the reference scan of a large mesh runs long without writing
             locator.locate(points.xout[i + 1], points.yout[i + 1], choices[i]);
         }
     });

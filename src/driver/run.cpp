@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "driver/designs.h"
+#include "driver/output_aliases.h"
 #include "driver/positions.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
 #include "messages/run_messages.h"
 #include "records/file_failure.h"
+#include "records/interruption.h"
 #include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
@@ -195,11 +197,8 @@ void occupy_standard_descriptors() {
 
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
-}  // namespace
-
-int run_tool(Design design) {
-    occupy_standard_descriptors();
-    Outputs outputs;
+// The run and the closing of every output; an interruption goes through to the caller.
+int run_and_close(Design design, Outputs& outputs) {
     int status = 0;
     try {
         if (design == Design::fast) {
@@ -210,11 +209,7 @@ int run_tool(Design design) {
     } catch (const NodeError&) {
         status = 1;
     } catch (const FileFailure& failure) {
-        try {
-            outputs.console.flush();  // the console lines before the diagnostic
-        } catch (const FileFailure& console_failure) {
-            report(console_failure);
-        }
+        outputs.console.flush();  // the console lines before the diagnostic
         report(failure);
         status = 1;
     } catch (const std::bad_alloc&) {
@@ -231,13 +226,35 @@ int run_tool(Design design) {
             status = 1;
         }
     }
-    try {
-        outputs.console.flush();
-    } catch (const FileFailure& failure) {
-        report(failure);
+    outputs.console.flush();
+    if (!outputs.console.lost().empty()) {
+        std::fprintf(stderr, "%s\n", outputs.console.lost().c_str());
         status = 1;
     }
     return status;
+}
+
+}  // namespace
+
+int run_tool(Design design) {
+    install_interruption_handlers();
+    occupy_standard_descriptors();
+    if (const auto alias = find_output_alias()) {
+        std::fprintf(stderr, "%s\n", alias->c_str());
+        return 1;
+    }
+    Outputs outputs;
+    try {
+        return run_and_close(design, outputs);
+    } catch (const Interrupted& stop) {
+        // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
+        outputs.console.discard();
+        for (std::optional<TextOutput>* output : {&outputs.tides_out, &outputs.tides_dia, &outputs.diag_out}) {
+            if (output->has_value()) (*output)->discard();
+        }
+        std::fprintf(stderr, "%s\n", interruption_line(stop.signal).c_str());
+        return 128 + stop.signal;
+    }
 }
 
 }  // namespace tides

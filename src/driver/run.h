@@ -13,8 +13,9 @@ namespace tides {
 // index, reads the database once and shares the work out over the usable cores.
 enum class Design { fast, reference };
 
-// Returns the exit status: 0 after a normal run; 1 after the node error or an input failure,
-// whose diagnostic line has gone to standard error.
+// Returns the exit status: 0 after a normal run; 1 after the node error, an input or output
+// failure, or an output that is the same file as an input or another output, whose diagnostic
+// line has gone to standard error; 128 + the signal number after SIGINT, SIGTERM or SIGHUP.
 int run_tool(Design design);
 
 }  // namespace tides

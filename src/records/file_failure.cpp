@@ -4,9 +4,13 @@
 // and a long text is cut at a character boundary.
 #include "records/file_failure.h"
 
+#include "records/interruption.h"
+
 namespace tides {
 
 void fail_file(std::string_view file, std::int64_t line, std::string_view message) {
+    // A read or an open that a signal cut short, or any failure after one, is the interruption.
+    stop_if_interrupted();
     std::string text(file);
     if (line > 0) {
         text += ':';

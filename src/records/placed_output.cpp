@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "records/interruption.h"
+
 namespace tides {
 
 std::optional<PlacedOutput> PlacedOutput::at_end_of(TextOutput& output) {
@@ -22,6 +24,7 @@ std::optional<PlacedOutput> PlacedOutput::at_end_of(TextOutput& output) {
 
 int PlacedOutput::write_at(std::int64_t offset, std::string_view bytes) const {
     while (!bytes.empty()) {
+        if (interruption_signal() != 0) return EINTR;  // the caller's fail_with stops the run
         const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return errno;

@@ -2,10 +2,14 @@
 // is found with memchr and handed out without copying.
 #include "records/record_input.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "records/file_failure.h"
+#include "records/interruption.h"
 
 namespace tides {
 
@@ -23,8 +27,14 @@ void RecordInput::open(std::string name) {
     if (file_ == nullptr) {
         fail_file(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
     }
-    if (buffer_.empty()) buffer_.resize(initial_buffer);
-    data_ = buffer_.data();
+    struct stat status;
+    file_size_ = ::fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
+    if (!buffer_) {
+        buffer_.reset(static_cast<char*>(std::malloc(initial_buffer)));
+        if (!buffer_) throw std::bad_alloc();
+        capacity_ = initial_buffer;
+    }
+    data_ = buffer_.get();
     begin_ = end_ = 0;
     dropped_ = 0;
     at_eof_ = false;
@@ -41,17 +51,16 @@ void RecordInput::close() {
 
 bool RecordInput::fill() {
     if (at_eof_ || file_ == nullptr) return false;
+    stop_if_interrupted();
+    char* const bytes = buffer_.get();
     if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(bytes, bytes + begin_, end_ - begin_);
         end_ -= begin_;
         dropped_ += static_cast<std::int64_t>(begin_);
         begin_ = 0;
     }
-    if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2);
-        data_ = buffer_.data();
-    }
-    std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (end_ == capacity_) grow();
+    std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
     if (got == 0) {
         if (std::ferror(file_)) {
             fail_file(name_, line_ + 1, std::string("cannot be read: ") + std::strerror(errno));
@@ -61,6 +70,22 @@ bool RecordInput::fill() {
     }
     end_ += got;
     return true;
+}
+
+void RecordInput::grow() {
+    std::size_t wanted = capacity_ + capacity_ / 2;
+    if (file_size_ >= 0) {
+        // The rest of the file, and a little room to meet its end (or what was appended since).
+        const std::int64_t left = file_size_ - dropped_ - static_cast<std::int64_t>(end_);
+        constexpr std::size_t room = 1 << 16;
+        if (left >= 0 && static_cast<std::size_t>(left) < wanted - end_ - room) wanted = end_ + static_cast<std::size_t>(left) + room;
+    }
+    char* grown = static_cast<char*>(std::realloc(buffer_.get(), wanted));
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)buffer_.release();
+    buffer_.reset(grown);
+    capacity_ = wanted;
+    data_ = grown;
 }
 
 bool RecordInput::next(std::string_view& record) {

@@ -3,14 +3,19 @@
 // ends, whose line numbers continue from those before it). A record is handed out as a view
 // into the buffer, valid until the next call; a carriage return just before the line end is
 // dropped, so files written on Windows read the same. The file buffer is kept across
-// reopenings, so reading a file anew costs no allocation.
+// reopenings, so reading a file anew costs no allocation. A record longer than the buffer grows
+// it in steps of half its size, never past what the rest of a regular file can hold, through
+// realloc, which neither clears the new bytes nor (for the large blocks the C library maps on
+// their own) copies the old ones: a record of n bytes costs at most about 1.5 n bytes of memory,
+// about n when it is the last one of the file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tides {
 
@@ -45,13 +50,22 @@ public:
     // Bytes of the input consumed by the records handed out so far.
     std::int64_t offset() const { return dropped_ + static_cast<std::int64_t>(begin_); }
     const std::string& name() const { return name_; }
+    // Bytes the file buffer holds room for.
+    std::size_t buffer_capacity() const { return capacity_; }
 
 private:
     bool fill();  // reads more bytes; false at the end of the file
+    void grow();  // more room at the end of a full buffer
+
+    struct Release {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
 
     std::string name_;
     std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
+    std::unique_ptr<char, Release> buffer_;
+    std::size_t capacity_ = 0;
+    std::int64_t file_size_ = -1;  // of a regular file, at its opening; -1 for any other kind
     const char* data_ = nullptr;  // buffer_ for a file, the caller's text otherwise
     std::size_t begin_ = 0;       // first unread byte
     std::size_t end_ = 0;         // one past the last byte available

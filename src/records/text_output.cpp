@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "records/file_failure.h"
+#include "records/interruption.h"
 
 namespace tides {
 
@@ -16,13 +17,19 @@ TextOutput TextOutput::create(std::string name) {
     return TextOutput(std::move(name), file, true);
 }
 
-TextOutput TextOutput::console() { return TextOutput("standard output", stdout, false); }
+TextOutput TextOutput::console() {
+    TextOutput console("standard output", stdout, false);
+    console.keeps_going_ = true;
+    return console;
+}
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : name_(std::move(other.name_)),
       file_(other.file_),
       owned_(other.owned_),
       failed_(other.failed_),
+      keeps_going_(other.keeps_going_),
+      lost_(std::move(other.lost_)),
       buffer_(std::move(other.buffer_)) {
     other.file_ = nullptr;
     other.owned_ = false;
@@ -46,17 +53,20 @@ void TextOutput::append(std::string_view records) {
 }
 
 void TextOutput::write_through(std::string_view records) {
+    stop_if_interrupted();
     if (file_ == nullptr || failed_) return;
     for (std::string_view piece : {std::string_view(buffer_), records}) {
         if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
             buffer_.clear();
             fail();
+            return;
         }
     }
     buffer_.clear();
 }
 
 void TextOutput::flush() {
+    stop_if_interrupted();
     if (file_ == nullptr || failed_) {
         buffer_.clear();
         return;
@@ -74,6 +84,18 @@ void TextOutput::close() {
         file_ = nullptr;
         if (status != 0 && !failed_) fail();
     }
+}
+
+std::string TextOutput::failure_line(int error) const {
+    return name_ + ": cannot be written: " + std::strerror(error);
+}
+
+void TextOutput::fail() {
+    const int error = errno;
+    stop_if_interrupted();  // a write cut short by a signal
+    if (!keeps_going_) fail_with(error);
+    failed_ = true;
+    lost_ = failure_line(error);
 }
 
 void TextOutput::fail_with(int error) {

@@ -2,7 +2,8 @@
 // appended. Small pieces are collected and handed to stdio in large ones; a large piece goes to
 // stdio at once, after what was collected. A write, flush or close that fails (a full disk, a
 // closed stream) is a FileFailure naming the output, so that a run never reports success over
-// lost output; it is reported once, and the output takes nothing more. Writing at known places
+// lost output; it is reported once, and the output takes nothing more. The console only keeps its failure
+// (lost()), since the files are what the run is for: a closed pipe must not cost them. Writing at known places
 // of a regular file, for the results tables, is the separate PlacedOutput (placed_output.h).
 #pragma once
 
@@ -28,6 +29,10 @@ public:
     void append(std::string_view records);
     void flush();  // hands what was collected to the file now
     void close();  // flush, then close the file (the console stays open)
+    void discard() { buffer_.clear(); }  // drops what was collected: a stopped run writes no more
+    bool failed() const { return failed_; }
+    // The console's failure line ("standard output: cannot be written: Broken pipe"), or "".
+    const std::string& lost() const { return lost_; }
     const std::string& name() const { return name_; }
 
 private:
@@ -37,12 +42,15 @@ private:
     TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
     void write_through(std::string_view records);  // what was collected, then `records`
     [[noreturn]] void fail_with(int error);
-    [[noreturn]] void fail() { fail_with(errno); }
+    void fail();  // with errno; returns only for the console, which keeps its failure
+    std::string failure_line(int error) const;
 
     std::string name_;
     std::FILE* file_;
     bool owned_;
     bool failed_ = false;
+    bool keeps_going_ = false;  // the console: a failure is kept, not thrown
+    std::string lost_;
     std::string buffer_;
 };
 

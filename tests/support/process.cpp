@@ -55,7 +55,7 @@ bool nobody_ids(Ids& ids) {
 
 // In the child: descriptors, user, limits, then exec. Only async-signal-safe calls.
 [[noreturn]] void exec_child(const ProcessOptions& options, const char* dir, int out_write, int err_write,
-                             const Ids* ids, char* const* environment) {
+                             int unread_pipe, const Ids* ids, char* const* environment) {
     int null_in = ::open("/dev/null", O_RDONLY);
     if (null_in < 0 || ::dup2(null_in, 0) < 0) child_fail();
     if (options.stdout_mode == StdoutMode::capture) {
@@ -63,6 +63,9 @@ bool nobody_ids(Ids& ids) {
     } else if (options.stdout_mode == StdoutMode::to_path) {
         int fd = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd < 0 || ::dup2(fd, 1) < 0) child_fail();
+    } else if (options.stdout_mode == StdoutMode::broken_pipe) {
+        if (::dup2(unread_pipe, 1) < 0) child_fail();
+        ::signal(SIGPIPE, SIG_DFL);
     } else {
         ::close(1);
     }
@@ -132,10 +135,17 @@ ProcessResult run_process(const ProcessOptions& options) {
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    // Its reading end is closed before the fork, so no process can ever read it.
+    int unread_pipe[2] = {-1, -1};
+    if (options.stdout_mode == StdoutMode::broken_pipe) {
+        if (::pipe2(unread_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        ::close(unread_pipe[0]);
+    }
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) exec_child(options, dir.c_str(), out_pipe[1], err_pipe[1], options.as_nobody ? &ids : nullptr,
-                               environment.data());
+    if (child == 0) exec_child(options, dir.c_str(), out_pipe[1], err_pipe[1], unread_pipe[1],
+                               options.as_nobody ? &ids : nullptr, environment.data());
+    if (unread_pipe[1] >= 0) ::close(unread_pipe[1]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
 

@@ -1,5 +1,5 @@
 // Runs a built executable as a child process under conditions a shell line cannot set up
-// portably: standard output captured, closed or sent to a given path, a user who is not root,
+// portably: standard output captured, closed, sent to a given path or to a pipe nobody reads, a user who is not root,
 // a cap on file sizes (writes past it fail with "File too large" instead of killing the child),
 // a cap on address space, and a deadline after which the child is killed, so that a run that
 // hangs fails its test instead of stopping the suite. Also a FIFO whose writer is a child that
@@ -14,7 +14,9 @@
 
 namespace tides_test {
 
-enum class StdoutMode { capture, closed, to_path };
+// broken_pipe: a pipe whose reading end is closed before the child starts, with SIGPIPE at its
+// default action in the child, as after `tool | head -c 0`.
+enum class StdoutMode { capture, closed, to_path, broken_pipe };
 
 struct ProcessOptions {
     std::string binary;

@@ -80,6 +80,9 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
             case Make::symlink:
                 fs::create_symlink(entry.content, path);
                 break;
+            case Make::hard_link:
+                fs::create_hard_link(dir.path() / entry.content, path);
+                break;
         }
     }
     if (drop_to_nobody) {
@@ -112,6 +115,10 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     outcome.tides_out = regular_file(dir.path() / "tides.out");
     outcome.tides_dia = regular_file(dir.path() / "tides.dia");
     outcome.diag_out = regular_file(dir.path() / "diag.out");
+    for (const char* input : {"tides.in", "coastdata.grd", "coastdata.tdb"}) {
+        if (!setup.read_inputs) break;
+        if (auto content = regular_file(dir.path() / input)) outcome.inputs[input] = std::move(*content);
+    }
     return outcome;
 }
 

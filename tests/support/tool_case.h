@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +18,13 @@
 namespace tides_test {
 
 
-enum class Make { file, absent, directory, fifo, unreadable, symlink };
+enum class Make { file, absent, directory, fifo, unreadable, symlink, hard_link };
 
 struct Entry {
     std::string name;
     Make make = Make::file;
     std::string content;  // the file's bytes, what the FIFO's writer writes, or the link's target
+                          // (for a hard link, an entry made before it)
 };
 
 struct CaseSetup {
@@ -32,6 +34,7 @@ struct CaseSetup {
     bool unprivileged = false;   // as nobody when the tests run as root
     bool read_only_dir = false;  // the directory cannot be written (an unprivileged case only)
     std::int64_t file_size_limit = -1;
+    bool read_inputs = false;    // fill CaseOutcome::inputs
 };
 
 struct CaseOutcome {
@@ -43,6 +46,7 @@ struct CaseOutcome {
     std::optional<std::string> tides_out;  // absent when no regular file of that name is left
     std::optional<std::string> tides_dia;
     std::optional<std::string> diag_out;
+    std::map<std::string, std::string> inputs;  // tides.in, coastdata.grd, coastdata.tdb where regular
     long max_rss_kb = 0;
 };
 
