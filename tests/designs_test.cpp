@@ -6,6 +6,7 @@
 // exponents, and positions inside, on edges, outside and far away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,23 @@ struct Outcome {
     NodeError node_error{0, 0};
 };
 
+bool same_float(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool same_harmonic(const Harmonic& a, const Harmonic& b) {
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        if (!same_float(a.quantities[q].amp, b.quantities[q].amp) || !same_float(a.quantities[q].pha, b.quantities[q].pha)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void expect_same_choice(const ElementChoice& a, const ElementChoice& b, std::size_t at) {
+    EXPECT_TRUE(a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 && same_float(a.area, b.area) &&
+                same_float(a.aemin, b.aemin))
+        << "choice of position " << at + 1 << ": element " << a.nne << " / " << b.nne;
+}
+
 // Runs one design's steps in `dir`, whose files name coastdata.tdb as the run does.
 template <class Design>
 Outcome run_design(const ScratchDir& dir) {
@@ -54,8 +72,16 @@ Outcome run_design(const ScratchDir& dir) {
         read_mesh_counts(grd, mesh);
         read_mesh_tables(grd, sink, mesh, Design::table_reading());
         const typename Design::Locator locator(mesh);
-        outcome.choices = locate_all(locator, points, Design::threads());
-        typename Design::Database database(mesh, outcome.choices, Design::threads());
+        // Small tasks, so that the fixtures cross their edges.
+        const LocatedPositions located = locate_all(locator, points, Design::threads(), 3);
+        for (std::size_t at = 0; at < located.nne.size(); ++at) {
+            // What the run keeps of a choice gives back the locator's choice, bit for bit.
+            ElementChoice direct;
+            locator.locate(points.xout[at + 1], points.yout[at + 1], direct);
+            outcome.choices.push_back(choice_of(mesh, located, at));
+            expect_same_choice(direct, outcome.choices.back(), at);
+        }
+        typename Design::Database database(mesh, located.nne, Design::threads());
         HarmonicsDatabase& seam = database;
         for (std::int32_t i = 1; i <= points.nout && !outcome.node_error_at; ++i) {
             const ElementChoice& choice = outcome.choices[static_cast<std::size_t>(i - 1)];
@@ -70,8 +96,22 @@ Outcome run_design(const ScratchDir& dir) {
         if (!outcome.node_error_at) {
             outcome.nhc = seam.constituents().nhc;
             for (std::int32_t k = 1; k <= outcome.nhc; ++k) outcome.names.push_back(seam.constituents().name[k]);
-            outcome.rows.resize(static_cast<std::size_t>(points.nout) * static_cast<std::size_t>(outcome.nhc));
-            seam.rows(1, points.nout, outcome.rows.data());
+            std::vector<ElementChoice> choices;
+            position_results(mesh, located, seam, 1, points.nout, choices, outcome.rows);
+            // One constituent at a time, over ranges that cut the positions anywhere, gives the
+            // same bits as all constituents at once.
+            std::vector<Harmonic> one(static_cast<std::size_t>(points.nout));
+            for (std::int32_t k = 1; k <= outcome.nhc; ++k) {
+                for (std::int32_t first = 1; first <= points.nout; first += 5) {
+                    const std::int32_t count = std::min(5, points.nout - first + 1);
+                    seam.constituent_rows(k, first, count, one.data() + first - 1);
+                }
+                for (std::int32_t i = 1; i <= points.nout; ++i) {
+                    const Harmonic& all = outcome.rows[static_cast<std::size_t>((i - 1) * outcome.nhc + k - 1)];
+                    EXPECT_TRUE(same_harmonic(one[static_cast<std::size_t>(i - 1)], all))
+                        << "constituent " << k << " of position " << i;
+                }
+            }
         }
         sink.close();
     }
@@ -79,16 +119,9 @@ Outcome run_design(const ScratchDir& dir) {
     return outcome;
 }
 
-bool same_float(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
 void expect_same(const Outcome& fast, const Outcome& reference) {
     ASSERT_EQ(fast.choices.size(), reference.choices.size());
-    for (std::size_t i = 0; i < fast.choices.size(); ++i) {
-        const ElementChoice &a = fast.choices[i], &b = reference.choices[i];
-        EXPECT_TRUE(a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 && same_float(a.area, b.area) &&
-                    same_float(a.aemin, b.aemin))
-            << "choice of position " << i + 1 << ": element " << a.nne << " / " << b.nne;
-    }
+    for (std::size_t i = 0; i < fast.choices.size(); ++i) expect_same_choice(fast.choices[i], reference.choices[i], i);
     EXPECT_EQ(fast.node_error_at, reference.node_error_at);
     EXPECT_EQ(fast.node_error.sought, reference.node_error.sought);
     EXPECT_EQ(fast.node_error.found, reference.node_error.found);

@@ -1,14 +1,18 @@
 // What the run does with its positions, apart from the messages: every position located first
-// (in parallel where the design has threads: the locator has no effect but its choice), then each
-// given its weights and its node order, which its database load takes. A caller that wants the
-// results as numbers (the element choices, then the harmonics through HarmonicsDatabase::rows)
-// takes the same steps.
+// (in parallel where the design has threads: the locator has no effect but its choice), keeping
+// of each choice only the element and its proximity index, then each given its weights and its
+// node order, which its database load takes. The rest of a choice follows from the mesh: the
+// nodes are the element's, and the doubled area is the one expression that every locator rates
+// an element by (proximity_index_of), whose area part does not depend on the position, so the
+// rebuilt choice has the bits the locator gave. A caller that wants the results as numbers takes
+// them from position_results, a range of positions at a time.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
+#include "harmonics/harmonics_database.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
 #include "locate/element_locator.h"
@@ -18,18 +22,44 @@
 
 namespace tides {
 
-// Element choices of all positions; nne stays 0 for a position that no element can serve.
+// By position (from 0): the element chosen (0 for a position that no element can serve) and its
+// proximity index (1.0E25 for such a position).
+struct LocatedPositions {
+    std::vector<std::int32_t> nne;
+    std::vector<float> aemin;
+};
+
+// The element choice of every position, `chunk` positions to a task.
 template <class Locator>
-std::vector<ElementChoice> locate_all(const Locator& locator, const PointList& points, int threads) {
-    std::vector<ElementChoice> choices(static_cast<std::size_t>(std::max(points.nout, 0)));
-    constexpr std::size_t chunk = 1024;
-    parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
-        for (std::size_t i = c * chunk; i < std::min(choices.size(), (c + 1) * chunk); ++i) {
+LocatedPositions locate_all(const Locator& locator, const PointList& points, int threads, std::size_t chunk = 1024) {
+    const std::size_t nout = static_cast<std::size_t>(std::max(points.nout, 0));
+    LocatedPositions located{std::vector<std::int32_t>(nout), std::vector<float>(nout)};
+    chunk = std::max<std::size_t>(chunk, 1);
+    parallel_for((nout + chunk - 1) / chunk, threads, [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(nout, (c + 1) * chunk); ++i) {
             stop_if_interrupted();  // the reference scan of a large mesh runs long without writing
-            locator.locate(points.xout[i + 1], points.yout[i + 1], choices[i]);
+            ElementChoice choice;
+            locator.locate(points.xout[i + 1], points.yout[i + 1], choice);
+            located.nne[i] = choice.nne;
+            located.aemin[i] = choice.aemin;
         }
     });
-    return choices;
+    return located;
+}
+
+// The whole choice of position `at` (from 0), as the locator gave it.
+inline ElementChoice choice_of(const Mesh& mesh, const LocatedPositions& located, std::size_t at) {
+    ElementChoice choice;
+    choice.nne = located.nne[at];
+    choice.aemin = located.aemin[at];
+    if (choice.nne != 0) {
+        choice.n1 = mesh.nm1[choice.nne];
+        choice.n2 = mesh.nm2[choice.nne];
+        choice.n3 = mesh.nm3[choice.nne];
+        choice.area = doubled_area_of(mesh.x[choice.n1], mesh.y[choice.n1], mesh.x[choice.n2], mesh.y[choice.n2],
+                                      mesh.x[choice.n3], mesh.y[choice.n3]);
+    }
+    return choice;
 }
 
 struct PositionPlan {
@@ -43,6 +73,19 @@ inline PositionPlan plan_position(const Mesh& mesh, const ElementChoice& choice,
     // The locator works on node slots; their order is the order of the node numbers.
     for (std::int32_t& node : plan.order.nn) node = mesh.node_number(node);
     return plan;
+}
+
+// The results of positions first .. first + count - 1 (from 1), all loaded, in position order:
+// their element choices, and their harmonics by position then constituent (the bits that the
+// tables of tides.out render). The harmonics are computed anew from what the database keeps of
+// each position; no table of all results is held anywhere.
+inline void position_results(const Mesh& mesh, const LocatedPositions& located, const HarmonicsDatabase& database,
+                             std::int32_t first, std::int32_t count, std::vector<ElementChoice>& choices,
+                             std::vector<Harmonic>& harmonics) {
+    choices.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t j = 0; j < count; ++j) choices[static_cast<std::size_t>(j)] = choice_of(mesh, located, static_cast<std::size_t>(first + j - 1));
+    harmonics.resize(choices.size() * static_cast<std::size_t>(std::max(database.constituents().nhc, 0)));
+    database.rows(first, count, harmonics.data());
 }
 
 }  // namespace tides

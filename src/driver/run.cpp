@@ -1,7 +1,10 @@
 // The run in its fixed order, with one seam for the two designs: a locator and a database
 // reader. All positions are located first (in parallel in the fast design: the locator has no
 // effect but its choice), then every position's warning, element report and load follow in list
-// order, exactly as in a run that locates each position at its turn. Whatever was written before
+// order, exactly as in a run that locates each position at its turn; then the tables, a
+// constituent at a time. Per position the run keeps the position, its element and proximity
+// index, and what the database keeps to combine its harmonics (three rows and three weights);
+// everything else is made and dropped a batch at a time. Whatever was written before
 // a failure stays: every output is closed and checked on every path, and a failed output is
 // reported with exit status 1.
 #include "driver/run.h"
@@ -72,16 +75,17 @@ struct Outputs {
 // rendered in parallel and written once the batch is loaded; a failure inside a batch first
 // writes the blocks up to the failing position, so the outputs are those of a run that handles
 // one position after the other.
-void process_positions(const Mesh& mesh, const PointList& points, const std::vector<ElementChoice>& choices,
-                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, int threads) {
+void process_positions(const Mesh& mesh, const PointList& points, const LocatedPositions& located,
+                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, int threads,
+                       std::size_t batch_size) {
     struct Batch {
         std::string text;
         std::vector<std::size_t> warning_end;  // by position in the batch: end of its warning block
         std::vector<std::size_t> end;          // end of its element report
         std::vector<PositionPlan> plans;
     };
-    constexpr std::size_t batch_size = 4096;
-    const std::size_t nout = choices.size();
+    batch_size = std::max<std::size_t>(batch_size, 1);
+    const std::size_t nout = located.nne.size();
     const std::size_t batches = (nout + batch_size - 1) / batch_size;
     const std::size_t group = static_cast<std::size_t>(threads) * 4;
     std::vector<Batch> work(std::min(group, batches));
@@ -100,7 +104,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
             b.end.resize(n);
             b.plans.resize(n);
             for (std::size_t j = 0; j < n; ++j) {
-                const ElementChoice& choice = choices[first + j];
+                const ElementChoice choice = choice_of(mesh, located, first + j);
                 if (lies_outside(choice)) append_warning_block(b.text, choice.aemin);
                 b.warning_end[j] = b.text.size();
                 if (choice.nne != 0) {
@@ -116,8 +120,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
             const std::size_t first = (first_batch + t) * batch_size;
             for (std::size_t j = 0; j < b.end.size(); ++j) {
                 const std::int32_t i = static_cast<std::int32_t>(first + j + 1);
-                const ElementChoice& choice = choices[first + j];
-                if (choice.nne == 0) {
+                if (located.nne[first + j] == 0) {
                     write(std::string_view(b.text).substr(0, b.warning_end[j]));
                     refuse_unserved_position(mesh, points, i);
                 }
@@ -140,41 +143,51 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
 }
 
 template <class DesignT>
-void run_pipeline(Outputs& outputs) {
+void run_pipeline(Outputs& outputs, const BatchSizes& sizes) {
     const int threads = DesignT::threads();
     TextOutput& console = outputs.console;
     TextOutput& tides_out = outputs.tides_out.emplace(TextOutput::create("tides.out"));
     TextOutput& tides_dia = outputs.tides_dia.emplace(TextOutput::create("tides.dia"));
-    RecordInput tides_in("tides.in");
-    RecordInput grd("coastdata.grd");
+    // Each input is let go, with its buffer, once it is read; the run's memory is then the
+    // mesh, the database and a few bytes per position.
+    std::optional<RecordInput> tides_in(std::in_place, "tides.in");
+    std::optional<RecordInput> grd(std::in_place, "coastdata.grd");
 
     write_results_header(tides_out);
 
     PointList points;
-    read_point_list(tides_in, tides_dia, points, DesignT::table_reading());
+    read_point_list(*tides_in, tides_dia, points, DesignT::table_reading());
+    tides_in.reset();
 
     Mesh mesh;
-    read_mesh_counts(grd, mesh);
+    read_mesh_counts(*grd, mesh);
     outputs.diag_out.emplace(TextOutput::create("diag.out"));
-    read_mesh_tables(grd, console, mesh, DesignT::table_reading());
+    read_mesh_tables(*grd, console, mesh, DesignT::table_reading());
+    grd.reset();
     std::string lines;
     append_progress(lines, computing_progress);
     console.append(lines);
     console.flush();
 
-    const typename DesignT::Locator locator(mesh);
-    const std::vector<ElementChoice> choices = locate_all(locator, points, threads);
-    typename DesignT::Database database(mesh, choices, threads);
-    process_positions(mesh, points, choices, database, console, tides_dia, threads);
+    LocatedPositions located;
+    {
+        const typename DesignT::Locator locator(mesh);  // its index goes before the database comes
+        located = locate_all(locator, points, threads, sizes.locate);
+    }
+    typename DesignT::Database database(mesh, located.nne, threads);
+    process_positions(mesh, points, located, database, console, tides_dia, threads, sizes.reports);
 
+    // Every position is loaded: from here, position_results gives any range of positions' choices
+    // and harmonics as numbers, in position order, for outputs that take them so.
     write_constituent_tables(
         tides_out, points, database.constituents(),
-        [&database](std::int32_t first, std::int32_t count, Harmonic* out) { database.rows(first, count, out); },
-        threads);
+        [&database](std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) {
+            database.constituent_rows(k, first, count, out);
+        },
+        threads, sizes.tables);
 
     // The closing line says that the results are stored, so every output is closed and checked
     // before it is written.
-    grd.close();
     tides_out.close();
     tides_dia.close();
     outputs.diag_out->close();
@@ -198,13 +211,13 @@ void occupy_standard_descriptors() {
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 // The run and the closing of every output; an interruption goes through to the caller.
-int run_and_close(Design design, Outputs& outputs) {
+int run_and_close(Design design, const BatchSizes& sizes, Outputs& outputs) {
     int status = 0;
     try {
         if (design == Design::fast) {
-            run_pipeline<FastDesign>(outputs);
+            run_pipeline<FastDesign>(outputs, sizes);
         } else {
-            run_pipeline<ReferenceDesign>(outputs);
+            run_pipeline<ReferenceDesign>(outputs, sizes);
         }
     } catch (const NodeError&) {
         status = 1;
@@ -236,7 +249,7 @@ int run_and_close(Design design, Outputs& outputs) {
 
 }  // namespace
 
-int run_tool(Design design) {
+int run_tool(Design design, const BatchSizes& sizes) {
     install_interruption_handlers();
     occupy_standard_descriptors();
     if (const auto alias = find_output_alias()) {
@@ -245,7 +258,7 @@ int run_tool(Design design) {
     }
     Outputs outputs;
     try {
-        return run_and_close(design, outputs);
+        return run_and_close(design, sizes, outputs);
     } catch (const Interrupted& stop) {
         // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
         outputs.console.discard();

@@ -5,6 +5,10 @@
 // interpolation), writes the constituent tables and prints the closing lines.
 #pragma once
 
+#include <cstddef>
+
+#include "output/results_file.h"
+
 namespace tides {
 
 // How the elements are found and the database is read. Both designs give the same bytes on
@@ -16,6 +20,14 @@ enum class Design { fast, reference };
 // Returns the exit status: 0 after a normal run; 1 after the node error, an input or output
 // failure, or an output that is the same file as an input or another output, whose diagnostic
 // line has gone to standard error; 128 + the signal number after SIGINT, SIGTERM or SIGHUP.
-int run_tool(Design design);
+// How many positions each step takes at a time. The outputs never depend on them; the tests
+// set them small, so that every case crosses the edges of batches.
+struct BatchSizes {
+    std::size_t locate = 1024;   // positions per locating task
+    std::size_t reports = 4096;  // positions per batch of warning blocks and element reports
+    TableBatches tables;
+};
+
+int run_tool(Design design, const BatchSizes& sizes = {});
 
 }  // namespace tides

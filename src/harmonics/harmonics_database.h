@@ -1,9 +1,10 @@
 // The database side of a design, the one seam between the run and the two ways of reading
 // coastdata.tdb: at every position's turn, in list order, `load` reads what that position needs
-// (or fails as the sequential loader fails: an input failure, the node error); after the last
-// position `rows` gives the interpolated harmonics of a range of positions, and `constituents`
-// the table of the last load. A caller that wants the results as numbers, not as tides.out
-// lines, takes them from `rows`. The sequential database (sequential_harmonics.h) reads the
+// (or fails as the sequential loader fails: an input failure, the node error); once a position
+// is loaded, `rows` gives the interpolated harmonics of a range of positions, `constituent_rows`
+// those of one constituent (the tables of tides.out are written a constituent at a time), and
+// `constituents` the table of the last load. A caller that wants the results as numbers, not as
+// tides.out lines, takes them from `rows`. The sequential database (sequential_harmonics.h) reads the
 // file from its start for every position; the indexed one (indexed_harmonics.h) reads it once.
 // Both give the same bits.
 #pragma once
@@ -29,6 +30,9 @@ public:
     // Fills out[j nhc + k - 1] with constituent k (1 .. nhc of the last load) at position
     // first + j, for j = 0 .. count - 1; safe from several threads at once.
     virtual void rows(std::int32_t first, std::int32_t count, Harmonic* out) const = 0;
+    // Fills out[j] with constituent k (1 .. nhc) at position first + j, for j = 0 .. count - 1,
+    // the same bits as rows gives; safe from several threads at once.
+    virtual void constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) const = 0;
 };
 
 }  // namespace tides

@@ -8,14 +8,14 @@
 
 namespace tides {
 
-IndexedHarmonics::IndexedHarmonics(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads)
-    : slots_(choices.size()), weights_(choices.size()) {
-    if (choices.empty()) return;
+IndexedHarmonics::IndexedHarmonics(const Mesh& mesh, const std::vector<std::int32_t>& elements, int threads)
+    : slots_(elements.size()), weights_(elements.size()) {
+    if (elements.empty()) return;
     // Marked by slot and listed in slot order, which is the order of the node numbers.
     std::vector<char> marked(mesh.x.size(), 0);
-    for (const ElementChoice& choice : choices) {
-        if (choice.nne == 0) continue;
-        for (std::int32_t slot : {choice.n1, choice.n2, choice.n3}) marked[static_cast<std::size_t>(slot)] = 1;
+    for (const std::int32_t nne : elements) {
+        if (nne == 0) continue;
+        for (std::int32_t slot : {mesh.nm1[nne], mesh.nm2[nne], mesh.nm3[nne]}) marked[static_cast<std::size_t>(slot)] = 1;
     }
     std::vector<std::int32_t> needed;
     for (std::size_t slot = 1; slot < marked.size(); ++slot) {
@@ -32,19 +32,19 @@ IndexedHarmonics::IndexedHarmonics(const Mesh& mesh, const std::vector<ElementCh
             for (std::size_t r = c * chunk; r < std::min(rows, (c + 1) * chunk); ++r) {
                 if (index_.kept[r] == 0) continue;
                 for (std::size_t k = 0; k < nhc; ++k) {
-                    phasors_[r * nhc + k] =
+                    phasors_[k * rows + r] =
                         node_phasors(index_.harmonic(static_cast<std::int32_t>(k), static_cast<std::int32_t>(r)));
                 }
             }
         });
         index_.values.reset();
     }
-    parallel_for((choices.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
-        for (std::size_t at = c * chunk; at < std::min(choices.size(), (c + 1) * chunk); ++at) {
-            const ElementChoice& choice = choices[at];
-            if (choice.nne == 0) continue;
-            Slots slots{index_.row(mesh.node_number(choice.n1)), index_.row(mesh.node_number(choice.n2)),
-                        index_.row(mesh.node_number(choice.n3))};
+    parallel_for((elements.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
+        for (std::size_t at = c * chunk; at < std::min(elements.size(), (c + 1) * chunk); ++at) {
+            const std::int32_t nne = elements[at];
+            if (nne == 0) continue;
+            Slots slots{index_.row(mesh.node_number(mesh.nm1[nne])), index_.row(mesh.node_number(mesh.nm2[nne])),
+                        index_.row(mesh.node_number(mesh.nm3[nne]))};
             if (slots.s1 >= 0 && slots.s2 >= 0 && slots.s3 >= 0) slots_[at] = slots;
         }
     });
@@ -71,7 +71,7 @@ void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* ou
     auto fetch = [&](std::int32_t j) {
         const Slots& s = slots_[static_cast<std::size_t>(first + j - 1)];
         if (s.s1 < 0) return;
-        for (std::int32_t r : {s.s1, s.s2, s.s3}) __builtin_prefetch(phasors_of(r));
+        for (std::int32_t r : {s.s1, s.s2, s.s3}) __builtin_prefetch(&phasor(0, r));
     };
     if (count > 0) fetch(0);
     for (std::int32_t j = 0; j < count; ++j) {
@@ -79,11 +79,40 @@ void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* ou
         const std::size_t at = static_cast<std::size_t>(first + j - 1);
         const Slots& s = slots_[at];
         if (s.s1 >= 0) {
-            const HarmonicPhasors *p1 = phasors_of(s.s1), *p2 = phasors_of(s.s2), *p3 = phasors_of(s.s3);
-            for (std::int32_t k = 0; k < nhc; ++k) *out++ = interpolate(p1[k], p2[k], p3[k], weights_[at]);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(nhc); ++k) {
+                *out++ = interpolate(phasor(k, s.s1), phasor(k, s.s2), phasor(k, s.s3), weights_[at]);
+            }
         } else {
             const std::vector<Harmonic>& entries = loaded_sequentially_.at(first + j);
             for (std::int32_t k = 0; k < nhc; ++k) *out++ = entries[static_cast<std::size_t>(k)];
+        }
+    }
+}
+
+void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count,
+                                        Harmonic* out) const {
+    // One constituent of three rows anywhere in the table: fetched a few positions ahead, so
+    // that the misses overlap the arithmetic.
+    constexpr std::int32_t ahead = 6;
+    const std::size_t kk = static_cast<std::size_t>(k - 1);
+    auto fetch = [&](std::int32_t j) {
+        const Slots& s = slots_[static_cast<std::size_t>(first + j - 1)];
+        if (s.s1 < 0) return;
+        for (std::int32_t r : {s.s1, s.s2, s.s3}) {
+            const char* entry = reinterpret_cast<const char*>(&phasor(kk, r));
+            __builtin_prefetch(entry);
+            __builtin_prefetch(entry + sizeof(HarmonicPhasors) - 1);
+        }
+    };
+    for (std::int32_t j = 0; j < std::min(ahead, count); ++j) fetch(j);
+    for (std::int32_t j = 0; j < count; ++j) {
+        if (j + ahead < count) fetch(j + ahead);
+        const std::size_t at = static_cast<std::size_t>(first + j - 1);
+        const Slots& s = slots_[at];
+        if (s.s1 >= 0) {
+            out[j] = interpolate(phasor(kk, s.s1), phasor(kk, s.s2), phasor(kk, s.s3), weights_[at]);
+        } else {
+            out[j] = loaded_sequentially_.at(first + j)[kk];
         }
     }
 }

@@ -22,13 +22,14 @@ namespace tides {
 
 class IndexedHarmonics final : public HarmonicsDatabase {
 public:
-    // Reads the database for the nodes of `choices` on up to `threads` threads; a run without
-    // positions never opens it.
-    IndexedHarmonics(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads);
+    // Reads the database for the nodes of `elements` (the element chosen for each position, 0
+    // for none) on up to `threads` threads; a run without positions never opens it.
+    IndexedHarmonics(const Mesh& mesh, const std::vector<std::int32_t>& elements, int threads);
 
     void load(std::int32_t i, const NodeOrder& order, const Weights& w) override;
     const ConstituentTable& constituents() const override { return *last_; }
     void rows(std::int32_t first, std::int32_t count, Harmonic* out) const override;
+    void constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) const override;
 
 private:
     struct Slots {
@@ -36,12 +37,15 @@ private:
         std::int32_t s2 = -1;
         std::int32_t s3 = -1;
     };
-    const HarmonicPhasors* phasors_of(std::int32_t row) const {
-        return phasors_.get() + static_cast<std::size_t>(row) * static_cast<std::size_t>(index_.nhc);
+    // Constituent k (from 0) of row r. The table holds one constituent after the other: the
+    // tables of tides.out take one constituent of every position at a time, and one
+    // constituent's rows are small enough to stay in the cache while positions pick them anywhere.
+    const HarmonicPhasors& phasor(std::size_t k, std::int32_t r) const {
+        return phasors_[k * index_.nodes.size() + static_cast<std::size_t>(r)];
     }
 
     DatabaseIndex index_;
-    std::unique_ptr<HarmonicPhasors[]> phasors_;  // by row, then constituent; kept rows only
+    std::unique_ptr<HarmonicPhasors[]> phasors_;  // by constituent, then row; kept rows only
     std::vector<Slots> slots_;
     std::vector<Weights> weights_;
     const ConstituentTable* last_ = &sequential_constituents_;

@@ -3,8 +3,8 @@
 
 namespace tides {
 
-SequentialHarmonics::SequentialHarmonics(const Mesh&, const std::vector<ElementChoice>& choices, int)
-    : results_(static_cast<std::int32_t>(choices.size())) {}
+SequentialHarmonics::SequentialHarmonics(const Mesh&, const std::vector<std::int32_t>& elements, int)
+    : results_(static_cast<std::int32_t>(elements.size())) {}
 
 void SequentialHarmonics::load(std::int32_t i, const NodeOrder& order, const Weights& w) {
     load_node_harmonics(tdb_, tdb_name, order.nn, order.no, constituents_, harmonics_);
@@ -20,6 +20,15 @@ void SequentialHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic*
     for (std::int32_t j = 0; j < count; ++j) {
         for (std::int32_t k = 1; k <= nhc; ++k) *out++ = results_.get(k, first + j);
     }
+}
+
+}  // namespace tides
+
+namespace tides {
+
+void SequentialHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count,
+                                           Harmonic* out) const {
+    for (std::int32_t j = 0; j < count; ++j) out[j] = results_.get(k, first + j);
 }
 
 }  // namespace tides

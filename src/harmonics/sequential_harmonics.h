@@ -17,11 +17,13 @@ namespace tides {
 
 class SequentialHarmonics final : public HarmonicsDatabase {
 public:
-    SequentialHarmonics(const Mesh& mesh, const std::vector<ElementChoice>& choices, int threads);
+    // `elements`: the element chosen for each position (0 for none); only their count matters here.
+    SequentialHarmonics(const Mesh& mesh, const std::vector<std::int32_t>& elements, int threads);
 
     void load(std::int32_t i, const NodeOrder& order, const Weights& w) override;
     const ConstituentTable& constituents() const override { return constituents_; }
     void rows(std::int32_t first, std::int32_t count, Harmonic* out) const override;
+    void constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) const override;
 
 private:
     RecordInput tdb_;

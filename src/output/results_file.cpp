@@ -1,18 +1,19 @@
 // Layouts of tides.out. The header's labels end in the last columns of the fields below them.
 // A data line has a fixed length, so it is composed directly from its fields instead of through
-// the general layout writer (a test holds the two to the same bytes); the position part of the
-// line is the same in every table and is rendered once per position.
+// the general layout writer (a test holds the two to the same bytes), and a window of lines has
+// a known length: its lines are rendered in parallel straight into their places in the window.
+// The position part of a line is rendered anew in every table, which costs about a quarter of a
+// line and keeps nothing per position.
 #include "output/results_file.h"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "render/field_render.h"
 #include "records/fixed_format.h"
 #include "parallel/parallel_for.h"
-#include "records/placed_output.h"
+#include "records/appending_thread.h"
 
 namespace tides {
 
@@ -62,7 +63,7 @@ char* render_data_line(char* out, const char* prefix, const Harmonic& entry) {
 }
 
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
-                              const ResultRows& rows, int threads) {
+                              const ConstituentRows& rows, int threads, const TableBatches& batches) {
     using namespace layout;
     static const FixedFormat heading_layout =
         record_break() + record_break() + blanks(1) + text_field(10) + record_break();
@@ -70,78 +71,49 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
     const std::size_t nhc = static_cast<std::size_t>(constituents.nhc);
     const std::size_t nout = static_cast<std::size_t>(std::max(points.nout, 0));
     constexpr std::size_t line = data_line_length + 1;
-    std::vector<std::string> headings(nhc);
+    const std::size_t per_task = std::max<std::size_t>(batches.lines_per_task, 1);
+    const std::size_t per_window =
+        per_task * std::max<std::size_t>(batches.tasks_per_thread, 1) * static_cast<std::size_t>(std::max(threads, 1));
+
+    // Two windows: the threads render one while the writer appends the other.
+    std::string windows[2];
+    std::size_t filling = 0;
+    AppendingThread writer(tides_out, threads > 1 && tides_out.is_regular_file());
+    std::string heading;
     for (std::size_t k = 0; k < nhc; ++k) {
+        heading.clear();
         const FieldValue name[] = {std::string_view(constituents.name[k + 1])};
-        write_layout(headings[k], heading_layout, name);
+        write_layout(heading, heading_layout, name);
+        // Every window but the last of a table is full, and the heading opens the first.
+        std::size_t first = 0;
+        do {
+            const std::size_t n = std::min(per_window, nout - first);
+            const std::size_t lead = first == 0 ? heading.size() : 0;
+            std::string& window = windows[filling];
+            window.resize(lead + n * line);
+            std::copy(heading.begin(), heading.begin() + static_cast<std::ptrdiff_t>(lead), window.begin());
+            const std::size_t tasks = (n + per_task - 1) / per_task;
+            parallel_for(tasks, threads, [&](std::size_t t) {
+                thread_local std::vector<Harmonic> entries;
+                const std::size_t from = first + t * per_task;
+                const std::size_t count = std::min(first + n, from + per_task) - from;
+                entries.resize(count);
+                rows(static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(from + 1),
+                     static_cast<std::int32_t>(count), entries.data());
+                char* out = window.data() + lead + (from - first) * line;
+                char prefix[data_line_prefix];
+                for (std::size_t j = 0; j < count; ++j) {
+                    render_position_prefix(prefix, points.xout[from + j + 1], points.yout[from + j + 1]);
+                    out = render_data_line(out, prefix, entries[j]);
+                    *out++ = '\n';
+                }
+            });
+            writer.hand_over(window);
+            filling = 1 - filling;
+            first += n;
+        } while (first < nout);
     }
-
-    constexpr std::size_t batch = 1024;
-    const std::size_t batches = (nout + batch - 1) / batch;
-    std::vector<char> prefixes(nout * data_line_prefix);
-    parallel_for(batches, threads, [&](std::size_t b) {
-        for (std::size_t i = b * batch; i < std::min(nout, (b + 1) * batch); ++i) {
-            render_position_prefix(prefixes.data() + i * data_line_prefix, points.xout[i + 1], points.yout[i + 1]);
-        }
-    });
-    auto render_lines = [&](char* out, std::size_t first, std::size_t n, const Harmonic* entries, std::size_t k) {
-        for (std::size_t j = 0; j < n; ++j) {
-            out = render_data_line(out, prefixes.data() + (first + j) * data_line_prefix, entries[j * nhc + k]);
-            *out++ = '\n';
-        }
-    };
-
-    std::optional<PlacedOutput> placed = PlacedOutput::at_end_of(tides_out);
-    if (!placed) {
-        // In order: every entry first, then table after table.
-        std::vector<Harmonic> entries(nout * nhc);
-        parallel_for(batches, threads, [&](std::size_t b) {
-            const std::size_t first = b * batch;
-            rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(std::min(nout, first + batch) - first),
-                 entries.data() + first * nhc);
-        });
-        std::string text;
-        for (std::size_t k = 0; k < nhc; ++k) {
-            tides_out.append(headings[k]);
-            for (std::size_t first = 0; first < nout; first += batch) {
-                const std::size_t n = std::min(nout, first + batch) - first;
-                text.resize(n * line);
-                render_lines(text.data(), first, n, entries.data() + first * nhc, k);
-                tides_out.append(text);
-            }
-        }
-        return;
-    }
-
-    // Table k starts with its heading at table_start[k]; line i (from 0) follows at i lines on.
-    std::vector<std::int64_t> table_start(nhc + 1);
-    table_start[0] = placed->start();
-    for (std::size_t k = 0; k < nhc; ++k) {
-        table_start[k + 1] = table_start[k] + static_cast<std::int64_t>(headings[k].size() + nout * line);
-    }
-    for (std::size_t k = 0; k < nhc; ++k) {
-        if (int error = placed->write_at(table_start[k], headings[k]); error != 0) placed->fail_with(error);
-    }
-    // Each batch is rendered and written by the thread that takes it; the first failed batch
-    // in order is the one reported.
-    std::vector<int> errors(batches, 0);
-    parallel_for(batches, threads, [&](std::size_t b) {
-        thread_local std::vector<Harmonic> entries;
-        thread_local std::string text;
-        const std::size_t first = b * batch;
-        const std::size_t n = std::min(nout, first + batch) - first;
-        entries.resize(n * nhc);
-        rows(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n), entries.data());
-        text.resize(n * line);
-        for (std::size_t k = 0; k < nhc && errors[b] == 0; ++k) {
-            render_lines(text.data(), first, n, entries.data(), k);
-            errors[b] = placed->write_at(table_start[k] + static_cast<std::int64_t>(headings[k].size() + first * line), text);
-        }
-    });
-    for (int error : errors) {
-        if (error != 0) placed->fail_with(error);
-    }
-    placed->end_at(table_start[nhc]);
+    writer.finish();
 }
 
 }  // namespace tides

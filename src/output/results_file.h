@@ -4,6 +4,7 @@
 // the east velocity and the north velocity).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -16,16 +17,23 @@ namespace tides {
 
 void write_results_header(TextOutput& tides_out);
 
-// Fills out[j nhc + k - 1] with the entry of constituent k (1 .. nhc) at position first + j, for
-// j = 0 .. count - 1.
-using ResultRows = std::function<void(std::int32_t first, std::int32_t count, Harmonic* out)>;
+// Fills out[j] with the entry of constituent k (1 .. nhc) at position first + j, for
+// j = 0 .. count - 1; called from several threads at once.
+using ConstituentRows = std::function<void(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out)>;
 
-// Tables for constituents 1 .. nhc (none when nhc is below 1). Every line has the same length,
-// so in a regular file each line's place is known: the lines of all constituents are rendered
-// for a batch of positions at a time, on up to `threads` threads, and written at their places,
-// which reads each position's harmonics once. Any other output takes the tables in order.
+// How the tables are cut up: a task renders `lines_per_task` lines; a window, which the writer
+// appends in one piece while the next is rendered, holds `tasks_per_thread` tasks per thread.
+struct TableBatches {
+    std::size_t lines_per_task = 1024;
+    std::size_t tasks_per_thread = 4;
+};
+
+// Tables for constituents 1 .. nhc (none when nhc is below 1), in order: the file only ever
+// grows by appending, so whatever stops the run leaves a prefix of the complete file. Each
+// table's lines are rendered a window at a time on up to `threads` threads, and the window is
+// appended by one writer while the next one is rendered.
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
-                              const ResultRows& rows, int threads);
+                              const ConstituentRows& rows, int threads, const TableBatches& batches = {});
 
 // A data line without its line end: 99 characters from the 27 characters of the position's
 // prefix (blank, longitude, two blanks, latitude, two blanks) and the entry. Returns the end.

@@ -1,6 +1,8 @@
 // Buffered text output over stdio.
 #include "records/text_output.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -84,6 +86,11 @@ void TextOutput::close() {
         file_ = nullptr;
         if (status != 0 && !failed_) fail();
     }
+}
+
+bool TextOutput::is_regular_file() const {
+    struct stat status;
+    return file_ != nullptr && ::fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string TextOutput::failure_line(int error) const {

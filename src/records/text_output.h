@@ -3,8 +3,8 @@
 // stdio at once, after what was collected. A write, flush or close that fails (a full disk, a
 // closed stream) is a FileFailure naming the output, so that a run never reports success over
 // lost output; it is reported once, and the output takes nothing more. The console only keeps its failure
-// (lost()), since the files are what the run is for: a closed pipe must not cost them. Writing at known places
-// of a regular file, for the results tables, is the separate PlacedOutput (placed_output.h).
+// (lost()), since the files are what the run is for: a closed pipe must not cost them. An output
+// is only ever appended to, so at every instant it holds a prefix of what the run writes.
 #pragma once
 
 #include <cerrno>
@@ -34,9 +34,10 @@ public:
     // The console's failure line ("standard output: cannot be written: Broken pipe"), or "".
     const std::string& lost() const { return lost_; }
     const std::string& name() const { return name_; }
+    // Whether the output is a regular file (not a device, a pipe or a FIFO, whose writes may block).
+    bool is_regular_file() const;
 
 private:
-    friend class PlacedOutput;
     static constexpr std::size_t large_piece = std::size_t{1} << 16;
 
     TextOutput(std::string name, std::FILE* file, bool owned) : name_(std::move(name)), file_(file), owned_(owned) {}
