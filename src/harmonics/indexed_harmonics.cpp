@@ -92,23 +92,20 @@ void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* ou
 void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count,
                                         Harmonic* out) const {
     // One constituent of three rows anywhere in the table: fetched a few positions ahead, so
-    // that the misses overlap the arithmetic.
-    constexpr std::int32_t ahead = 6;
+    // that the misses overlap the arithmetic. (Written out in the loop: GCC 12 drops a prefetch
+    // made inside a lambda.)
+    constexpr std::int32_t ahead = 8;
     const std::size_t kk = static_cast<std::size_t>(k - 1);
-    auto fetch = [&](std::int32_t j) {
-        const Slots& s = slots_[static_cast<std::size_t>(first + j - 1)];
-        if (s.s1 < 0) return;
-        for (std::int32_t r : {s.s1, s.s2, s.s3}) {
-            const char* entry = reinterpret_cast<const char*>(&phasor(kk, r));
-            __builtin_prefetch(entry);
-            __builtin_prefetch(entry + sizeof(HarmonicPhasors) - 1);
-        }
-    };
-    for (std::int32_t j = 0; j < std::min(ahead, count); ++j) fetch(j);
+    const Slots* slots = slots_.data() + (first - 1);
     for (std::int32_t j = 0; j < count; ++j) {
-        if (j + ahead < count) fetch(j + ahead);
+        if (j + ahead < count && slots[j + ahead].s1 >= 0) {
+            const Slots& next = slots[j + ahead];
+            __builtin_prefetch(&phasor(kk, next.s1));
+            __builtin_prefetch(&phasor(kk, next.s2));
+            __builtin_prefetch(&phasor(kk, next.s3));
+        }
         const std::size_t at = static_cast<std::size_t>(first + j - 1);
-        const Slots& s = slots_[at];
+        const Slots& s = slots[j];
         if (s.s1 >= 0) {
             out[j] = interpolate(phasor(kk, s.s1), phasor(kk, s.s2), phasor(kk, s.s3), weights_[at]);
         } else {
