@@ -1,0 +1,12 @@
+// The tool with every batch of its pipeline a few positions long (locating, reports, table
+// tasks and windows), so that small fixtures cross the edges of every batch; for the tests only.
+#include "driver/run.h"
+
+int main() {
+    tides::BatchSizes sizes;
+    sizes.locate = 2;
+    sizes.reports = 3;
+    sizes.tables.lines_per_task = 2;
+    sizes.tables.tasks_per_thread = 1;
+    return tides::run_tool(tides::Design::fast, sizes);
+}
