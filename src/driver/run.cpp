@@ -10,6 +10,7 @@
 #include "driver/run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +175,9 @@ void run_pipeline(Outputs& outputs, const BatchSizes& sizes) {
         const typename DesignT::Locator locator(mesh);  // its index goes before the database comes
         located = locate_all(locator, points, threads, sizes.locate);
     }
+    // The run's peak comes next, while the database's tables are built: the readers' and the
+    // locator's scratch, freed by now but kept by the allocator for reuse, goes back first.
+    ::malloc_trim(0);
     typename DesignT::Database database(mesh, located.nne, threads);
     process_positions(mesh, points, located, database, console, tides_dia, threads, sizes.reports);
 
