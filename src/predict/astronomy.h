@@ -24,7 +24,7 @@ struct MeanLongitudes {
 MeanLongitudes mean_longitudes(double unix_seconds);
 
 // The rates of the same arguments in degrees per hour (their linear terms; the quadratic
-// terms change them by less than 1e-9 of their value within a century).
+// terms change them by a few parts per million at most within a century).
 MeanLongitudes mean_rates();
 
 // Angles of the lunar orbit against the equator that follow from the node's longitude N:

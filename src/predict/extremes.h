@@ -3,8 +3,9 @@
 // period of any constituent up to the eighth-diurnal ones), and every change of its sign is
 // refined by bisection on the exact rate to under a second. Within one grid interval each
 // phase is taken as its value at the interval's start plus speed times the offset: the
-// nodal terms move by less than 1e-4 degrees in 10 minutes, so the refined time is that of
-// the predicted curve's turning point to well within a second. Relies on harmonic_sum.h.
+// nodal phases move by less than 2e-4 degrees in 10 minutes (a few micrometres of a metre's
+// tide), so the refined time is that of the predicted curve's turning point to well within a
+// second. Relies on harmonic_sum.h.
 #pragma once
 
 #include <cstddef>
