@@ -26,13 +26,23 @@ std::string_view trim(std::string_view s) {
 
 std::string where(const LineReader& in) { return in.path() + ":" + std::to_string(in.number()); }
 
-// The real number in columns first .. last (from 1) of a line; D exponents as E.
+// The real number in columns first .. last (from 1) of a line; D exponents as E. Parsed in
+// place, without a copy, unless the field needs its exponent letter changed or a leading plus
+// sign removed (std::from_chars takes neither).
 bool field(std::string_view line, std::size_t first, std::size_t last, double& out) {
     if (line.size() < last) return false;
-    std::string text(trim(line.substr(first - 1, last - first + 1)));
-    std::replace(text.begin(), text.end(), 'D', 'E');
-    std::replace(text.begin(), text.end(), 'd', 'E');
-    if (!text.empty() && text[0] == '+') text.erase(0, 1);
+    std::string_view text = trim(line.substr(first - 1, last - first + 1));
+    if (text.empty()) return false;
+    std::string copy;
+    bool letter_d = false;
+    for (const char c : text) letter_d |= c == 'D' || c == 'd';
+    if (text[0] == '+' || letter_d) {
+        copy = std::string(text);
+        std::replace(copy.begin(), copy.end(), 'D', 'E');
+        std::replace(copy.begin(), copy.end(), 'd', 'E');
+        if (copy[0] == '+') copy.erase(0, 1);
+        text = copy;
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
