@@ -4,7 +4,9 @@
 // outside), and the scan on a subset; every subset result is checked against the scan. Times are
 // the best of three runs.
 // usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET]  (default: the full-size case)
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,21 @@ int check_against_scan(const tides::Mesh& mesh, const tides::ElementIndex& index
     return mismatches;
 }
 
+// One line: time per position, what the search looked at, and the check of a subset.
+void report(const char* name, const tides::Mesh& mesh, const tides::ElementIndex& index,
+            const std::vector<Position>& ps, int subset) {
+    const Pass pass = query_all(index, ps);
+    double scan_seconds = 0.0;
+    const int bad = check_against_scan(mesh, index, ps, subset, scan_seconds);
+    const double n = static_cast<double>(ps.size());
+    const std::size_t stride = std::max<std::size_t>(1, ps.size() / static_cast<std::size_t>(subset));
+    const std::size_t checked = (ps.size() + stride - 1) / stride;
+    std::printf("%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
+                "scan %.0f us/position; %d of %zu differ from the scan\n",
+                name, pass.seconds / n * 1e9, pass.seconds, ps.size(), pass.counts.groups / n,
+                pass.counts.elements / n, scan_seconds / static_cast<double>(checked) * 1e6, bad, checked);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,16 +151,24 @@ int main(int argc, char** argv) {
     const std::pair<const char*, const std::vector<Position>*> lists[] = {{"positions (3% outside)", &inside},
                                                                     {"shifted by 360", &shifted}};
     for (const auto& [name, ps] : lists) {
-        const Pass pass = query_all(index, *ps);
-        double scan_seconds = 0.0;
-        const int bad = check_against_scan(g.mesh, index, *ps, subset, scan_seconds);
-        const double n = static_cast<double>(ps->size());
-        const std::size_t checked = (ps->size() + std::max<std::size_t>(1, ps->size() / subset) - 1) /
-                                    std::max<std::size_t>(1, ps->size() / subset);
-        std::printf("%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
-                    "scan %.0f us/position; %d of %zu differ from the scan\n",
-                    name, pass.seconds / n * 1e9, pass.seconds, ps->size(), pass.counts.groups / n,
-                    pass.counts.elements / n, scan_seconds / checked * 1e6, bad, checked);
+        report(name, g.mesh, index, *ps, subset);
+    }
+    // Far positions: the inside positions moved by a distance d in a random direction, for d from
+    // 1e2 to 1e30 (a list in metres against a mesh in degrees is about 1e6 away).
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+    const std::size_t far_count = std::min<std::size_t>(inside.size(), 2000);
+    for (int e = 2; e <= 30; e += 2) {
+        std::vector<Position> far;
+        const double d = std::pow(10.0, e);
+        for (std::size_t i = 0; i < far_count; ++i) {
+            const double t = angle(rng);
+            far.push_back({static_cast<float>(inside[i].x + d * std::cos(t)),
+                           static_cast<float>(inside[i].y + d * std::sin(t))});
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "at distance 1e%d", e);
+        report(name, g.mesh, index, far, std::min(subset, 50));
     }
     return 0;
 }
