@@ -374,5 +374,36 @@ TEST(ElementIndex, FarPositionsAreCertifiedWithoutAScan) {
     EXPECT_LT(counts.groups, std::int64_t{count} * 1000);
 }
 
+TEST(ElementIndex, PositionsAtAnyDistanceUpToTheFloatLimit) {
+    // A list in metres against a mesh in degrees lies about 1e6 away; beyond about 1e19 on both
+    // axes a3's products overflow and no element can be chosen at all.
+    tides_test::GradedMeshOptions o;
+    o.radial = 120;
+    o.angular = 50;
+    o.holes = 4;
+    o.shuffle = true;
+    const tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    const ElementIndex index = build_element_index(g.mesh);
+    std::mt19937 rng(83);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Position> positions;
+    for (int e = 2; e <= 38; ++e) {
+        const double d = std::pow(10.0, e);
+        for (int k = 0; k < 60; ++k) {
+            // Random directions, and the axes and diagonals, where the bound's slabs are tight.
+            const double t = k < 8 ? k * 0.7853981633974483 : unit(rng) * 6.283185307179586;
+            positions.push_back({static_cast<float>(o.x0 + d * std::cos(t)), static_cast<float>(o.y0 + d * std::sin(t))});
+        }
+    }
+    expect_same_as_scan(g.mesh, positions);
+    SearchCounts counts;
+    for (const Position& p : positions) {
+        ElementChoice c;
+        locate_by_index(index, p.x, p.y, c, &counts);
+    }
+    // A scan computes every index for every position.
+    EXPECT_LT(counts.elements, static_cast<std::int64_t>(positions.size()) * g.mesh.ne / 20);
+}
+
 }  // namespace
 }  // namespace tides

@@ -269,18 +269,12 @@ bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoic
     }
     Search search{index, xo, yo, Best{}};
     const auto total = static_cast<std::int32_t>(index.elements.size());
-    if (!(std::fabs(xo) <= largest_bounded_coordinate && std::fabs(yo) <= largest_bounded_coordinate)) {
-        // Far beyond any sensible mesh: every element, without bounds.
-        examine(index, 0, total, xo, yo, search.best);
-        search.elements = total;
-    } else {
-        examine(index, index.bounded, total, xo, yo, search.best);
-        search.elements = total - index.bounded;
-        const CellList* cell = index.grid.columns > 0 ? cell_at(index.grid, xo, yo) : nullptr;
-        if (cell != nullptr) search.examine_cell(*cell);
-        // Below the grid's certified level, no element off the cell's list can reach or tie the best.
-        if (!(cell != nullptr && search.best.ae < certified_below) && !index.nodes.empty()) search.run();
-    }
+    examine(index, index.bounded, total, xo, yo, search.best);
+    search.elements = total - index.bounded;
+    const CellList* cell = index.grid.columns > 0 ? cell_at(index.grid, xo, yo) : nullptr;
+    if (cell != nullptr) search.examine_cell(*cell);
+    // Below the grid's certified level, no element off the cell's list can reach or tie the best.
+    if (!(cell != nullptr && search.best.ae < certified_below) && !index.nodes.empty()) search.run();
     if (counts != nullptr) {
         counts->groups += search.groups;
         counts->elements += search.elements;
