@@ -52,12 +52,6 @@ ElementIndex build_element_index(const Mesh& mesh);
 bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoice& choice,
                      SearchCounts* counts = nullptr);
 
-// The same, for callers that keep the mesh at hand: the index holds all it needs and reads no mesh.
-inline bool locate_by_index(const ElementIndex& index, const Mesh& /*mesh the index was built from*/, float xo,
-                            float yo, ElementChoice& choice) {
-    return locate_by_index(index, xo, yo, choice);
-}
-
 std::size_t index_bytes(const ElementIndex& index);
 
 }  // namespace tides
