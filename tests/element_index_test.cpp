@@ -405,5 +405,50 @@ TEST(ElementIndex, PositionsAtAnyDistanceUpToTheFloatLimit) {
     EXPECT_LT(counts.elements, static_cast<std::int64_t>(positions.size()) * g.mesh.ne / 20);
 }
 
+// Large elements over small ones: triangles that each cover the whole mesh, and long thin
+// diagonals. Listing each in every cell it meets would multiply the cell lists by the elements
+// it covers; the index must stay within a small constant of bytes an element, with the same
+// answers as the scan.
+TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto base = [] { return grid_mesh(100, 100, 10.0f, 20.0f, 0.01f, 0.25f, 20, 93); };
+    Mesh covering = base(), diagonal = base(), plain = base();
+    {
+        MeshBuilder b{covering};
+        for (int k = 0; k < 2000; ++k) {
+            const float s = 0.05f * unit(rng);
+            b.element(b.node(9.5f - s, 19.5f - s), b.node(12.5f + s, 19.6f), b.node(10.2f, 22.5f + s));
+        }
+        covering = b.mesh;
+    }
+    {
+        MeshBuilder b{diagonal};
+        for (int k = 0; k < 300; ++k) {
+            // About 0.75 long and 0.0075 wide, corner to corner across the mesh, up or down.
+            const float x = 10.0f + 0.25f * unit(rng), y = 20.0f + 0.25f * unit(rng), len = 0.75f;
+            const float sy = k % 2 == 0 ? 1.0f : -1.0f, y0 = k % 2 == 0 ? y : y + len;
+            b.element(b.node(x, y0), b.node(x + len, y0 + sy * len), b.node(x + len - 0.0075f, y0 + sy * len + 0.0075f * sy));
+        }
+        diagonal = b.mesh;
+    }
+    const std::size_t plain_bytes = index_bytes(build_element_index(plain));
+    for (const Mesh* m : {&covering, &diagonal}) {
+        const std::size_t bytes = index_bytes(build_element_index(*m));
+        // About 80 bytes an element for an ordinary mesh (a CachedElement is 40 of them); listing the
+        // large ones in every cell they meet took 940 and 200 here.
+        EXPECT_LT(bytes, 120 * static_cast<std::size_t>(m->ne)) << "of " << m->ne << " elements; without the large ones " << plain_bytes;
+        std::vector<Position> positions;
+        for (int k = 0; k < 2500; ++k) positions.push_back({9.8f + 1.4f * unit(rng), 19.8f + 1.4f * unit(rng)});
+        for (int k = 0; k < 200; ++k) {
+            const auto j = static_cast<std::int32_t>(m->ne - static_cast<std::int32_t>(rng() % 300));
+            const auto n = static_cast<std::size_t>(node_of(*m, j, k % 3));
+            positions.push_back({m->x[n], m->y[n]});
+            positions.push_back({ulps(m->x[n], 1), ulps(m->y[n], -1)});
+        }
+        expect_same_as_scan(*m, positions);
+    }
+}
+
 }  // namespace
 }  // namespace tides

@@ -13,6 +13,8 @@ namespace tides {
 namespace {
 
 constexpr std::size_t most_unlisted = 64;
+constexpr std::int64_t most_tops = 4;   // top cells an element may be listed in
+constexpr std::int32_t most_cells = 9;  // sub-cells an element may be listed in, over its top cells
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
@@ -20,6 +22,29 @@ std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
     if (!(q >= static_cast<float>(lo))) return lo;
     if (q >= static_cast<float>(hi)) return hi;
     return static_cast<std::int32_t>(q);
+}
+
+// Rectangles of cells [c0, c1] x [r0, r1] counted in a difference array of rows of `width`
+// (one more than the cells across, and one more row), summed in place once all are in: then an
+// entry is the number of rectangles holding its cell.
+void add_rectangle(std::vector<std::int32_t>& d, std::size_t width, std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                   std::int32_t r1) {
+    const auto at = [&](std::int32_t c, std::int32_t r) {
+        return static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+    };
+    ++d[at(c0, r0)];
+    --d[at(c1 + 1, r0)];
+    --d[at(c0, r1 + 1)];
+    ++d[at(c1 + 1, r1 + 1)];
+}
+
+void sum_rectangles(std::vector<std::int32_t>& d, std::size_t width, std::size_t height) {
+    for (std::size_t r = 0; r < height; ++r) {
+        for (std::size_t c = 1; c < width; ++c) d[r * width + c] += d[r * width + c - 1];
+    }
+    for (std::size_t r = 1; r < height; ++r) {
+        for (std::size_t c = 0; c < width; ++c) d[r * width + c] += d[(r - 1) * width + c];
+    }
 }
 
 }  // namespace
@@ -76,6 +101,19 @@ CellGrid CellGridBuilder::finish() {
         r0 = floor_within(s.lo_y, 0, grid.rows - 1);
         r1 = floor_within(s.hi_y, 0, grid.rows - 1);
     };
+    // An element whose widened box meets more than a few top cells is listed in none: the top
+    // cells it meets are marked covered instead (by a difference array, so in time independent of
+    // how many it meets), and positions there go on to the tree.
+    std::vector<std::int32_t> covered_tops((columns + 1) * (static_cast<std::size_t>(grid.rows) + 1), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!listed_[k]) continue;
+        std::int32_t c0, c1, r0, r1;
+        top_range(spans_[k], c0, c1, r0, r1);
+        if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) <= most_tops) continue;
+        listed_[k] = 0;
+        add_rectangle(covered_tops, columns + 1, c0, c1, r0, r1);
+    }
+    sum_rectangles(covered_tops, columns + 1, static_cast<std::size_t>(grid.rows) + 1);
     // Every listed element with every top cell its widened box meets, in element order.
     auto for_each_top = [&](auto visit) {
         for (std::size_t k = 0; k < n; ++k) {
@@ -121,45 +159,82 @@ CellGrid CellGridBuilder::finish() {
     if (cell_total > static_cast<std::size_t>(INT32_MAX)) return CellGrid{};  // beyond any real mesh
     grid.cells.reserve(cell_total);
 
-    std::vector<std::int32_t> counts, lists, at;
-    for (std::size_t t = 0; t < tops; ++t) {
-        const std::int32_t shift = grid.tops[t].shift, side = std::int32_t{1} << shift;
+    // The sub-cells of an element within top cell t, as cell_at finds them.
+    const auto sub_range = [&](const Span& s, std::size_t t, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0,
+                               std::int32_t& r1) {
+        const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
         const auto column = static_cast<std::int32_t>(t % columns), row = static_cast<std::int32_t>(t / columns);
+        const float scale = static_cast<float>(side);
+        const std::int32_t lo_c = column * side, lo_r = row * side;
+        c0 = floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c;
+        c1 = floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c;
+        r0 = floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r;
+        r1 = floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r;
+    };
+    // Likewise an element that would be listed in more than a few sub-cells in all: it covers
+    // them instead, so that the lists hold at most most_cells entries an element.
+    std::vector<char> covering(n, 0);
+    {
+        std::vector<std::int32_t> cells_met(n, 0);
+        for_each_top([&](std::size_t k, std::size_t t) {
+            std::int32_t c0, c1, r0, r1;
+            sub_range(spans_[k], t, c0, c1, r0, r1);
+            cells_met[k] += (c1 - c0 + 1) * (r1 - r0 + 1);  // at most 2^20 a top cell, and 4 top cells
+        });
+        for (std::size_t k = 0; k < n; ++k) covering[k] = cells_met[k] > most_cells ? 1 : 0;
+    }
+
+    std::vector<std::int32_t> counts, lists, at, covered;
+    for (std::size_t t = 0; t < tops; ++t) {
+        const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
         const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-        // The sub-cells of an element within this top cell, as cell_at finds them.
         const auto visit = [&](std::int32_t k, auto&& act) {
-            const Span& s = spans_[static_cast<std::size_t>(k)];
-            const float scale = static_cast<float>(side);
-            const std::int32_t lo_c = column * side, lo_r = row * side;
-            const std::int32_t c0 = floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c;
-            const std::int32_t c1 = floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c;
-            const std::int32_t r0 = floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r;
-            const std::int32_t r1 = floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r;
+            std::int32_t c0, c1, r0, r1;
+            sub_range(spans_[static_cast<std::size_t>(k)], t, c0, c1, r0, r1);
             for (std::int32_t r = r0; r <= r1; ++r) {
                 for (std::int32_t c = c0; c <= c1; ++c) act(static_cast<std::size_t>(r * side + c));
             }
         };
+        const auto side_cells = static_cast<std::size_t>(side);
+        covered.assign((side_cells + 1) * (side_cells + 1), 0);
+        const std::size_t top_column = t % columns, top_row = t / columns;
+        if (covered_tops[top_row * (columns + 1) + top_column] > 0) {
+            add_rectangle(covered, side_cells + 1, 0, side - 1, 0, side - 1);
+        }
         counts.assign(cells + 1, 0);
         for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-            visit(members[i], [&](std::size_t cell) { ++counts[cell + 1]; });
+            const std::int32_t k = members[i];
+            if (covering[static_cast<std::size_t>(k)]) {
+                std::int32_t c0, c1, r0, r1;
+                sub_range(spans_[static_cast<std::size_t>(k)], t, c0, c1, r0, r1);
+                add_rectangle(covered, side_cells + 1, c0, c1, r0, r1);
+                continue;
+            }
+            visit(k, [&](std::size_t cell) { ++counts[cell + 1]; });
         }
+        sum_rectangles(covered, side_cells + 1, side_cells + 1);
         for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
         lists.resize(static_cast<std::size_t>(counts[cells]));
         at.assign(counts.begin(), counts.end() - 1);
         for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-            visit(members[i], [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = members[i]; });
+            const std::int32_t k = members[i];
+            if (covering[static_cast<std::size_t>(k)]) continue;
+            visit(k, [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = k; });
         }
         for (std::size_t c = 0; c < cells; ++c) {
             CellList list{};
             list.count = counts[c + 1] - counts[c];
             const std::int32_t* from = lists.data() + counts[c];
-            if (list.count <= 15) {
+            constexpr std::int32_t last = inline_slots - 1;
+            if (list.count <= inline_slots) {
                 std::copy(from, from + list.count, list.slot);
             } else {
-                std::copy(from, from + 14, list.slot);
-                list.slot[14] = static_cast<std::int32_t>(grid.overflow.size());
-                grid.overflow.insert(grid.overflow.end(), from + 14, from + list.count);
+                std::copy(from, from + last, list.slot);
+                list.slot[last] = static_cast<std::int32_t>(grid.overflow.size());
+                grid.overflow.insert(grid.overflow.end(), from + last, from + list.count);
             }
+            const std::size_t r = c / side_cells, col = c % side_cells;
+            list.covered = covered[r * (side_cells + 1) + col] > 0;
             grid.cells.push_back(list);
         }
     }
