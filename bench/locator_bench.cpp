@@ -134,15 +134,18 @@ int main(int argc, char** argv) {
     std::printf("mesh: %d elements, %d nodes, element sizes over a factor %.0f\n", g.mesh.ne, g.mesh.np,
                 o.size_ratio);
 
-    double build_seconds = 1e30;
     tides::ElementIndex index;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = Clock::now();
-        index = tides::build_element_index(g.mesh);
-        build_seconds = std::min(build_seconds, seconds_since(start));
+    for (int threads : {1, 0}) {
+        double build_seconds = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            index = tides::build_element_index(g.mesh, threads);
+            build_seconds = std::min(build_seconds, seconds_since(start));
+        }
+        std::printf("build on %s: %.1f ms (best of 3), index %.1f MiB, %zu always-examined elements\n",
+                    threads == 1 ? "one thread" : "every core", build_seconds * 1e3, index_bytes(index) / 1048576.0,
+                    index.elements.size() - static_cast<std::size_t>(index.bounded));
     }
-    std::printf("build: %.1f ms (best of 3), index %.1f MiB, %zu always-examined elements\n", build_seconds * 1e3,
-                index_bytes(index) / 1048576.0, index.elements.size() - static_cast<std::size_t>(index.bounded));
 
     const std::vector<Position> inside = positions_for(g, o, count);
     std::vector<Position> shifted = inside;

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -447,6 +448,71 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
             positions.push_back({ulps(m->x[n], 1), ulps(m->y[n], -1)});
         }
         expect_same_as_scan(*m, positions);
+    }
+}
+
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Field by field, so that padding plays no part.
+void expect_same_index(const ElementIndex& a, const ElementIndex& b) {
+    ASSERT_EQ(a.elements.size(), b.elements.size());
+    for (std::size_t k = 0; k < a.elements.size(); ++k) {
+        const CachedElement &p = a.elements[k], &q = b.elements[k];
+        ASSERT_TRUE(std::memcmp(&p.corners, &q.corners, sizeof p.corners) == 0 && p.number == q.number &&
+                    std::memcmp(p.nodes, q.nodes, sizeof p.nodes) == 0)
+            << "element slot " << k;
+    }
+    EXPECT_EQ(a.bounded, b.bounded);
+    ASSERT_EQ(a.nodes.size(), b.nodes.size());
+    for (std::size_t k = 0; k < a.nodes.size(); ++k) {
+        const IndexNode &p = a.nodes[k], &q = b.nodes[k];
+        ASSERT_TRUE(std::memcmp(&p.bounds, &q.bounds, sizeof p.bounds) == 0 &&
+                    std::memcmp(p.child, q.child, sizeof p.child) == 0 && p.count == q.count)
+            << "node " << k;
+    }
+    const CellGrid &g = a.grid, &h = b.grid;
+    EXPECT_TRUE(same_bits(g.x0, h.x0) && same_bits(g.y0, h.y0) && same_bits(g.inv_x, h.inv_x) &&
+                same_bits(g.inv_y, h.inv_y) && g.columns == h.columns && g.rows == h.rows);
+    ASSERT_EQ(g.tops.size(), h.tops.size());
+    for (std::size_t t = 0; t < g.tops.size(); ++t) {
+        ASSERT_TRUE(g.tops[t].first_cell == h.tops[t].first_cell && g.tops[t].shift == h.tops[t].shift) << "top " << t;
+    }
+    EXPECT_TRUE(same_bytes(g.cells, h.cells));  // CellList has no padding: 64 bytes of int32
+    EXPECT_TRUE(same_bytes(g.overflow, h.overflow));
+    EXPECT_TRUE(same_bytes(g.unlisted, h.unlisted));
+}
+
+TEST(ElementIndex, BuiltOnAnyNumberOfThreadsTheIndexIsTheSame) {
+    static_assert(sizeof(CellList) == 64);
+    tides_test::GradedMeshOptions o;
+    o.radial = 160;
+    o.angular = 150;
+    o.holes = 20;
+    o.shuffle = true;
+    std::vector<Mesh> meshes{tides_test::graded_mesh(o).mesh};
+    Mesh odd = grid_mesh(130, 110, -20.0f, 5.0f, 0.02f, 0.3f, 50, 101);
+    add_duplicates(odd, 500, 102);
+    add_oddities(odd, 40, 20, 4, 103);
+    add_grains(odd, 30);
+    meshes.push_back(odd);
+    for (const Mesh& m : meshes) {
+        SCOPED_TRACE(m.ne);
+        const ElementIndex serial = build_element_index(m, 1);
+        EXPECT_GT(serial.grid.cells.size(), 1000u);
+        for (int threads : {2, 5, 16}) {
+            SCOPED_TRACE(threads);
+            const ElementIndex parallel = build_element_index(m, threads);
+            expect_same_index(serial, parallel);
+        }
+        const ElementIndex parallel = build_element_index(m, 4);
+        for (const Position& p : hard_positions(m, 2000, 105)) {
+            ElementChoice c1, c2;
+            const bool f1 = locate_by_index(serial, p.x, p.y, c1), f2 = locate_by_index(parallel, p.x, p.y, c2);
+            ASSERT_TRUE(f1 == f2 && same_bits(c1.aemin, c2.aemin) && c1.nne == c2.nne && same_bits(c1.area, c2.area));
+        }
     }
 }
 

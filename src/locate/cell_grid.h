@@ -64,13 +64,14 @@ struct CellGrid {
 inline constexpr float certified_below = 0x1p-10f;  // tau
 inline constexpr float widening = 0x1p-7f;          // rho
 
-// Takes the bounded elements one by one in slot order, then lays out the grid.
+// Takes the bounded elements, each by its slot (from any threads, one call a slot), then lays out
+// the grid, on up to `threads` threads: the same grid whatever their number.
 class CellGridBuilder {
 public:
-    // The box of the corners of every element that will be added.
+    // The box of the corners of the `count` elements that will be added.
     CellGridBuilder(float x0, float x1, float y0, float y1, std::size_t count);
-    void add(const GroupExtent& extent);
-    CellGrid finish();
+    void add(std::size_t slot, const GroupExtent& extent);
+    CellGrid finish(int threads);
 
 private:
     struct Span {
