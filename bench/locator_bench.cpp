@@ -3,7 +3,9 @@
 // beyond the outer rim), the same positions shifted by 360 degrees in longitude (all far
 // outside), and the scan on a subset; every subset result is checked against the scan. Times are
 // the best of three runs.
-// usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET]  (default: the full-size case)
+// usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET [COVERING DIAGONALS]]  (default: the
+// full-size case); with COVERING or DIAGONALS, that many large elements are added over the mesh
+// and the far positions are left out.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -118,19 +120,52 @@ void report(const char* name, const tides::Mesh& mesh, const tides::ElementIndex
 
 }  // namespace
 
+// Large elements over small ones: `covering` triangles that each hold the whole mesh and
+// `diagonals` long thin ones (a third of the mesh long, aspect 100) across it.
+void add_large_elements(tides::Mesh& m, const tides_test::GradedMeshOptions& o, int covering, int diagonals) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto node = [&](double x, double y) {
+        m.x.push_back(static_cast<float>(x));
+        m.y.push_back(static_cast<float>(y));
+        return ++m.np;
+    };
+    const auto element = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+        m.nm1.push_back(a);
+        m.nm2.push_back(b);
+        m.nm3.push_back(c);
+        ++m.ne;
+    };
+    const double r = o.outer_radius;
+    for (int k = 0; k < covering; ++k) {
+        const double s = 0.1 * r * unit(rng);
+        element(node(o.x0 - 2 * r - s, o.y0 - r), node(o.x0 + 3 * r + s, o.y0 - r), node(o.x0, o.y0 + 3 * r + s));
+    }
+    for (int k = 0; k < diagonals; ++k) {
+        const double x = o.x0 + 0.5 * r * unit(rng), y = o.y0 + 0.5 * r * unit(rng), len = r / 3, w = len / 100;
+        element(node(x, y), node(x + len, y + len), node(x + len - w, y + len + w));
+    }
+}
+
 int main(int argc, char** argv) {
     tides_test::GradedMeshOptions o;
     o.radial = 1073;
     o.angular = 366;
     o.holes = 60;
-    int count = 400000, subset = 200;
-    if (argc == 5) {
+    int count = 400000, subset = 200, covering = 0, diagonals = 0;
+    if (argc == 5 || argc == 7) {
         o.radial = std::atoi(argv[1]);
         o.angular = std::atoi(argv[2]);
         count = std::atoi(argv[3]);
         subset = std::atoi(argv[4]);
     }
-    const tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    if (argc == 7) {
+        covering = std::atoi(argv[5]);
+        diagonals = std::atoi(argv[6]);
+    }
+    tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    add_large_elements(g.mesh, o, covering, diagonals);
+    if (covering + diagonals > 0) std::printf("with %d covering and %d long diagonal elements\n", covering, diagonals);
     std::printf("mesh: %d elements, %d nodes, element sizes over a factor %.0f\n", g.mesh.ne, g.mesh.np,
                 o.size_ratio);
 
@@ -156,6 +191,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, ps] : lists) {
         report(name, g.mesh, index, *ps, subset);
     }
+    if (covering + diagonals > 0) return 0;
     // Far positions: the inside positions moved by a distance d in a random direction, for d from
     // 1e2 to 1e30 (a list in metres against a mesh in degrees is about 1e6 away).
     std::mt19937 rng(7);
