@@ -5,7 +5,7 @@
 // listing follows the cell computation of cell_at exactly, which is what exactness rests on.
 #include "locate/cell_grid.h"
 
-#include "records/parallel_for.h"
+#include "parallel/parallel_for.h"
 
 #include <algorithm>
 #include <climits>

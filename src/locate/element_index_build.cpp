@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "locate/element_index.h"
-#include "records/parallel_for.h"
+#include "parallel/parallel_for.h"
 
 namespace tides {
 namespace {
