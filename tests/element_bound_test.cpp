@@ -1,4 +1,4 @@
-// The group bound of the element index on its own: the vector evaluation against the plain one
+// The group bound of the element index on its own: the vector evaluation against the scalar one
 // lane by lane, bit for bit, and the bound against the computed index of every element of its
 // group at positions from inside the group out to the float limit, where the near form alone
 // falls below zero and a3's products overflow. Groups are runs of consecutive elements of random
@@ -143,11 +143,11 @@ TEST(GroupBound, VectorLanesRoundAsThePlainLoop) {
             const int used = 1 + static_cast<int>(rng() % lane_count);
             for (int c = 0; c < used; ++c) set_lane(lanes, c, groups[first + static_cast<std::size_t>(c)].bound);
             for (const auto& [x, y] : positions_around(groups[first].bound, rng)) {
-                float fast[lane_count], plain[lane_count];
+                float fast[lane_count], scalar[lane_count];
                 lower_bounds(lanes, x, y, fast);
-                lower_bounds_by_lane(lanes, x, y, plain);
+                lower_bounds_by_lane(lanes, x, y, scalar);
                 for (int c = 0; c < lane_count; ++c) {
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[c]), std::bit_cast<std::uint32_t>(plain[c]))
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[c]), std::bit_cast<std::uint32_t>(scalar[c]))
                         << "lane " << c << " at (" << x << ", " << y << ")";
                 }
             }

@@ -414,7 +414,7 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
     std::mt19937 rng(91);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const auto base = [] { return grid_mesh(100, 100, 10.0f, 20.0f, 0.01f, 0.25f, 20, 93); };
-    Mesh covering = base(), diagonal = base(), plain = base();
+    Mesh covering = base(), diagonal = base(), ordinary = base();
     {
         MeshBuilder b{covering};
         for (int k = 0; k < 2000; ++k) {
@@ -433,12 +433,12 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
         }
         diagonal = b.mesh;
     }
-    const std::size_t plain_bytes = index_bytes(build_element_index(plain));
+    const std::size_t ordinary_bytes = index_bytes(build_element_index(ordinary));
     for (const Mesh* m : {&covering, &diagonal}) {
         const std::size_t bytes = index_bytes(build_element_index(*m));
         // About 80 bytes an element for an ordinary mesh (a CachedElement is 40 of them); listing the
         // large ones in every cell they meet took 940 and 200 here.
-        EXPECT_LT(bytes, 120 * static_cast<std::size_t>(m->ne)) << "of " << m->ne << " elements; without the large ones " << plain_bytes;
+        EXPECT_LT(bytes, 120 * static_cast<std::size_t>(m->ne)) << "of " << m->ne << " elements; without the large ones " << ordinary_bytes;
         std::vector<Position> positions;
         for (int k = 0; k < 2500; ++k) positions.push_back({9.8f + 1.4f * unit(rng), 19.8f + 1.4f * unit(rng)});
         for (int k = 0; k < 200; ++k) {

@@ -1,6 +1,6 @@
 // Lower bounds on the proximity index of a whole group of elements, valid for the index exactly
 // as proximity_index_of computes it in 32-bit floats, so that a search may skip every group whose
-// bound exceeds the best index found so far and still choose what the plain scan chooses. The
+// bound exceeds the best index found so far and still choose what the reference scan chooses. The
 // bound needs only the group's extent along four directions and a few maxima over its elements;
 // the argument is below, and the build (element_bound.cpp) and the evaluation (lower_bounds)
 // rely on it line by line.
@@ -61,7 +61,7 @@
 // near form, and 1 + 2^-20 in place of 1, which outweighs the two roundings of that sum; the final
 // subtraction's rounding is covered by the distance term's spare as before. Each lane takes the
 // larger of the two forms, both lower bounds. Being linear in the distance, the far form stays
-// positive and grows with the distance up to the float limit, so no position needs a plain scan.
+// positive and grows with the distance up to the float limit, so no position needs a scan of every element.
 //
 // Overflow. With gx = fl(distance from xo to [xmin, xmax]) and gy likewise (0 inside), every
 // corner has |fl(xo - x_k)| >= gx and |fl(yo - y_k)| >= gy, rounding being monotone. If fl(gx gy)
@@ -152,9 +152,9 @@ inline float larger(float a, float b) { return a > b ? a : b; }
 
 // Lower bounds, at any finite position, on the computed index of every element of each group;
 // never NaN in a lane that holds a group. Each lane is the larger of the near and the far form of
-// the bound (see the top of this file). lower_bounds_by_lane is the plain statement, one lane at a
+// the bound (see the top of this file). lower_bounds_by_lane is the scalar statement, one lane at a
 // time; lower_bounds computes the same bits four lanes to an instruction where the compiler offers
-// vector types, every lane rounding exactly as the plain loop does (a test holds them equal).
+// vector types, every lane rounding exactly as the scalar loop does (a test holds them equal).
 //
 // A coordinate near the float limit may make a diagonal projection p overflow: then the slab's
 // difference is inf - inf, NaN, which the larger-than-zero step turns into 0, a valid (if useless)

@@ -1,4 +1,4 @@
-// The command line of tides_predict: its options as a plain record, the usage text, and the
+// The command line of tides_predict: its options as one record, the usage text, and the
 // split between a line that is not a command of this tool (status 2, nothing touched) and
 // values that are wrong (status 1, one line naming the option and what was expected).
 // Relies on the prediction library's time parsing only.

@@ -1,4 +1,4 @@
-// The harmonic sum against a plain evaluation of f A cos(V + u - G) term by term, in both
+// The harmonic sum against a direct evaluation of f A cos(V + u - G) term by term, in both
 // frames, and the extremes against a brute-force search of the same curve second by second.
 #include <gtest/gtest.h>
 
