@@ -5,6 +5,8 @@
 // interpolation), writes the constituent tables and prints the closing lines.
 #pragma once
 
+#include "driver/command_line.h"
+
 namespace tides {
 
 // How the elements are found and the database is read. Both designs give the same bytes on
@@ -13,8 +15,11 @@ namespace tides {
 // index, reads the database once and shares the work out over the usable cores.
 enum class Design { fast, reference };
 
-// Returns the exit status: 0 after a normal run; 1 after the node error or an input failure,
-// whose diagnostic line has gone to standard error.
-int run_tool(Design design);
+// Returns the exit status: 0 after a normal run, or strict_status after one under --strict in
+// which a position lay outside the mesh; 1 after the node error or a file failure, whose
+// diagnostic line has gone to standard error; 2 when a tidy output is the same file as another
+// file of the run (nothing is then read or written). A completed run ends with the run summary
+// on standard error.
+int run_tool(Design design, const RunOptions& options);
 
 }  // namespace tides

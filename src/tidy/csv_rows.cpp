@@ -35,13 +35,13 @@ void append_csv_header(std::string& out, const std::vector<std::string>& stems) 
     out += '\n';
 }
 
-void append_csv_rows(std::string& out, const TidyBatch& batch, float max_index) {
+void append_csv_rows(std::string& out, const TidyBatch& batch, std::size_t begin, std::size_t end, float max_index) {
     const std::size_t nhc = static_cast<std::size_t>(batch.nhc);
     const std::size_t line_room = (6 + nhc * tidy_value_count) * real_room + 1;
     const std::size_t start = out.size();
-    out.resize(start + line_room * batch.facts.size());  // room for the longest lines, cut below
+    out.resize(start + line_room * (end - begin));  // room for the longest lines, cut below
     char* at = out.data() + start;
-    for (std::size_t j = 0; j < batch.facts.size(); ++j) {
+    for (std::size_t j = begin; j < end; ++j) {
         const PositionFacts& facts = batch.facts[j];
         at = std::to_chars(at, at + real_room, static_cast<std::int64_t>(batch.first) + static_cast<std::int64_t>(j)).ptr;
         at = put_real(at, facts.xout);

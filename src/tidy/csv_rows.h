@@ -14,7 +14,10 @@ namespace tides {
 
 void append_csv_header(std::string& out, const std::vector<std::string>& stems);
 
-// The lines of the batch's positions, in order.
-void append_csv_rows(std::string& out, const TidyBatch& batch, float max_index);
+// The lines of the batch's positions at offsets begin .. end - 1, in order.
+void append_csv_rows(std::string& out, const TidyBatch& batch, std::size_t begin, std::size_t end, float max_index);
+inline void append_csv_rows(std::string& out, const TidyBatch& batch, float max_index) {
+    append_csv_rows(out, batch, 0, batch.facts.size(), max_index);
+}
 
 }  // namespace tides
