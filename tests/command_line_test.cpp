@@ -64,8 +64,8 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
-    EXPECT_EQ(usage.rfind("Usage: tides_coastdata\n", 0), 0u) << usage;
-    for (const char* mention : {"--help", "--version", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
+    EXPECT_EQ(usage.rfind("Usage: tides_coastdata [--strict]", 0), 0u) << usage;
+    for (const char* mention : {"--help", "--version", "--strict", "--csv", "--netcdf", "--max-index", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
                                 "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
     }

@@ -35,6 +35,15 @@ TEST(RunSummary, CountsAndTheLargestIndex) {
                                      {-76.0f, 41.0f, 1.737594f, true}})),
               "tides_coastdata: 4 positions read, 2 of them outside the mesh; the largest proximity index is "
               "0.173759E+01, at position 2\n");
+    // A clean run says nothing; one with an outside position its summary, and the convention
+    // line when there is one.
+    EXPECT_EQ(run_summary(tally_of({{-70.0f, 41.0f, 0.0f, false}})), "");
+    EXPECT_EQ(run_summary(tally_of({})), "");
+    EXPECT_EQ(run_summary(tally_of({{290.0f, 41.0f, 5.0e3f, true}})),
+              "tides_coastdata: 1 position read, 1 of them outside the mesh; the largest proximity index is "
+              "0.500000E+04, at position 1\n"
+              "tides_coastdata: 1 of 1 positions lie outside the mesh; shifted by -360 degrees 1 of them would lie "
+              "inside: are the longitudes in another convention?\n");
     EXPECT_EQ(grouped(0), "0");
     EXPECT_EQ(grouped(999), "999");
     EXPECT_EQ(grouped(400000), "400,000");

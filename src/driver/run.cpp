@@ -273,8 +273,7 @@ int run_tool(Design design, const RunOptions& options) {
         status = 1;
     }
     if (status == 0 && outputs.tally) {
-        const std::string lines = summary_line(*outputs.tally) + convention_line(*outputs.tally);
-        std::fputs(lines.c_str(), stderr);
+        std::fputs(run_summary(*outputs.tally).c_str(), stderr);
         if (options.strict && outputs.tally->outside > 0) status = strict_status;
     }
     return status;

@@ -89,4 +89,9 @@ std::string convention_line(const RunTally& tally) {
            " of them would lie inside: " + convention_questions[best] + "\n";
 }
 
+std::string run_summary(const RunTally& tally) {
+    if (tally.outside == 0) return {};
+    return summary_line(tally) + convention_line(tally);
+}
+
 }  // namespace tides

@@ -49,6 +49,11 @@ std::string summary_line(const RunTally& tally);
 // outside and one convention would put more than half of those inside the extent.
 std::string convention_line(const RunTally& tally);
 
+// What a completed run writes to standard error: nothing when no position drew the outside
+// warning (a clean run leaves standard error empty), otherwise the summary line and the
+// convention line when there is one.
+std::string run_summary(const RunTally& tally);
+
 // "399,000": a count with its thousands set apart.
 std::string grouped(std::int64_t count);
 
