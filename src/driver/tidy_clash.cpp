@@ -70,11 +70,10 @@ std::optional<std::string> find_tidy_clash(const TidyRequest& request) {
         const FileIdentity id = identity_of(*name);
         for (const Named& other : others) {
             if (same_file(id, other.id)) {
-                return *name + ": is the same file as " + other.what + " (" + option +
-                       "); no file was read or written";
+                return *name + " (" + option + "): is the same file as " + other.what + "; no file was read or written";
             }
         }
-        others.push_back({std::string("the file that ") + option + " names", id});
+        others.push_back({*name + " (" + option + ")", id});
     }
     return std::nullopt;
 }

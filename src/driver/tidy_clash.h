@@ -12,7 +12,7 @@
 
 namespace tides {
 
-// The refusal line, for instance "out.csv: is the same file as tides.in (--csv); no file was read or
+// The refusal line, for instance "out.csv (--csv): is the same file as tides.in; no file was read or
 // written"; nothing when every tidy output is a file of its own. A character device (/dev/null,
 // a terminal) clashes with nothing.
 std::optional<std::string> find_tidy_clash(const TidyRequest& request);
