@@ -124,7 +124,7 @@ Run run(tides::Design design, const std::vector<std::string_view>& inputs) {
     tides_fuzz::check(::chdir(dir.c_str()) == 0, "cannot enter " + dir);
 
     Run result;
-    result.status = tides::run_tool(design);
+    result.status = tides::run_tool(design, tides::RunOptions{});
 
     std::fflush(stdout);
     std::fflush(stderr);
