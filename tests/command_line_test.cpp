@@ -65,8 +65,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
-    EXPECT_EQ(usage.rfind("Usage: tides_coastdata\n", 0), 0u) << usage;
-    for (const char* mention : {"-h", "--help", "--version", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
+    EXPECT_EQ(usage.rfind("Usage: tides_coastdata [--strict]", 0), 0u) << usage;
+    for (const char* mention : {"-h", "--help", "--version", "--strict", "--csv", "--netcdf", "--max-index", "tides.in",
+                                "coastdata.grd", "coastdata.tdb", "tides.out",
                                 "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
     }
@@ -88,6 +89,21 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         {{"--help", "--version"}, "\"--version\""},
         {{"--version", "x"}, "\"x\""},
         {{"-x", "--help"}, "\"-x\""},
+        {{"--strict", "--help"}, "--help takes no other argument"},
+        {{"--strict", "--strict"}, "--strict given twice"},
+        {{"--csv"}, "--csv needs a value"},
+        {{"--csv", ""}, "--csv needs a file name, found \"\""},
+        {{"--csv", "--strict"}, "--csv needs a file name, found \"--strict\""},
+        {{"--csv", "a.csv", "--csv", "b.csv"}, "--csv given twice"},
+        {{"--csv", "a.csv", "--netcdf", "a.csv"}, "--csv and --netcdf name the same file \"a.csv\""},
+        {{"--max-index", "1"}, "--max-index applies to --csv and --netcdf"},
+        {{"--csv", "a.csv", "--max-index", "one"}, "--max-index needs a number, found \"one\""},
+        {{"--csv", "a.csv", "--max-index", "nan"}, "found \"nan\""},
+        {{"--csv", "a.csv", "--max-index", "1.5x"}, "found \"1.5x\""},
+        {{"--csv", "a.csv", "--max-index", ""}, "found \"\""},
+        {{"--csv", "a.csv", "--max-index", "1", "--max-index", "2"}, "--max-index given twice"},
+        {{"--csv", "a.csv", "--max-index"}, "--max-index needs a value"},
+        {{"--netcdf", "a.nc", "--verbose"}, "\"--verbose\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
@@ -102,6 +118,36 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         ASSERT_GE(run.err.size(), usage.size());
         EXPECT_EQ(run.err.substr(run.err.size() - usage.size()), usage);
         EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+// A tidy output that is another file of the run is refused before anything is read or written,
+// by the name or through a link, whether the file exists or not.
+TEST(CommandLine, TidyOutputsThatAreAnotherFileOfTheRunAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"--csv", "tides.in"}, "tides.in (--csv): is the same file as tides.in"},
+        {{"--csv", "./tides.out"}, "./tides.out (--csv): is the same file as tides.out"},
+        {{"--netcdf", "link.nc"}, "link.nc (--netcdf): is the same file as coastdata.tdb"},
+        {{"--csv", "tides.dia"}, "tides.dia (--csv): is the same file as tides.dia"},
+        {{"--csv", "new.csv", "--netcdf", "./new.csv"}, "./new.csv (--netcdf): is the same file as new.csv (--csv)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ScratchDir dir;
+        write_case(dir);
+        std::filesystem::create_symlink("coastdata.tdb", dir.path() / "link.nc");
+        const auto before = snapshot(dir);
+        for (const std::string& binary : tool_binaries) {
+            RunResult run = run_tool(dir, c.args, binary);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.refusal + "; no file was read or written\n");
+            EXPECT_EQ(snapshot(dir), before);
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "driver/designs.h"
 #include "driver/output_aliases.h"
 #include "driver/positions.h"
+#include "driver/tidy_clash.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
 #include "messages/run_messages.h"
@@ -30,6 +31,8 @@
 #include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
+#include "tidy/run_summary.h"
+#include "tidy/tidy_outputs.h"
 
 namespace tides {
 
@@ -41,6 +44,7 @@ struct Outputs {
     std::optional<TextOutput> tides_out;
     std::optional<TextOutput> tides_dia;
     std::optional<TextOutput> diag_out;
+    std::optional<RunTally> tally;  // once every position is processed
 };
 
 // No element's index fell below the starting minimum. When some element has a usable area the
@@ -139,8 +143,37 @@ void process_positions(const Mesh& mesh, const PointList& points, const std::vec
     }
 }
 
+// The tidy outputs, given the positions a range at a time in list order.
+void write_tidy_outputs(const TidyRequest& request, const PointList& points, const std::vector<ElementChoice>& choices,
+                        const HarmonicsDatabase& database, int threads) {
+    TidyOutputs tidy(request, points.nout, database.constituents(), threads);
+    TidyBatch batch;
+    const std::int32_t nout = static_cast<std::int32_t>(choices.size());
+    const std::int32_t range = 4096 * threads;
+    try {
+        for (std::int32_t first = 1; first <= nout; first += range) {
+            fill_batch(batch, first, std::min(range, nout - first + 1), points, choices, database, threads);
+            tidy.append(batch);
+        }
+        tidy.close();
+    } catch (const Interrupted&) {
+        tidy.discard();  // a stopped run writes no more, in these files too
+        throw;
+    }
+}
+
+RunTally tally_run(const Mesh& mesh, const PointList& points, const std::vector<ElementChoice>& choices) {
+    const MeshExtent extent = mesh_extent(mesh);
+    RunTally tally;
+    for (std::size_t i = 1; i <= choices.size(); ++i) {
+        tally_position(tally, extent, static_cast<std::int32_t>(i),
+                       position_facts(points.xout[i], points.yout[i], choices[i - 1]));
+    }
+    return tally;
+}
+
 template <class DesignT>
-void run_pipeline(Outputs& outputs) {
+void run_pipeline(Outputs& outputs, const RunOptions& options) {
     const int threads = DesignT::threads();
     TextOutput& console = outputs.console;
     TextOutput& tides_out = outputs.tides_out.emplace(TextOutput::create("tides.out"));
@@ -171,6 +204,8 @@ void run_pipeline(Outputs& outputs) {
         tides_out, points, database.constituents(),
         [&database](std::int32_t first, std::int32_t count, Harmonic* out) { database.rows(first, count, out); },
         threads);
+    if (options.tidy.any()) write_tidy_outputs(options.tidy, points, choices, database, threads);
+    const RunTally tally = tally_run(mesh, points, choices);
 
     // The closing line says that the results are stored, so every output is closed and checked
     // before it is written.
@@ -181,6 +216,7 @@ void run_pipeline(Outputs& outputs) {
     lines.clear();
     append_closing_lines(lines);
     console.append(lines);
+    outputs.tally = tally;
 }
 
 // A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,
@@ -198,13 +234,13 @@ void occupy_standard_descriptors() {
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 // The run and the closing of every output; an interruption goes through to the caller.
-int run_and_close(Design design, Outputs& outputs) {
+int run_and_close(Design design, const RunOptions& options, Outputs& outputs) {
     int status = 0;
     try {
         if (design == Design::fast) {
-            run_pipeline<FastDesign>(outputs);
+            run_pipeline<FastDesign>(outputs, options);
         } else {
-            run_pipeline<ReferenceDesign>(outputs);
+            run_pipeline<ReferenceDesign>(outputs, options);
         }
     } catch (const NodeError&) {
         status = 1;
@@ -231,21 +267,29 @@ int run_and_close(Design design, Outputs& outputs) {
         std::fprintf(stderr, "%s\n", outputs.console.lost().c_str());
         status = 1;
     }
+    if (status == 0 && outputs.tally) {
+        std::fputs(run_summary(*outputs.tally).c_str(), stderr);
+        if (options.strict && outputs.tally->outside > 0) status = strict_status;
+    }
     return status;
 }
 
 }  // namespace
 
-int run_tool(Design design) {
+int run_tool(Design design, const RunOptions& options) {
     install_interruption_handlers();
     occupy_standard_descriptors();
     if (const auto alias = find_output_alias()) {
         std::fprintf(stderr, "%s\n", alias->c_str());
         return 1;
     }
+    if (const auto clash = find_tidy_clash(options.tidy)) {
+        std::fprintf(stderr, "%s\n", clash->c_str());
+        return 2;
+    }
     Outputs outputs;
     try {
-        return run_and_close(design, outputs);
+        return run_and_close(design, options, outputs);
     } catch (const Interrupted& stop) {
         // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
         outputs.console.discard();

@@ -5,6 +5,8 @@
 // interpolation), writes the constituent tables and prints the closing lines.
 #pragma once
 
+#include "driver/command_line.h"
+
 namespace tides {
 
 // How the elements are found and the database is read. Both designs give the same bytes on
@@ -13,9 +15,12 @@ namespace tides {
 // index, reads the database once and shares the work out over the usable cores.
 enum class Design { fast, reference };
 
-// Returns the exit status: 0 after a normal run; 1 after the node error, an input or output
-// failure, or an output that is the same file as an input or another output, whose diagnostic
-// line has gone to standard error; 128 + the signal number after SIGINT, SIGTERM or SIGHUP.
-int run_tool(Design design);
+// Returns the exit status: 0 after a normal run, or strict_status after one under --strict in
+// which a position lay outside the mesh; 1 after the node error, an input or output failure, or
+// an output that is the same file as an input or another output, whose diagnostic line has gone
+// to standard error; 2 when a tidy output is the same file as another file of the run (nothing
+// is then read or written); 128 + the signal number after SIGINT, SIGTERM or SIGHUP. A completed
+// run in which a position lay outside the mesh ends with the run summary on standard error.
+int run_tool(Design design, const RunOptions& options);
 
 }  // namespace tides
