@@ -123,9 +123,6 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
     if (options.tidy.max_index_given && !options.tidy.any()) {
         return refuse_with("--max-index applies to --csv and --netcdf, and neither is given");
     }
-    if (!options.tidy.csv.empty() && options.tidy.csv == options.tidy.netcdf) {
-        return refuse_with("--csv and --netcdf name the same file " + in_quotes(options.tidy.csv));
-    }
     return std::nullopt;
 }
 

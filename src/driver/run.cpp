@@ -22,7 +22,6 @@
 #include "driver/designs.h"
 #include "driver/output_aliases.h"
 #include "driver/positions.h"
-#include "driver/tidy_clash.h"
 #include "input/point_list.h"
 #include "output/results_file.h"
 #include "messages/run_messages.h"
@@ -279,13 +278,9 @@ int run_and_close(Design design, const RunOptions& options, Outputs& outputs) {
 int run_tool(Design design, const RunOptions& options) {
     install_interruption_handlers();
     occupy_standard_descriptors();
-    if (const auto alias = find_output_alias()) {
+    if (const auto alias = find_output_alias(options.tidy)) {
         std::fprintf(stderr, "%s\n", alias->c_str());
         return 1;
-    }
-    if (const auto clash = find_tidy_clash(options.tidy)) {
-        std::fprintf(stderr, "%s\n", clash->c_str());
-        return 2;
     }
     Outputs outputs;
     try {

@@ -17,10 +17,10 @@ enum class Design { fast, reference };
 
 // Returns the exit status: 0 after a normal run, or strict_status after one under --strict in
 // which a position lay outside the mesh; 1 after the node error, an input or output failure, or
-// an output that is the same file as an input or another output, whose diagnostic line has gone
-// to standard error; 2 when a tidy output is the same file as another file of the run (nothing
-// is then read or written); 128 + the signal number after SIGINT, SIGTERM or SIGHUP. A completed
-// run in which a position lay outside the mesh ends with the run summary on standard error.
+// an output (fixed or tidy) that is the same file as an input or another output, whose
+// diagnostic line has gone to standard error (nothing is then read or written); 128 + the
+// signal number after SIGINT, SIGTERM or SIGHUP. A completed run in which a position lay outside
+// the mesh ends with the run summary on standard error.
 int run_tool(Design design, const RunOptions& options);
 
 }  // namespace tides
