@@ -3,6 +3,7 @@
 #include "records/record_input.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "records/file_failure.h"
@@ -24,6 +25,7 @@ void RecordInput::open(std::string name) {
         fail_file(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
     }
     if (buffer_.empty()) buffer_.resize(initial_buffer);
+    next_read_ = SIZE_MAX;
     data_ = buffer_.data();
     begin_ = end_ = 0;
     dropped_ = 0;
@@ -32,6 +34,27 @@ void RecordInput::open(std::string name) {
     // A byte-order mark that an editor put at the very start is no part of the first record.
     fill();
     if (end_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) begin_ = 3;
+}
+
+void RecordInput::open_at(std::string name, std::int64_t offset, std::int64_t lines_before, std::size_t first_read) {
+    close();
+    name_ = std::move(name);
+    file_ = std::fopen(name_.c_str(), "rb");
+    if (file_ == nullptr) {
+        fail_file(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
+    }
+    if (offset > 0 && ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        fail_file(name_, lines_before + 1, std::string("cannot be read: ") + std::strerror(errno));
+    }
+    // Reads from here on go straight into this buffer, not through the stream's own.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (buffer_.size() < first_read) buffer_.resize(std::max<std::size_t>(first_read, 1));
+    next_read_ = std::max<std::size_t>(first_read, 1);
+    data_ = buffer_.data();
+    begin_ = end_ = 0;
+    dropped_ = offset;
+    at_eof_ = false;
+    line_ = lines_before;
 }
 
 void RecordInput::close() {
@@ -51,7 +74,11 @@ bool RecordInput::fill() {
         buffer_.resize(buffer_.size() * 2);
         data_ = buffer_.data();
     }
-    std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    // After open_at, the reads start at the size asked and double, so that a read of a few
+    // records in a large file costs a few records.
+    const std::size_t want = std::min(buffer_.size() - end_, next_read_);
+    if (next_read_ < buffer_.size()) next_read_ *= 2;
+    std::size_t got = std::fread(buffer_.data() + end_, 1, want, file_);
     if (got == 0) {
         if (std::ferror(file_)) {
             fail_file(name_, line_ + 1, std::string("cannot be read: ") + std::strerror(errno));
