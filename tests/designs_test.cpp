@@ -6,6 +6,7 @@
 // exponents, and positions inside, on edges, outside and far away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,8 @@ void expect_same(const Outcome& fast, const Outcome& reference) {
     EXPECT_EQ(fast.node_error_at, reference.node_error_at);
     EXPECT_EQ(fast.node_error.sought, reference.node_error.sought);
     EXPECT_EQ(fast.node_error.found, reference.node_error.found);
+    EXPECT_EQ(fast.failure_at, reference.failure_at);
+    EXPECT_EQ(fast.failure, reference.failure);
     EXPECT_EQ(fast.nhc, reference.nhc);
     EXPECT_EQ(fast.names, reference.names);
     ASSERT_EQ(fast.rows.size(), reference.rows.size());
@@ -55,9 +58,23 @@ void expect_same(const Outcome& fast, const Outcome& reference) {
     EXPECT_EQ(differing, 0) << "harmonics that differ";
 }
 
+// What a grid case's database and positions hold besides the regular: a block carrying another
+// node's number, blocks whose first record runs over two lines (legal where the block is loaded,
+// the rest of a pass that passes over one is a line behind), a file that ends after the first
+// line of a block, and a first group of positions in the cell whose lowest node is `first_cell`.
+struct GridOptions {
+    int wrong_node = 0;
+    std::vector<int> irregular;
+    int ends_in = 0;
+    int first_cell = 0;
+    int first_positions = 0;
+};
+
 // A jittered grid of n x n nodes, two counter-clockwise elements per cell, a database of three
 // constituents whose blocks are written in several free forms, and positions all over.
-void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t seed, int wrong_node = 0) {
+void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t seed, const GridOptions& options = {}) {
+    const int wrong_node = options.wrong_node;
+    std::vector<float> xs(static_cast<std::size_t>(n * n) + 1), ys(xs.size());
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), unit(0.0f, 1.0f);
     std::string grd = "grid\n" + std::to_string(2 * (n - 1) * (n - 1)) + " " + std::to_string(n * n) + "\n";
@@ -67,6 +84,8 @@ void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t 
             const float x = -70.0f + 0.01f * (static_cast<float>(i) + (i > 0 && i < n - 1 ? jitter(rng) : 0.0f));
             const float y = 40.0f + 0.01f * (static_cast<float>(j) + (j > 0 && j < n - 1 ? jitter(rng) : 0.0f));
             grd += std::to_string(node(i, j)) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            xs[static_cast<std::size_t>(node(i, j))] = x;
+            ys[static_cast<std::size_t>(node(i, j))] = y;
         }
     }
     int e = 0;
@@ -86,13 +105,25 @@ void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t 
             for (int k = 0; k < 3; ++k) {
                 const std::string amp = std::to_string(unit(rng));
                 const std::string pha = std::to_string(720.0f * unit(rng) - 180.0f);
-                record += (record.empty() ? "" : separator) + (m % 13 == 0 ? amp + "D0" : amp) + separator + pha;
+                const bool split = q == 0 && k == 0 &&
+                                   std::find(options.irregular.begin(), options.irregular.end(), m) != options.irregular.end();
+                record += (record.empty() ? "" : separator) + (m % 13 == 0 ? amp + "D0" : amp) + (split ? "\n" : separator) + pha;
             }
             tdb += record + "\n";
+            if (m == options.ends_in) break;
         }
+        if (m == options.ends_in) break;
     }
     std::string in = std::to_string(positions) + "\n";
-    for (int p = 0; p < positions; ++p) {
+    for (int p = 0; p < options.first_positions; ++p) {
+        // The centroid of one of the two elements of the cell, whose nodes are a, a + 1,
+        // a + n + 1 and a + n.
+        const int a = options.first_cell, c = a + n + 1, other = p % 2 == 0 ? a + 1 : a + n;
+        const std::size_t at[3] = {static_cast<std::size_t>(a), static_cast<std::size_t>(other), static_cast<std::size_t>(c)};
+        const float x = (xs[at[0]] + xs[at[1]] + xs[at[2]]) / 3.0f, y = (ys[at[0]] + ys[at[1]] + ys[at[2]]) / 3.0f;
+        in += std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    for (int p = options.first_positions; p < positions; ++p) {
         float x = -70.0f + 0.01f * static_cast<float>(n - 1) * (1.4f * unit(rng) - 0.2f);
         float y = 40.0f + 0.01f * static_cast<float>(n - 1) * (1.4f * unit(rng) - 0.2f);
         if (p % 17 == 0) x += 360.0f;  // far outside
@@ -135,12 +166,73 @@ TEST(Designs, SeededGridsGiveTheSameChoicesAndHarmonicsInBoth) {
     for (const Case& c : cases) {
         SCOPED_TRACE("grid " + std::to_string(c.n) + ", seed " + std::to_string(c.seed));
         ScratchDir dir;
-        write_grid_case(dir, c.n, c.positions, c.seed, c.wrong_node);
+        GridOptions options;
+        options.wrong_node = c.wrong_node;
+        write_grid_case(dir, c.n, c.positions, c.seed, options);
         const Outcome fast = run_design<FastDesign>(dir);
         const Outcome reference = run_design<ReferenceDesign>(dir);
         expect_same(fast, reference);
         EXPECT_EQ(fast.node_error_at.has_value(), c.wrong_node != 0);
-        if (c.wrong_node == 0) EXPECT_EQ(fast.rows.size(), static_cast<std::size_t>(c.positions) * 3);
+        if (c.wrong_node == 0) {
+            EXPECT_EQ(fast.rows.size(), static_cast<std::size_t>(c.positions) * 3);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tides
+
+namespace tides {
+namespace {
+
+// Blocks whose first record runs over two lines, at the start, in the middle and at the end of
+// the database, with a node error and the end of the file inside and after them: the fast
+// design replays the sequential loader's reads for the positions that need them, so both
+// designs give the same harmonics, or fail at the same position with the same diagnostic.
+TEST(Designs, IrregularBlocksGiveWhatTheSequentialLoaderGives) {
+    constexpr int n = 12;
+    const int middle = 5 * n + 6, last = n * n;
+    // Irregular blocks, then the first positions in the cell of `first_cell`.
+    auto irregular = [](std::vector<int> blocks, int first_cell, int first_positions, int wrong_node = 0, int ends_in = 0) {
+        GridOptions options;
+        options.irregular = std::move(blocks);
+        options.first_cell = first_cell;
+        options.first_positions = first_positions;
+        options.wrong_node = wrong_node;
+        options.ends_in = ends_in;
+        return options;
+    };
+    struct Case {
+        const char* what;
+        GridOptions options;
+        int fails_after;  // the positions that complete before the failing one; -1 when none fails
+    };
+    const Case cases[] = {
+        {"the first block", irregular({1}, 1, 40), 40},
+        {"a block in the middle", irregular({middle}, middle, 40), 40},
+        {"the last block", irregular({last}, last - n - 1, 40), -1},
+        {"the last two rows of blocks", irregular({last - n - 1, last - n, last - 1, last}, last - n - 1, 40), 0},
+        {"a node error after the irregular block",
+         irregular({middle}, middle, 10, middle + n), 1},
+        {"the file ends inside the irregular block",
+         irregular({middle}, middle, 10, 0, middle), 0},
+        {"the file ends after the irregular block",
+         irregular({middle}, middle, 10, 0, middle + n + 1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        write_grid_case(dir, n, 400, 7, c.options);
+        const Outcome fast = run_design<FastDesign>(dir);
+        const Outcome reference = run_design<ReferenceDesign>(dir);
+        expect_same(fast, reference);
+        const bool completes = !reference.node_error_at && !reference.failure_at;
+        EXPECT_EQ(completes, c.fails_after < 0) << reference.failure;
+        if (!completes) {
+            // The positions that read the irregular block themselves complete first.
+            EXPECT_GT(reference.failure_at.value_or(reference.node_error_at.value_or(0)), c.fails_after);
+            EXPECT_EQ(reference.failure_at.has_value(), c.options.wrong_node == 0);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "driver/positions.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
+#include "records/file_failure.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 #include "support/run_tool.h"
@@ -27,6 +28,8 @@ struct Outcome {
     std::vector<Harmonic> rows;  // by position, then constituent
     std::optional<std::int32_t> node_error_at;  // the position whose load found the node error
     NodeError node_error{0, 0};
+    std::optional<std::int32_t> failure_at;  // the position whose load was an input failure
+    std::string failure;                     // its diagnostic line
 };
 
 // Runs one design's steps in `dir`, whose files name coastdata.tdb as the run does.
@@ -48,7 +51,7 @@ Outcome run_design(const tides_test::ScratchDir& dir) {
         outcome.choices = locate_all(locator, points, Design::threads());
         typename Design::Database database(mesh, outcome.choices, Design::threads());
         HarmonicsDatabase& seam = database;
-        for (std::int32_t i = 1; i <= points.nout && !outcome.node_error_at; ++i) {
+        for (std::int32_t i = 1; i <= points.nout && !outcome.node_error_at && !outcome.failure_at; ++i) {
             const ElementChoice& choice = outcome.choices[static_cast<std::size_t>(i - 1)];
             const PositionPlan plan = plan_position(mesh, choice, points.xout[i], points.yout[i]);
             try {
@@ -56,9 +59,12 @@ Outcome run_design(const tides_test::ScratchDir& dir) {
             } catch (const NodeError& error) {
                 outcome.node_error_at = i;
                 outcome.node_error = error;
+            } catch (const FileFailure& failure) {
+                outcome.failure_at = i;
+                outcome.failure = failure.what();
             }
         }
-        if (!outcome.node_error_at) {
+        if (!outcome.node_error_at && !outcome.failure_at) {
             outcome.nhc = seam.constituents().nhc;
             for (std::int32_t k = 1; k <= outcome.nhc; ++k) outcome.names.push_back(seam.constituents().name[k]);
             outcome.rows.resize(static_cast<std::size_t>(points.nout) * static_cast<std::size_t>(outcome.nhc));
