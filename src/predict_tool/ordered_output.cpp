@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -59,6 +60,32 @@ void render_in_order(std::size_t count, int threads, const std::function<void(st
     std::vector<std::thread> pool;
     for (int k = 0; k < extra; ++k) pool.emplace_back(work);
     work();
+    for (auto& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void run_in_parallel(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next_unit{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        while (!failed.load()) {
+            const std::size_t unit = next_unit.fetch_add(1);
+            if (unit >= count) return;
+            try {
+                work(unit);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!failure) failure = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    const int extra = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)))) - 1;
+    std::vector<std::thread> pool;
+    for (int k = 0; k < extra; ++k) pool.emplace_back(run);
+    run();
     for (auto& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
 }
