@@ -1,7 +1,8 @@
 // Work in numbered units shared out over threads, with each unit's text written in unit order:
-// a thread takes the lowest unit not yet taken, renders it into its own buffer, and waits for
-// its turn to write. The bytes are therefore those of a run on one thread, whatever the number
-// of threads, and memory holds at most one unit's text per thread. Units whose results go to
+// a thread takes the lowest unit not yet taken and renders it into its own buffer, and the
+// texts are written strictly in unit order, whichever thread finished them. The bytes are
+// therefore those of a run on one thread, whatever the number of threads, and memory holds
+// the texts of at most about three units per thread. Units whose results go to
 // places of their own (no text) are shared out the same way without the turns. Relies on
 // std::thread.
 #pragma once
