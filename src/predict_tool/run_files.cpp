@@ -1,6 +1,7 @@
-// Readers of the run's files. tides.out is streamed line by line: its tables come constituent
-// by constituent, and each chosen position's components are stored as its line goes by, so
-// memory holds only what the prediction needs (6 doubles per constituent and position).
+// Readers of the run's files. This reader of tides.out streams it line by line: its tables come
+// constituent by constituent, and each chosen position's components are stored as its line
+// goes by (6 doubles per constituent and position). It reads a file that is not in the fixed
+// layout, and names the first faulty line of one that the parallel reader cannot take.
 #include "predict_tool/run_files.h"
 
 #include <algorithm>
