@@ -1,8 +1,9 @@
 // tides_predict: the tide at given times from the tables of a tides_coastdata run. Reads
 // tides.out, the constituent lines of coastdata.tdb and tides.dia in the current directory;
 // writes the series (predict.csv or --output) and, with --extremes, the high and low waters.
-// Positions are shared out in units over the cores and written in order (ordered_output.h),
-// so the bytes never depend on the number of threads. Exit status 0 when done, 1 for a
+// tides.out is read in batches of positions (results_source.h) and each batch's positions are
+// shared out in units over the cores and written in order (ordered_output.h), so the bytes
+// never depend on the number of threads or batches, and memory holds one batch's constants. Exit status 0 when done, 1 for a
 // refusal (one line on standard error), 2 for a command line this tool does not take.
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "predict_tool/csv_rows.h"
 #include "predict_tool/line_reader.h"
 #include "predict_tool/ordered_output.h"
+#include "predict_tool/results_source.h"
 #include "predict_tool/run_files.h"
 
 #ifndef TIDES_VERSION
@@ -37,6 +39,9 @@ namespace {
 
 constexpr double relative_frequency_tolerance = 1e-5;
 constexpr std::size_t rows_per_unit = 8192;
+// The constants of one batch of positions; with the text of one unit per thread, the run
+// stays well within 512 MiB.
+constexpr std::size_t batch_budget_bytes = std::size_t{256} << 20;
 constexpr double degree = 3.14159265358979323846 / 180.0;
 
 // The instants of the series: a regular range or the lines of a file.
@@ -176,7 +181,6 @@ void write_series(const predict::TideModel& model, const PositionTable& table, c
     const std::size_t blocks = split ? (instants.count + rows_per_unit - 1) / rows_per_unit : 1;
     const std::size_t per_unit = split ? 1 : rows_per_unit / instants.count;
     const std::size_t units = split ? npos * blocks : (npos + per_unit - 1) / per_unit;
-    sink.write(series_header);
     render_in_order(units, threads, [&](std::size_t unit, std::string& out) {
         const std::size_t first_pos = split ? unit / blocks : unit * per_unit;
         const std::size_t end_pos = split ? first_pos + 1 : std::min(npos, first_pos + per_unit);
@@ -218,7 +222,6 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
     const std::size_t units = (npos + per_unit - 1) / per_unit;
     // The sum takes amplitudes and phases; the table holds components, which are the
     // amplitude and phase of A e^{iG} back again.
-    sink.write(extremes_header);
     render_in_order(units, threads, [&](std::size_t unit, std::string& out) {
         const std::size_t first = unit * per_unit, count = std::min(npos, first + per_unit) - first;
         std::vector<double> amp(count * nhc), pha(count * nhc);
@@ -263,13 +266,15 @@ int predict_run(const Options& o) {
     } else {
         model = predict::astronomical_model(resolve(db, o.skip_unknown, keep));
     }
-    PositionTable table = read_results("tides.out", db, keep, o.positions);
-    read_outside("tides.dia", table);
+    const int threads = usable_cores();
+    ResultsSource source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
+    set_outside(source, read_outside("tides.dia", source.numbers, source.total));
     const Instants instants = read_instants(o);
 
-    const int threads = usable_cores();
     Sink series(o.output);
-    write_series(model, table, instants, series, threads);
+    series.write(series_header);
+    for (std::size_t b = 0; b < batch_count(source); ++b)
+        write_series(model, read_batch(source, b, threads), instants, series, threads);
     series.close();
     if (!o.extremes.empty()) {
         double start = o.start.value_or(0.0), end = o.end.value_or(0.0);
@@ -278,7 +283,9 @@ int predict_run(const Options& o) {
             end = *std::max_element(instants.listed.begin(), instants.listed.end());
         }
         Sink extremes(o.extremes);
-        write_extremes(model, table, start, end, extremes, threads);
+        extremes.write(extremes_header);
+        for (std::size_t b = 0; b < batch_count(source); ++b)
+            write_extremes(model, read_batch(source, b, threads), start, end, extremes, threads);
         extremes.close();
     }
     return 0;

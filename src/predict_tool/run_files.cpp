@@ -1,6 +1,7 @@
-// Readers of the run's files. tides.out is streamed line by line: its tables come constituent
-// by constituent, and each chosen position's components are stored as its line goes by, so
-// memory holds only what the prediction needs (6 doubles per constituent and position).
+// Readers of the run's files. This reader of tides.out streams it line by line: its tables come
+// constituent by constituent, and each chosen position's components are stored as its line
+// goes by (6 doubles per constituent and position). It reads a file that is not in the fixed
+// layout, and names the first faulty line of one that the parallel reader cannot take.
 #include "predict_tool/run_files.h"
 
 #include <algorithm>
@@ -9,43 +10,16 @@
 #include <filesystem>
 
 #include "predict_tool/line_reader.h"
+#include "predict_tool/result_rows.h"
 
 namespace tides::predict_tool {
 
 namespace {
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 const std::string run_first = " (run tides_coastdata in this directory first)";
 const std::string run_again = ": run tides_coastdata again";
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 std::string where(const LineReader& in) { return in.path() + ":" + std::to_string(in.number()); }
-
-// The real number in columns first .. last (from 1) of a line; D exponents as E. Parsed in
-// place, without a copy, unless the field needs its exponent letter changed or a leading plus
-// sign removed (std::from_chars takes neither).
-bool field(std::string_view line, std::size_t first, std::size_t last, double& out) {
-    if (line.size() < last) return false;
-    std::string_view text = trim(line.substr(first - 1, last - first + 1));
-    if (text.empty()) return false;
-    std::string copy;
-    bool letter_d = false;
-    for (const char c : text) letter_d |= c == 'D' || c == 'd';
-    if (text[0] == '+' || letter_d) {
-        copy = std::string(text);
-        std::replace(copy.begin(), copy.end(), 'D', 'E');
-        std::replace(copy.begin(), copy.end(), 'd', 'E');
-        if (copy[0] == '+') copy.erase(0, 1);
-        text = copy;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
-}
 
 }  // namespace
 
@@ -54,12 +28,12 @@ std::vector<DatabaseConstituent> read_database_header(const std::string& path) {
     std::string_view line;
     if (!in.next(line)) throw Refusal(path + ": empty, expected the constituent count");
     // The count is the first value of its line; values may be separated by blanks or commas.
-    std::string_view count_text = trim(line);
+    std::string_view count_text = trim_blanks(line);
     count_text = count_text.substr(0, count_text.find_first_of(" ,\t"));
     long nhc = 0;
     const auto [end, error] = std::from_chars(count_text.data(), count_text.data() + count_text.size(), nhc);
     if (error != std::errc() || end != count_text.data() + count_text.size() || nhc < 0 || nhc > 100000)
-        throw Refusal(where(in) + ": expected the constituent count, found \"" + std::string(trim(line)) + "\"");
+        throw Refusal(where(in) + ": expected the constituent count, found \"" + std::string(trim_blanks(line)) + "\"");
     std::vector<DatabaseConstituent> out;
     for (long k = 1; k <= nhc; ++k) {
         if (!in.next(line))
@@ -67,10 +41,10 @@ std::vector<DatabaseConstituent> read_database_header(const std::string& path) {
         DatabaseConstituent c;
         c.line = in.number();
         const char* what = nullptr;
-        if (!field(line, 1, 21, c.freq)) what = "a frequency in columns 1-21";
-        else if (!field(line, 22, 32, c.nfact)) what = "a nodal factor in columns 22-32";
-        else if (!field(line, 33, 45, c.eqarg)) what = "an equilibrium argument in columns 33-45";
-        if (line.size() > 47) c.name = std::string(trim(line.substr(47, 10)));
+        if (!fixed_field(line, 1, 21, c.freq)) what = "a frequency in columns 1-21";
+        else if (!fixed_field(line, 22, 32, c.nfact)) what = "a nodal factor in columns 22-32";
+        else if (!fixed_field(line, 33, 45, c.eqarg)) what = "an equilibrium argument in columns 33-45";
+        if (line.size() > 47) c.name = std::string(trim_blanks(line.substr(47, 10)));
         if (!what && c.name.empty()) what = "a name in columns 48-57";
         if (what) throw Refusal(where(in) + ": expected " + what + " (constituent " + std::to_string(k) + ")");
         out.push_back(c);
@@ -140,7 +114,7 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
     while (more) {
         // Heading: empty, empty, " " and the name, empty.
         bool heading = line.empty() && in.next(line) && line.empty() && in.next(line) && line.size() >= 2 && line[0] == ' ';
-        const std::string name(heading ? trim(line.substr(1, 10)) : std::string_view());
+        const std::string name(heading ? trim_blanks(line.substr(1, 10)) : std::string_view());
         heading = heading && in.next(line) && line.empty();
         if (!heading) throw Refusal(where(in) + ": expected the heading of a constituent table" + run_again);
         if (table >= database.size())
@@ -158,34 +132,24 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
                 throw Refusal(where(in) + ": table " + std::to_string(table + 1) + " holds more than the " +
                               std::to_string(t.total) + " positions of the first" + run_again);
             if (!chooser.chosen(static_cast<long>(n))) continue;
-            static constexpr std::size_t columns[6][2] = {{28, 39}, {42, 49}, {53, 64}, {67, 74}, {78, 89}, {92, 99}};
-            static constexpr const char* names[6] = {"elevation amplitude", "elevation phase", "east amplitude",
-                                                     "east phase", "north amplitude", "north phase"};
-            double v[6];
-            for (int f = 0; f < 6; ++f)
-                if (!field(line, columns[f][0], columns[f][1], v[f]))
-                    throw Refusal(where(in) + ": expected a number in columns " + std::to_string(columns[f][0]) + "-" +
-                                  std::to_string(columns[f][1]) + " (" + names[f] + " of position " + std::to_string(n) + ")");
-            const std::string_view lon = trim(line.substr(1, 11)), lat = trim(line.substr(14, 11));
+            ResultRow row;
+            const int bad = parse_result_row(line, row);
+            if (bad >= 0) throw Refusal(field_refusal(path, in.number(), bad, n));
             if (table == 0) {
                 t.numbers.push_back(static_cast<long>(n));
-                t.lon.emplace_back(lon);
-                t.lat.emplace_back(lat);
-            } else if (lon != t.lon[slot] || lat != t.lat[slot]) {
-                throw Refusal(where(in) + ": position " + std::to_string(n) + " lies elsewhere than in the first table" + run_again);
+                t.lon.emplace_back(row.lon);
+                t.lat.emplace_back(row.lat);
+            } else if (row.lon != t.lon[slot] || row.lat != t.lat[slot]) {
+                throw Refusal(elsewhere_refusal(path, in.number(), n));
             }
             if (kept_table) {
-                for (int q = 0; q < 3; ++q) {
-                    const double A = v[2 * q], G = v[2 * q + 1] * degree;
-                    auto& a = t.a[q];
-                    auto& b = t.b[q];
-                    if (table == 0 || a.size() < (slot + 1) * t.nhc) {
-                        a.resize((slot + 1) * t.nhc);
-                        b.resize((slot + 1) * t.nhc);
+                if (table == 0 || t.a[0].size() < (slot + 1) * t.nhc) {
+                    for (int q = 0; q < 3; ++q) {
+                        t.a[q].resize((slot + 1) * t.nhc);
+                        t.b[q].resize((slot + 1) * t.nhc);
                     }
-                    a[slot * t.nhc + kept] = A * std::cos(G);
-                    b[slot * t.nhc + kept] = A * std::sin(G);
                 }
+                store_components(t, slot, kept, row);
             }
             ++slot;
         }
@@ -211,7 +175,8 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
     return t;
 }
 
-void read_outside(const std::string& path, PositionTable& table) {
+std::vector<char> read_outside(const std::string& path, const std::vector<long>& numbers, std::size_t total) {
+    std::vector<char> outside(numbers.size(), 0);
     LineReader in(path, run_first);
     static constexpr std::string_view report = " SPECIFIED LOCATION WAS FOUND IN ELEMENT";
     static constexpr std::string_view warning = " WARNING -  SPECIFIED LOCATION DOES NOT LIE";
@@ -224,13 +189,14 @@ void read_outside(const std::string& path, PositionTable& table) {
             ++reports;
         } else if (line.substr(0, warning.size()) == warning) {
             const long n = static_cast<long>(reports) + 1;
-            while (slot < table.numbers.size() && table.numbers[slot] < n) ++slot;
-            if (slot < table.numbers.size() && table.numbers[slot] == n) table.outside[slot] = 1;
+            while (slot < numbers.size() && numbers[slot] < n) ++slot;
+            if (slot < numbers.size() && numbers[slot] == n) outside[slot] = 1;
         }
     }
-    if (reports != table.total)
-        throw Refusal(path + ": " + std::to_string(reports) + " element reports for the " + std::to_string(table.total) +
+    if (reports != total)
+        throw Refusal(path + ": " + std::to_string(reports) + " element reports for the " + std::to_string(total) +
                       " positions of tides.out" + run_again);
+    return outside;
 }
 
 }  // namespace tides::predict_tool

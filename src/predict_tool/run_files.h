@@ -41,7 +41,8 @@ struct PositionTable {
 PositionTable read_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
                            const std::vector<bool>& keep, const std::vector<PositionRange>& chosen);
 
-// Marks table.outside from tides.dia.
-void read_outside(const std::string& path, PositionTable& table);
+// From tides.dia, per chosen position (`numbers`, ascending, of the `total` in tides.out), 1
+// for one that drew the outside-the-mesh warning.
+std::vector<char> read_outside(const std::string& path, const std::vector<long>& numbers, std::size_t total);
 
 }  // namespace tides::predict_tool

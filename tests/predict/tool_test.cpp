@@ -149,6 +149,7 @@ TEST(Refusals, OneLineAndNoFileWritten) {
     const RefusalCase cases[] = {
         {"no tides.out", range, "rm tides.out", 1, "tides.out: cannot be opened for reading: No such file or directory (run tides_coastdata"},
         {"no tides.dia", range, "rm tides.dia", 1, "tides.dia: cannot be opened for reading"},
+        {"bad number in tides.out", range, "sed -i '$s/.$/x/' tides.out", 1, "expected a number in columns 92-99 (north phase of position 1)"},
         {"constituent count", range, "sed -i '1s/4/3/; 5d' coastdata.tdb", 1, "tides.out: more constituent tables than the 3 constituents of coastdata.tdb"},
         {"constituent name", range, "sed -i '3s/  S2 /  s2 /' coastdata.tdb", 1, "tides.out: table 2 is for \"S2\", but coastdata.tdb names constituent 2 \"s2\""},
         {"unknown name", range, "sed -i 's/  S2 /  X9 /' coastdata.tdb && sed -i 's/^ S2  / X9  /' tides.out", 1, "coastdata.tdb:3: constituent \"X9\" is not in the prediction table (--skip-unknown leaves it out)"},
