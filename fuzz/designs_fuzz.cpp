@@ -5,6 +5,7 @@
 // and on standard error, and end with the same status. Each run must also end as a run of the
 // tool ends: status 0 with the closing line last and nothing on standard error, or status 1
 // without the closing line and with either the node error or diagnostics that each name a file.
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,7 +125,7 @@ Run run(tides::Design design, const std::vector<std::string_view>& inputs) {
     tides_fuzz::check(::chdir(dir.c_str()) == 0, "cannot enter " + dir);
 
     Run result;
-    result.status = tides::run_tool(design);
+    result.status = tides::run_tool(design, tides::RunOptions{});
 
     std::fflush(stdout);
     std::fflush(stderr);
@@ -143,7 +144,13 @@ void check_ending(const Run& r) {
     static const std::string terminated = "  PROGRAM WILL NOW BE TERMINATED\n";
     tides_fuzz::check(r.status == 0 || r.status == 1, "status " + std::to_string(r.status));
     if (r.status == 0) {
-        tides_fuzz::check(r.err.empty(), "status 0 with a diagnostic: " + r.err);
+        // A completed run's standard error is empty or its summary: one line, or two with the
+        // convention line.
+        const bool summary = r.err.empty() || (r.err.starts_with("tides_coastdata: ") && r.err.ends_with("\n") &&
+                                                r.err.find(" outside the mesh; the largest proximity index is ") !=
+                                                    std::string::npos &&
+                                                std::count(r.err.begin(), r.err.end(), '\n') <= 2);
+        tides_fuzz::check(summary, "status 0 with a diagnostic: " + r.err);
         tides_fuzz::check(r.out.ends_with(closing), "status 0 without the closing line");
         return;
     }

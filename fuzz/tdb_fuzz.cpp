@@ -2,7 +2,9 @@
 // the whole file. The database index (the fast design's one pass) is held to the sequential loader
 // (the reference design's read for every position): for every triple of needed nodes whose three
 // blocks the index kept, the sequential load of that triple must succeed and load the very floats
-// the index holds, with the same constituents. Every failure of the sequential loader must be one
+// the index holds, with the same constituents; and for every triple, kept or not, the replay from
+// the index's noted places must give what the sequential load gives (the same floats, the same
+// diagnostic line or the same node error). Every failure of the sequential loader must be one
 // clean diagnostic line naming a line of the file.
 #include <cstdint>
 #include <string>
@@ -28,6 +30,28 @@ void check_slot(const std::vector<tides::Harmonic>& slot, const tides::DatabaseI
                                         ", constituent " + std::to_string(k) + ": the index holds other values");
         }
     }
+}
+
+// The floats of the three slots, or the failure, as text.
+template <class Load>
+std::string outcome_of(Load load, std::int32_t nhc) {
+    tides::NodeHarmonics harmonics;
+    try {
+        load(harmonics);
+    } catch (const tides::FileFailure& failure) {
+        return std::string("failure: ") + failure.what();
+    } catch (const tides::NodeError& error) {
+        return "node error " + std::to_string(error.sought) + " " + std::to_string(error.found);
+    }
+    std::string text;
+    for (int s = 1; s <= 3; ++s) {
+        for (std::int32_t k = 1; k <= nhc; ++k) {
+            for (const tides::AmplitudePhase& value : harmonics.slot(s)[static_cast<std::size_t>(k)].quantities) {
+                text += std::to_string(tides_fuzz::bits(value.amp)) + " " + std::to_string(tides_fuzz::bits(value.pha)) + " ";
+            }
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -72,6 +96,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       "constituent names differ");
                 }
                 for (int s = 0; s < 3; ++s) check_slot(harmonics.slot(s + 1), index, rows[s], constituents.nhc, nn[s]);
+            }
+        }
+    }
+    if (!index.usable) return 0;
+    tides::RecordInput replay_input;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            for (std::size_t k = j + 1; k < nodes.size(); ++k) {
+                const std::int32_t nn[3] = {nodes[i], nodes[j], nodes[k]};
+                const std::int32_t no[3] = {3, 1, 2};
+                const std::string sequential = outcome_of(
+                    [&](tides::NodeHarmonics& h) {
+                        tides::load_node_harmonics(tdb, file.name(), nn, no, constituents, h);
+                    },
+                    index.constituents.nhc);
+                const std::string replayed = outcome_of(
+                    [&](tides::NodeHarmonics& h) {
+                        tides::replay_node_harmonics(index, file.name(), nn, no, replay_input, h);
+                    },
+                    index.constituents.nhc);
+                tides_fuzz::check(replayed == sequential, "the replay differs from the sequential load: " +
+                                                              replayed.substr(0, 200) + " / " + sequential.substr(0, 200));
             }
         }
     }

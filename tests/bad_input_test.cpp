@@ -6,6 +6,7 @@
 // input may claim memory for a count it did not read).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -146,6 +147,34 @@ std::vector<Row> rows() {
                       repeated("0.2,30.0,", 12) + "\n";
     }
     const std::string three_mb(3 << 20, 'x');
+    // A strip of 151 unit squares, nodes 2k + 1 at (k, 0) and 2k + 2 at (k, 1), two elements a
+    // square, and a position in the lower element of squares 1 to 150, which together need the
+    // blocks of 301 nodes; the first needs nodes 3, 5 and 6, so block 1 is passed over. The
+    // database promises 140000 constituents (blank constituent lines read as zeros and blank
+    // names) and holds no block: 301 rows of 140000 would be 1.01 GB.
+    std::string strip_grd = "strip\n302 304\n", strip_in = "150\n", strip_blocks;
+    for (int k = 0; k <= 151; ++k) {
+        strip_grd += std::to_string(2 * k + 1) + " " + std::to_string(k) + " 0\n";
+        strip_grd += std::to_string(2 * k + 2) + " " + std::to_string(k) + " 1\n";
+    }
+    for (int k = 0; k <= 150; ++k) {
+        const std::string a = std::to_string(2 * k + 1), b = std::to_string(2 * k + 3), c = std::to_string(2 * k + 4),
+                          d = std::to_string(2 * k + 2);
+        strip_grd += std::to_string(2 * k + 1) + " 3 " + a + " " + b + " " + c + "\n";
+        strip_grd += std::to_string(2 * k + 2) + " 3 " + a + " " + c + " " + d + "\n";
+    }
+    for (int k = 1; k <= 150; ++k) {
+        strip_in += std::to_string(k) + ".75 0.25\n";
+        char x[16];
+        std::snprintf(x, sizeof x, "%11.6f", k + 0.75);
+        strip_blocks += position_block(x, "   0.250000");
+    }
+    const std::string strip_report = element_report("       3", "       3       5       6");
+    const std::string many_constituents_tdb = "140000\n" + std::string(140000, '\n') + "4\n";
+    // Blocks whose first record runs over two lines.
+    const std::string block_1_over_four = edited(base_tdb, "1 0.5 10.0\n", "1 0.5\n10.0\n");
+    const std::string block_2_over_four = edited(base_tdb, "2 0.5 10.0\n", "2 0.5\n10.0\n");
+    const std::string block_3_over_four = edited(base_tdb, "3 0.5 10.0\n", "3 0.5\n10.0\n");
     const std::string forty_five_e_acute = repeated("\xC3\xA9", 45);
 
     return {
@@ -357,6 +386,20 @@ std::vector<Row> rows() {
          "coastdata.tdb:16: expected the block of node 5, found the end of the file\n", Stage::database,
          position_block("   0.250000", "   0.750000") + element_report("       2", "       1       3********"),
          mesh_progress + element_report("       2", "       1       3********")},
+        // A header's count claims nothing before blocks are read (under the cap of 1 GiB).
+        {"140000 constituents and no block, 301 nodes needed", {in(strip_in), grd(strip_grd), tdb(many_constituents_tdb)},
+         "coastdata.tdb:140003: expected the block of node 1, found the end of the file\n", Stage::database,
+         strip_blocks + strip_report, mesh_progress + strip_report},
+        // A loaded block may run over more lines; passing over one leaves the pass a line behind.
+        {"the last block loaded runs over four lines", {tdb(block_3_over_four)}, "", Stage::complete},
+        {"the first block loaded runs over four lines, then a block is passed over",
+         {in(in_element_2), tdb(block_1_over_four)}, "", Stage::complete, block_in_2 + report_in_2,
+         mesh_progress + report_in_2 + closing_lines,
+         results_header + constituent_heading("M2") +
+             "    0.250000     0.750000   0.50000E+00    10.000    0.10000E+00    20.000    0.20000E+00    30.000\n"},
+        {"a block of four lines passed over", {in(in_element_2), tdb(block_2_over_four)},
+         bad_value("coastdata.tdb:10", an_integer, "node number of the block of node 3", "\"0.2\""), Stage::database,
+         block_in_2 + report_in_2, mesh_progress + report_in_2},
         // However many digits: 0.25 written as 25, ten million zeros and e-10000002.
         // A link whose target does not exist yet is no alias: the output is created through it.
         {"tides.out a link to a file not yet there", {made("tides.out", Make::symlink, "earlier.out")}, "",

@@ -1,8 +1,12 @@
 // End-to-end runs of the built tool with arguments: -h, --help and --version answer on standard
-// output, anything else is refused with status 2 and the usage text on standard error, and none
-// of them reads or writes a file; without arguments the run goes on as always.
+// output, anything else is refused with status 2 and the usage text on standard error, a tidy
+// output that is another file of the run is refused with status 1, and none of them reads or
+// writes a file; without arguments the run goes on as always.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -65,8 +69,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
-    EXPECT_EQ(usage.rfind("Usage: tides_coastdata\n", 0), 0u) << usage;
-    for (const char* mention : {"-h", "--help", "--version", "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
+    EXPECT_EQ(usage.rfind("Usage: tides_coastdata [--strict]", 0), 0u) << usage;
+    for (const char* mention : {"-h", "--help", "--version", "--strict", "--csv", "--netcdf", "--max-index", "tides.in",
+                                "coastdata.grd", "coastdata.tdb", "tides.out",
                                 "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
     }
@@ -88,6 +93,20 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         {{"--help", "--version"}, "\"--version\""},
         {{"--version", "x"}, "\"x\""},
         {{"-x", "--help"}, "\"-x\""},
+        {{"--strict", "--help"}, "--help takes no other argument"},
+        {{"--strict", "--strict"}, "--strict given twice"},
+        {{"--csv"}, "--csv needs a value"},
+        {{"--csv", ""}, "--csv needs a file name, found \"\""},
+        {{"--csv", "--strict"}, "--csv needs a file name, found \"--strict\""},
+        {{"--csv", "a.csv", "--csv", "b.csv"}, "--csv given twice"},
+        {{"--max-index", "1"}, "--max-index applies to --csv and --netcdf"},
+        {{"--csv", "a.csv", "--max-index", "one"}, "--max-index needs a number, found \"one\""},
+        {{"--csv", "a.csv", "--max-index", "nan"}, "found \"nan\""},
+        {{"--csv", "a.csv", "--max-index", "1.5x"}, "found \"1.5x\""},
+        {{"--csv", "a.csv", "--max-index", ""}, "found \"\""},
+        {{"--csv", "a.csv", "--max-index", "1", "--max-index", "2"}, "--max-index given twice"},
+        {{"--csv", "a.csv", "--max-index"}, "--max-index needs a value"},
+        {{"--netcdf", "a.nc", "--verbose"}, "\"--verbose\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
@@ -102,6 +121,65 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         ASSERT_GE(run.err.size(), usage.size());
         EXPECT_EQ(run.err.substr(run.err.size() - usage.size()), usage);
         EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+// A tidy output that is another file of the run is refused like a fixed output that is one:
+// status 1 and one line, before anything is read or written, by the name or through a link,
+// whether the file exists or not.
+TEST(CommandLine, TidyOutputsThatAreAnotherFileOfTheRunAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"--csv", "tides.in"}, "tides.in (--csv): is the same file as tides.in"},
+        {{"--csv", "./tides.out"}, "./tides.out (--csv): is the same file as tides.out"},
+        {{"--netcdf", "link.nc"}, "link.nc (--netcdf): is the same file as coastdata.tdb"},
+        {{"--csv", "tides.dia"}, "tides.dia (--csv): is the same file as tides.dia"},
+        {{"--csv", "new.csv", "--netcdf", "./new.csv"}, "./new.csv (--netcdf): is the same file as new.csv (--csv)"},
+        {{"--csv", "same", "--netcdf", "same"}, "same (--netcdf): is the same file as same (--csv)"},
+        {{"--csv", "link.nc", "--netcdf", "tides.in"}, "link.nc (--csv): is the same file as coastdata.tdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ScratchDir dir;
+        write_case(dir);
+        std::filesystem::create_symlink("coastdata.tdb", dir.path() / "link.nc");
+        const auto before = snapshot(dir);
+        for (const std::string& binary : tool_binaries) {
+            RunResult run = run_tool(dir, c.args, binary);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.refusal + "; no file was read or written\n");
+            EXPECT_EQ(snapshot(dir), before);
+        }
+    }
+}
+
+// The console is a file of the run too: a tidy output that is where standard output or error
+// goes would take the console's lines. Appending redirections keep the file's bytes, so the
+// refusal must leave it exactly as it was.
+TEST(CommandLine, TidyOutputThatIsTheConsoleIsRefused) {
+    for (const std::string& binary : tool_binaries) {
+        for (const char* stream : {"standard output", "standard error"}) {
+            SCOPED_TRACE(binary + " " + stream);
+            ScratchDir dir;
+            write_case(dir);
+            dir.write("console.txt", "kept\n");
+            const bool out = std::string(stream) == "standard output";
+            const std::string command = "cd '" + dir.path().string() + "' && '" + binary + "' --csv console.txt " +
+                                        (out ? ">>console.txt 2>err.txt" : "2>>console.txt >err.txt");
+            const int status = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            const std::string refusal = std::string("console.txt (--csv): is the same file as ") + stream +
+                                        "; no file was read or written\n";
+            EXPECT_EQ(dir.read("console.txt"), out ? "kept\n" : "kept\n" + refusal);
+            EXPECT_EQ(dir.read("err.txt"), out ? refusal : "");
+            EXPECT_EQ(dir.read("tides.out"), "tables of an earlier run\n");
+            EXPECT_FALSE(dir.exists("tides.dia"));
+        }
     }
 }
 

@@ -2,8 +2,12 @@
 // kept all three blocks, the sequential load of that triple succeeds and loads the same floats; on a
 // well-formed database every block is kept. Malformed databases show the blocks that must not be
 // kept (a four-line block, a missing block, a bad token, a short file, a record over two lines).
+// For every triple, kept or not, the replay from the index's noted places gives what the
+// sequential load gives: the same floats, or the same diagnostic line, or the same node error.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +51,52 @@ std::string edit_lines(const std::string& text, const std::function<void(std::ve
     return out;
 }
 
+// What a load of one triple gave: the floats of the three slots, or the failure.
+std::string load_outcome(const std::function<void(NodeHarmonics&)>& load, std::int32_t nhc) {
+    NodeHarmonics harmonics;
+    try {
+        load(harmonics);
+    } catch (const FileFailure& failure) {
+        return std::string("failure: ") + failure.what();
+    } catch (const NodeError& error) {
+        return "node error: " + std::to_string(error.sought) + " " + std::to_string(error.found);
+    }
+    std::string text;
+    for (int s = 1; s <= 3; ++s) {
+        for (std::int32_t k = 1; k <= nhc; ++k) {
+            for (const AmplitudePhase& value : harmonics.slot(s)[static_cast<std::size_t>(k)].quantities) {
+                text += std::to_string(std::bit_cast<std::uint32_t>(value.amp)) + " " +
+                        std::to_string(std::bit_cast<std::uint32_t>(value.pha)) + " ";
+            }
+        }
+    }
+    return text;
+}
+
+// The replay of every ascending triple of nodes 1 .. node_count + 1 against the sequential load.
+void check_replays(const std::string& name, const DatabaseIndex& index) {
+    if (!index.usable) return;
+    RecordInput sequential_input, replay_input;
+    for (int a = 1; a <= node_count + 1; ++a) {
+        for (int b = a + 1; b <= node_count + 1; ++b) {
+            for (int c = b + 1; c <= node_count + 1; ++c) {
+                SCOPED_TRACE("replay of " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+                const std::int32_t nn[3] = {a, b, c}, no[3] = {2, 3, 1};
+                const std::string sequential = load_outcome(
+                    [&](NodeHarmonics& h) {
+                        ConstituentTable constituents;
+                        load_node_harmonics(sequential_input, name, nn, no, constituents, h);
+                    },
+                    index.constituents.nhc);
+                const std::string replayed = load_outcome(
+                    [&](NodeHarmonics& h) { replay_node_harmonics(index, name, nn, no, replay_input, h); },
+                    index.constituents.nhc);
+                EXPECT_EQ(replayed, sequential);
+            }
+        }
+    }
+}
+
 // Checks every ascending triple of nodes 1 .. node_count; returns how many were kept.
 int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
     dir.write("coastdata.tdb", tdb);
@@ -54,6 +104,7 @@ int check_all_triples(const ScratchDir& dir, const std::string& tdb) {
     std::vector<std::int32_t> nodes;
     for (int m = 1; m <= node_count + 1; ++m) nodes.push_back(m);
     DatabaseIndex index = index_database(name, nodes, 3);
+    check_replays(name, index);
     int kept = 0;
     for (int a = 1; a <= node_count; ++a) {
         for (int b = a + 1; b <= node_count; ++b) {
@@ -115,6 +166,39 @@ TEST(DatabaseIndex, KeptBlocksAreTheBlocksTheSequentialLoaderLoads) {
         {"a blank record", edit_lines(good, [](auto& l) { l.insert(l.begin() + block_line(7, 0), ""); }), false},
         {"a short file", good.substr(0, good.find("\n8 ") + 1), false},
         {"a bad header", edit_lines(good, [](auto& l) { l[0] = "two"; }), false},
+        // A first record over two lines: the sequential loader reads such a block when it loads
+        // it, and passing over it leaves the rest of its pass a line behind.
+        {"the first block's first record over two lines",
+         edit_lines(good, [](auto& l) { l[block_line(1, 0)] = "1 1.5 11.25"; l.insert(l.begin() + block_line(1, 0) + 1, "0.1 -1"); }),
+         false},
+        {"the last block's first record over two lines",
+         edit_lines(good, [](auto& l) { l[block_line(9, 0)] = "9 9.5"; l.insert(l.begin() + block_line(9, 0) + 1, "91.25 0.9 -9"); }),
+         false},
+        {"two blocks over four lines, blank lines between their values",
+         edit_lines(good, [](auto& l) {
+             l.insert(l.begin() + block_line(6, 1), "");
+             l.insert(l.begin() + block_line(3, 2) + 1, "");
+         }),
+         false},
+        {"a record over two lines, then the file ends inside the next block",
+         edit_lines(good, [](auto& l) {
+             l[block_line(4, 0)] = "4 4.5 41.25";
+             l.insert(l.begin() + block_line(4, 0) + 1, "0.4 -4");
+             l.resize(block_line(6, 1));
+         }),
+         false},
+        {"a record over two lines, then a block of another node",
+         edit_lines(good, [](auto& l) {
+             l[block_line(2, 0)] = "2 2.5 21.25";
+             l.insert(l.begin() + block_line(2, 0) + 1, "0.2 -2");
+             l[block_line(5, 0) + 1] = "7 5.5 51.25 0.5 -5";
+         }),
+         false},
+        {"a record over two lines, its values in repeat counts", edit_lines(good, [](auto& l) {
+             l[block_line(7, 0)] = "7 2*7.5";
+             l.insert(l.begin() + block_line(7, 0) + 1, "2*-7");
+         }),
+         false},
     };
     ScratchDir dir;
     for (const Case& c : cases) {

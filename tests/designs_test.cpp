@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/designs.h"
-#include "driver/positions.h"
+#include "support/design_steps.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
 #include "records/file_failure.h"
@@ -30,101 +30,32 @@ namespace {
 
 using tides_test::ScratchDir;
 
-struct Outcome {
-    std::vector<ElementChoice> choices;
-    std::int32_t nhc = 0;
-    std::vector<std::string> names;
-    std::vector<Harmonic> rows;  // by position, then constituent
-    std::optional<std::int32_t> node_error_at;  // the position whose load found the node error
-    NodeError node_error{0, 0};
-};
-
 bool same_float(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-bool same_harmonic(const Harmonic& a, const Harmonic& b) {
-    for (std::size_t q = 0; q < quantity_count; ++q) {
-        if (!same_float(a.quantities[q].amp, b.quantities[q].amp) || !same_float(a.quantities[q].pha, b.quantities[q].pha)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void expect_same_choice(const ElementChoice& a, const ElementChoice& b, std::size_t at) {
-    EXPECT_TRUE(a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 && same_float(a.area, b.area) &&
-                same_float(a.aemin, b.aemin))
-        << "choice of position " << at + 1 << ": element " << a.nne << " / " << b.nne;
-}
-
-// Runs one design's steps in `dir`, whose files name coastdata.tdb as the run does.
-template <class Design>
-Outcome run_design(const ScratchDir& dir) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    Outcome outcome;
-    {
-        TextOutput sink = TextOutput::create("sink.txt");
-        RecordInput tides_in("tides.in");
-        RecordInput grd("coastdata.grd");
-        PointList points;
-        read_point_list(tides_in, sink, points, Design::table_reading());
-        Mesh mesh;
-        read_mesh_counts(grd, mesh);
-        read_mesh_tables(grd, sink, mesh, Design::table_reading());
-        const typename Design::Locator locator(mesh);
-        // Small tasks, so that the fixtures cross their edges.
-        const LocatedPositions located = locate_all(locator, points, Design::threads(), 3);
-        for (std::size_t at = 0; at < located.nne.size(); ++at) {
-            // What the run keeps of a choice gives back the locator's choice, bit for bit.
-            ElementChoice direct;
-            locator.locate(points.xout[at + 1], points.yout[at + 1], direct);
-            outcome.choices.push_back(choice_of(mesh, located, at));
-            expect_same_choice(direct, outcome.choices.back(), at);
-        }
-        typename Design::Database database(mesh, located.nne, Design::threads());
-        HarmonicsDatabase& seam = database;
-        for (std::int32_t i = 1; i <= points.nout && !outcome.node_error_at; ++i) {
-            const ElementChoice& choice = outcome.choices[static_cast<std::size_t>(i - 1)];
-            const PositionPlan plan = plan_position(mesh, choice, points.xout[i], points.yout[i]);
-            try {
-                seam.load(i, plan.order, plan.weights);
-            } catch (const NodeError& error) {
-                outcome.node_error_at = i;
-                outcome.node_error = error;
-            }
-        }
-        if (!outcome.node_error_at) {
-            outcome.nhc = seam.constituents().nhc;
-            for (std::int32_t k = 1; k <= outcome.nhc; ++k) outcome.names.push_back(seam.constituents().name[k]);
-            std::vector<ElementChoice> choices;
-            position_results(mesh, located, seam, 1, points.nout, choices, outcome.rows);
-            // One constituent at a time, over ranges that cut the positions anywhere, gives the
-            // same bits as all constituents at once.
-            std::vector<Harmonic> one(static_cast<std::size_t>(points.nout));
-            for (std::int32_t k = 1; k <= outcome.nhc; ++k) {
-                for (std::int32_t first = 1; first <= points.nout; first += 5) {
-                    const std::int32_t count = std::min(5, points.nout - first + 1);
-                    seam.constituent_rows(k, first, count, one.data() + first - 1);
-                }
-                for (std::int32_t i = 1; i <= points.nout; ++i) {
-                    const Harmonic& all = outcome.rows[static_cast<std::size_t>((i - 1) * outcome.nhc + k - 1)];
-                    EXPECT_TRUE(same_harmonic(one[static_cast<std::size_t>(i - 1)], all))
-                        << "constituent " << k << " of position " << i;
-                }
-            }
-        }
-        sink.close();
-    }
-    std::filesystem::current_path(before);
-    return outcome;
-}
-
 void expect_same(const Outcome& fast, const Outcome& reference) {
+    EXPECT_TRUE(fast.choices_kept_apart.empty()) << "first position whose kept choice differs: " << fast.choices_kept_apart[0];
+    EXPECT_TRUE(reference.choices_kept_apart.empty());
+    ASSERT_EQ(fast.by_constituent.size(), fast.rows.size());
+    ASSERT_EQ(reference.by_constituent.size(), reference.rows.size());
+    for (std::size_t r = 0; r < fast.rows.size(); ++r) {
+        for (std::size_t q = 0; q < quantity_count; ++q) {
+            EXPECT_TRUE(same_float(fast.rows[r].quantities[q].amp, fast.by_constituent[r].quantities[q].amp) &&
+                        same_float(fast.rows[r].quantities[q].pha, fast.by_constituent[r].quantities[q].pha))
+                << "entry " << r << " one constituent at a time";
+        }
+    }
     ASSERT_EQ(fast.choices.size(), reference.choices.size());
-    for (std::size_t i = 0; i < fast.choices.size(); ++i) expect_same_choice(fast.choices[i], reference.choices[i], i);
+    for (std::size_t i = 0; i < fast.choices.size(); ++i) {
+        const ElementChoice &a = fast.choices[i], &b = reference.choices[i];
+        EXPECT_TRUE(a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 && same_float(a.area, b.area) &&
+                    same_float(a.aemin, b.aemin))
+            << "choice of position " << i + 1 << ": element " << a.nne << " / " << b.nne;
+    }
     EXPECT_EQ(fast.node_error_at, reference.node_error_at);
     EXPECT_EQ(fast.node_error.sought, reference.node_error.sought);
     EXPECT_EQ(fast.node_error.found, reference.node_error.found);
+    EXPECT_EQ(fast.failure_at, reference.failure_at);
+    EXPECT_EQ(fast.failure, reference.failure);
     EXPECT_EQ(fast.nhc, reference.nhc);
     EXPECT_EQ(fast.names, reference.names);
     ASSERT_EQ(fast.rows.size(), reference.rows.size());
@@ -138,9 +69,23 @@ void expect_same(const Outcome& fast, const Outcome& reference) {
     EXPECT_EQ(differing, 0) << "harmonics that differ";
 }
 
+// What a grid case's database and positions hold besides the regular: a block carrying another
+// node's number, blocks whose first record runs over two lines (legal where the block is loaded,
+// the rest of a pass that passes over one is a line behind), a file that ends after the first
+// line of a block, and a first group of positions in the cell whose lowest node is `first_cell`.
+struct GridOptions {
+    int wrong_node = 0;
+    std::vector<int> irregular;
+    int ends_in = 0;
+    int first_cell = 0;
+    int first_positions = 0;
+};
+
 // A jittered grid of n x n nodes, two counter-clockwise elements per cell, a database of three
 // constituents whose blocks are written in several free forms, and positions all over.
-void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t seed, int wrong_node = 0) {
+void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t seed, const GridOptions& options = {}) {
+    const int wrong_node = options.wrong_node;
+    std::vector<float> xs(static_cast<std::size_t>(n * n) + 1), ys(xs.size());
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), unit(0.0f, 1.0f);
     std::string grd = "grid\n" + std::to_string(2 * (n - 1) * (n - 1)) + " " + std::to_string(n * n) + "\n";
@@ -150,6 +95,8 @@ void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t 
             const float x = -70.0f + 0.01f * (static_cast<float>(i) + (i > 0 && i < n - 1 ? jitter(rng) : 0.0f));
             const float y = 40.0f + 0.01f * (static_cast<float>(j) + (j > 0 && j < n - 1 ? jitter(rng) : 0.0f));
             grd += std::to_string(node(i, j)) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            xs[static_cast<std::size_t>(node(i, j))] = x;
+            ys[static_cast<std::size_t>(node(i, j))] = y;
         }
     }
     int e = 0;
@@ -169,13 +116,25 @@ void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t 
             for (int k = 0; k < 3; ++k) {
                 const std::string amp = std::to_string(unit(rng));
                 const std::string pha = std::to_string(720.0f * unit(rng) - 180.0f);
-                record += (record.empty() ? "" : separator) + (m % 13 == 0 ? amp + "D0" : amp) + separator + pha;
+                const bool split = q == 0 && k == 0 &&
+                                   std::find(options.irregular.begin(), options.irregular.end(), m) != options.irregular.end();
+                record += (record.empty() ? "" : separator) + (m % 13 == 0 ? amp + "D0" : amp) + (split ? "\n" : separator) + pha;
             }
             tdb += record + "\n";
+            if (m == options.ends_in) break;
         }
+        if (m == options.ends_in) break;
     }
     std::string in = std::to_string(positions) + "\n";
-    for (int p = 0; p < positions; ++p) {
+    for (int p = 0; p < options.first_positions; ++p) {
+        // The centroid of one of the two elements of the cell, whose nodes are a, a + 1,
+        // a + n + 1 and a + n.
+        const int a = options.first_cell, c = a + n + 1, other = p % 2 == 0 ? a + 1 : a + n;
+        const std::size_t at[3] = {static_cast<std::size_t>(a), static_cast<std::size_t>(other), static_cast<std::size_t>(c)};
+        const float x = (xs[at[0]] + xs[at[1]] + xs[at[2]]) / 3.0f, y = (ys[at[0]] + ys[at[1]] + ys[at[2]]) / 3.0f;
+        in += std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    for (int p = options.first_positions; p < positions; ++p) {
         float x = -70.0f + 0.01f * static_cast<float>(n - 1) * (1.4f * unit(rng) - 0.2f);
         float y = 40.0f + 0.01f * static_cast<float>(n - 1) * (1.4f * unit(rng) - 0.2f);
         if (p % 17 == 0) x += 360.0f;  // far outside
@@ -218,12 +177,73 @@ TEST(Designs, SeededGridsGiveTheSameChoicesAndHarmonicsInBoth) {
     for (const Case& c : cases) {
         SCOPED_TRACE("grid " + std::to_string(c.n) + ", seed " + std::to_string(c.seed));
         ScratchDir dir;
-        write_grid_case(dir, c.n, c.positions, c.seed, c.wrong_node);
+        GridOptions options;
+        options.wrong_node = c.wrong_node;
+        write_grid_case(dir, c.n, c.positions, c.seed, options);
         const Outcome fast = run_design<FastDesign>(dir);
         const Outcome reference = run_design<ReferenceDesign>(dir);
         expect_same(fast, reference);
         EXPECT_EQ(fast.node_error_at.has_value(), c.wrong_node != 0);
-        if (c.wrong_node == 0) EXPECT_EQ(fast.rows.size(), static_cast<std::size_t>(c.positions) * 3);
+        if (c.wrong_node == 0) {
+            EXPECT_EQ(fast.rows.size(), static_cast<std::size_t>(c.positions) * 3);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tides
+
+namespace tides {
+namespace {
+
+// Blocks whose first record runs over two lines, at the start, in the middle and at the end of
+// the database, with a node error and the end of the file inside and after them: the fast
+// design replays the sequential loader's reads for the positions that need them, so both
+// designs give the same harmonics, or fail at the same position with the same diagnostic.
+TEST(Designs, IrregularBlocksGiveWhatTheSequentialLoaderGives) {
+    constexpr int n = 12;
+    const int middle = 5 * n + 6, last = n * n;
+    // Irregular blocks, then the first positions in the cell of `first_cell`.
+    auto irregular = [](std::vector<int> blocks, int first_cell, int first_positions, int wrong_node = 0, int ends_in = 0) {
+        GridOptions options;
+        options.irregular = std::move(blocks);
+        options.first_cell = first_cell;
+        options.first_positions = first_positions;
+        options.wrong_node = wrong_node;
+        options.ends_in = ends_in;
+        return options;
+    };
+    struct Case {
+        const char* what;
+        GridOptions options;
+        int fails_after;  // the positions that complete before the failing one; -1 when none fails
+    };
+    const Case cases[] = {
+        {"the first block", irregular({1}, 1, 40), 40},
+        {"a block in the middle", irregular({middle}, middle, 40), 40},
+        {"the last block", irregular({last}, last - n - 1, 40), -1},
+        {"the last two rows of blocks", irregular({last - n - 1, last - n, last - 1, last}, last - n - 1, 40), 0},
+        {"a node error after the irregular block",
+         irregular({middle}, middle, 10, middle + n), 1},
+        {"the file ends inside the irregular block",
+         irregular({middle}, middle, 10, 0, middle), 0},
+        {"the file ends after the irregular block",
+         irregular({middle}, middle, 10, 0, middle + n + 1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        write_grid_case(dir, n, 400, 7, c.options);
+        const Outcome fast = run_design<FastDesign>(dir);
+        const Outcome reference = run_design<ReferenceDesign>(dir);
+        expect_same(fast, reference);
+        const bool completes = !reference.node_error_at && !reference.failure_at;
+        EXPECT_EQ(completes, c.fails_after < 0) << reference.failure;
+        if (!completes) {
+            // The positions that read the irregular block themselves complete first.
+            EXPECT_GT(reference.failure_at.value_or(reference.node_error_at.value_or(0)), c.fails_after);
+            EXPECT_EQ(reference.failure_at.has_value(), c.options.wrong_node == 0);
+        }
     }
 }
 

@@ -17,7 +17,7 @@ TEST(ExampleCase, MatchesItsExpectedOutputs) {
     }
     RunResult run = run_tool(dir);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, read_file(examples / "expected" / "stderr"));
     EXPECT_EQ(run.out, read_file(examples / "expected" / "stdout"));
     EXPECT_EQ(dir.read("tides.out"), read_file(examples / "expected" / "tides.out"));
     EXPECT_EQ(dir.read("tides.dia"), read_file(examples / "expected" / "tides.dia"));

@@ -1,8 +1,10 @@
-// Usage text and version line. TIDES_VERSION comes from the build (the CMake project version).
-// Nothing here touches the file system, so --help, --version and a refused argument leave the
-// working directory as it was.
+// Usage text, version line and the run's options. TIDES_VERSION comes from the build (the CMake
+// project version). Nothing here touches the file system, so --help, --version and a refused
+// argument leave the working directory as it was.
 #include "driver/command_line.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ namespace tides {
 namespace {
 
 constexpr std::string_view usage_text =
-    "Usage: tides_coastdata\n"
+    "Usage: tides_coastdata [--strict] [--csv FILE] [--netcdf FILE] [--max-index X]\n"
     "       tides_coastdata -h | --help | --version\n"
     "\n"
     "Gives tidal harmonic constants (elevation, east and north velocity amplitude and\n"
@@ -26,11 +28,16 @@ constexpr std::string_view usage_text =
     "those three files and writes tides.out (the tables), tides.dia (the diagnostic\n"
     "log) and an empty diag.out, replacing the files of an earlier run.\n"
     "\n"
-    "  -h, --help  print this text and exit\n"
-    "  --version   print the version and exit\n"
+    "  --strict       end with status 3 when a position lies outside the mesh\n"
+    "  --csv FILE     also write the results as CSV, one line per position\n"
+    "  --netcdf FILE  also write them as a NetCDF-4 file (CF conventions)\n"
+    "  --max-index X  leave out of those two the values of positions whose\n"
+    "                 proximity index exceeds X\n"
+    "  -h, --help     print this text and exit\n"
+    "  --version      print the version and exit\n"
     "\n"
     "Exit status: 0 normal end, 1 input or output failure or node error, 2 bad argument,\n"
-    "128 + N stopped by signal N.\n"
+    "3 (with --strict) a position outside the mesh, 128 + N stopped by signal N.\n"
     "Manual: man tides_coastdata\n";
 
 constexpr std::string_view version_line = "tides_coastdata " TIDES_VERSION "\n";
@@ -48,29 +55,75 @@ int print_requested(std::string_view text) {
     return 1;
 }
 
-int refuse(std::string_view argument, bool too_many) {
+int refuse_with(std::string_view what) {
     std::string message = "tides_coastdata: ";
-    if (too_many) {
-        message += "-h, --help and --version take no further argument, found \"";
-    } else {
-        message += "unknown argument \"";
-    }
-    message += argument;
-    message += "\"; no file was read or written\n\n";
+    message += what;
+    message += "; no file was read or written\n\n";
     message += usage_text;
     write_all(stderr, message);
     return 2;
 }
 
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// X of --max-index: a number as std::from_chars reads it (the nearest float), or an infinity;
+// not NaN, against which no index could be compared.
+std::optional<float> max_index_of(std::string_view text) {
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || std::isnan(value)) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
-std::optional<int> handle_command_line(int argc, const char* const* argv) {
+std::optional<int> handle_command_line(int argc, const char* const* argv, RunOptions& options) {
     if (argc <= 1) return std::nullopt;
     const std::string_view first = argv[1];
     const bool help = first == "--help" || first == "-h";
-    if (!help && first != "--version") return refuse(first, false);
-    if (argc > 2) return refuse(argv[2], true);
-    return print_requested(help ? usage_text : version_line);
+    if (help || first == "--version") {
+        if (argc > 2) return refuse_with("-h, --help and --version take no further argument, found " + in_quotes(argv[2]));
+        return print_requested(help ? usage_text : version_line);
+    }
+    options = RunOptions{};
+    bool strict_given = false;
+    for (int a = 1; a < argc; ++a) {
+        const std::string_view argument = argv[a];
+        std::string* file = argument == "--csv" ? &options.tidy.csv : argument == "--netcdf" ? &options.tidy.netcdf : nullptr;
+        const bool takes_value = file != nullptr || argument == "--max-index";
+        if (argument == "--help" || argument == "-h" || argument == "--version") {
+            return refuse_with(std::string(argument) + " takes no other argument");
+        }
+        if (argument == "--strict") {
+            if (strict_given) return refuse_with("--strict given twice");
+            strict_given = options.strict = true;
+            continue;
+        }
+        if (!takes_value) return refuse_with("unknown argument " + in_quotes(argument));
+        if (a + 1 >= argc) return refuse_with(std::string(argument) + " needs a value");
+        const std::string_view value = argv[++a];
+        if (file != nullptr) {
+            if (!file->empty()) return refuse_with(std::string(argument) + " given twice");
+            // An option where a name should be is a forgotten name, not a file to create.
+            if (value.empty() || value.starts_with("--")) {
+                return refuse_with(std::string(argument) + " needs a file name, found " + in_quotes(value));
+            }
+            if (argument == "--netcdf" && !netcdf_available()) {
+                return refuse_with("--netcdf is not available: this build has no NetCDF library");
+            }
+            *file = value;
+            continue;
+        }
+        if (options.tidy.max_index_given) return refuse_with("--max-index given twice");
+        const std::optional<float> x = max_index_of(value);
+        if (!x) return refuse_with("--max-index needs a number, found " + in_quotes(value));
+        options.tidy.max_index = *x;
+        options.tidy.max_index_given = true;
+    }
+    if (options.tidy.max_index_given && !options.tidy.any()) {
+        return refuse_with("--max-index applies to --csv and --netcdf, and neither is given");
+    }
+    return std::nullopt;
 }
 
 }  // namespace tides

@@ -1,16 +1,27 @@
-// The tool's only arguments: -h (or --help) and --version. A run takes no argument at all, so
-// anything else on the command line is refused before a file is opened: a mistyped option must
-// never replace the outputs of an earlier run. Both executables call this first thing in main.
+// The tool's arguments: -h (or --help) and --version alone, or the options of a run: --strict,
+// and the tidy outputs --csv FILE, --netcdf FILE and --max-index X. Everything is checked before
+// a file is opened, so a mistyped or malformed option never replaces the outputs of an earlier
+// run. Both executables call this first thing in main.
 #pragma once
 
 #include <optional>
 
+#include "tidy/tidy_outputs.h"
+
 namespace tides {
 
-// With no argument, returns nothing and the run goes on. Otherwise handles the arguments and
-// returns the exit status: 0 after printing the usage text (-h, --help) or the version line
-// (--version) on standard output, 2 after refusing any other argument with a line naming it and
-// the usage text on standard error, 1 when standard output cannot be written.
-std::optional<int> handle_command_line(int argc, const char* const* argv);
+struct RunOptions {
+    bool strict = false;  // end with strict_status when a position drew the outside warning
+    TidyRequest tidy;
+};
+
+// The exit status of a completed run under --strict in which some position lay outside the mesh.
+inline constexpr int strict_status = 3;
+
+// Returns nothing when the run goes on, with `options` filled. Otherwise handles the arguments
+// and returns the exit status: 0 after printing the usage text (-h, --help) or the version line
+// (--version) on standard output, 2 after refusing an argument with a line naming it and the
+// usage text on standard error, 1 when standard output cannot be written.
+std::optional<int> handle_command_line(int argc, const char* const* argv, RunOptions& options);
 
 }  // namespace tides

@@ -5,6 +5,7 @@
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
-    if (const auto status = tides::handle_command_line(argc, argv)) return *status;
-    return tides::run_tool(tides::Design::reference);
+    tides::RunOptions options;
+    if (const auto status = tides::handle_command_line(argc, argv, options)) return *status;
+    return tides::run_tool(tides::Design::reference, options);
 }

@@ -1,52 +1,80 @@
-// Device and inode of every name that exists, outputs checked against the inputs first, then
-// against the outputs before them, so the line names the first pair a user would look at.
+// A file that exists is known by its device and inode; a name that does not exist yet, by its
+// directory's device and inode and its last component. The two kinds never compare equal, which
+// is right: a name that does not exist is no file that exists, and a link whose target does not
+// exist aliases nothing. Outputs are checked in the order they are opened (the fixed ones, then
+// --csv, then --netcdf), each against the inputs first and then the outputs before it, so the
+// line names the first pair a user would look at.
 #include "driver/output_aliases.h"
 
 #include <sys/stat.h>
 
-#include <array>
-#include <string_view>
+#include <vector>
 
 namespace tides {
 
 namespace {
 
 struct FileIdentity {
-    std::string_view name;
+    std::string name;  // as the refusal line names it
+    bool known = false;  // stat of the file or of its directory succeeded
     bool exists = false;
+    bool is_device = false;
     dev_t device = 0;
     ino_t inode = 0;
-    bool is_device = false;
+    std::string last_name;  // of a name that does not exist yet
 };
 
-FileIdentity identity_of(std::string_view name) {
+FileIdentity identity_of_status(std::string name, const struct stat& status) {
     FileIdentity id;
-    id.name = name;
-    struct stat status;
-    // stat, not lstat: a link is the file it leads to. A name that does not exist, or whose
-    // target does not, aliases nothing.
-    if (::stat(std::string(name).c_str(), &status) != 0) return id;
-    id.exists = true;
+    id.name = std::move(name);
+    id.known = id.exists = true;
+    id.is_device = S_ISCHR(status.st_mode);
     id.device = status.st_dev;
     id.inode = status.st_ino;
-    id.is_device = S_ISCHR(status.st_mode);
+    return id;
+}
+
+// stat, not lstat: a link is the file it leads to.
+FileIdentity identity_of(const std::string& path, std::string name) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0) return identity_of_status(std::move(name), status);
+    FileIdentity id;
+    id.name = std::move(name);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(directory.c_str(), &status) != 0) return id;  // creating it will fail and say so
+    id.known = true;
+    id.device = status.st_dev;
+    id.inode = status.st_ino;
+    id.last_name = slash == std::string::npos ? path : path.substr(slash + 1);
     return id;
 }
 
 bool same_file(const FileIdentity& a, const FileIdentity& b) {
-    return a.exists && b.exists && !a.is_device && a.device == b.device && a.inode == b.inode;
+    return a.known && b.known && a.exists == b.exists && !a.is_device && !b.is_device && a.device == b.device &&
+           a.inode == b.inode && a.last_name == b.last_name;
 }
 
 }  // namespace
 
-std::optional<std::string> find_output_alias() {
-    const std::array<FileIdentity, 3> inputs = {identity_of("tides.in"), identity_of("coastdata.grd"),
-                                                identity_of("coastdata.tdb")};
-    const std::array<FileIdentity, 3> outputs = {identity_of("tides.out"), identity_of("tides.dia"),
-                                                 identity_of("diag.out")};
+std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
+    std::vector<FileIdentity> inputs;
+    for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb"}) inputs.push_back(identity_of(name, name));
+    std::vector<FileIdentity> outputs;
+    for (const char* name : {"tides.out", "tides.dia", "diag.out"}) outputs.push_back(identity_of(name, name));
+    const std::size_t fixed = outputs.size();
+    for (const auto& [option, path] : {std::pair{" (--csv)", &tidy.csv}, std::pair{" (--netcdf)", &tidy.netcdf}}) {
+        if (!path->empty()) outputs.push_back(identity_of(*path, *path + option));
+    }
+    // The console of the run, which a tidy output must not take over either.
+    std::vector<FileIdentity> streams;
+    for (const auto& [fd, what] : {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
+        struct stat status;
+        if (::fstat(fd, &status) == 0) streams.push_back(identity_of_status(what, status));
+    }
+
     auto refusal = [](const FileIdentity& output, const FileIdentity& other) {
-        return std::string(output.name) + ": is the same file as " + std::string(other.name) +
-               "; no file was read or written";
+        return output.name + ": is the same file as " + other.name + "; no file was read or written";
     };
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         for (const FileIdentity& input : inputs) {
@@ -54,6 +82,10 @@ std::optional<std::string> find_output_alias() {
         }
         for (std::size_t j = 0; j < k; ++j) {
             if (same_file(outputs[k], outputs[j])) return refusal(outputs[k], outputs[j]);
+        }
+        if (k < fixed) continue;
+        for (const FileIdentity& stream : streams) {
+            if (same_file(outputs[k], stream)) return refusal(outputs[k], stream);
         }
     }
     return std::nullopt;

@@ -34,6 +34,8 @@
 #include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
+#include "tidy/run_summary.h"
+#include "tidy/tidy_outputs.h"
 
 namespace tides {
 
@@ -45,6 +47,7 @@ struct Outputs {
     std::optional<TextOutput> tides_out;
     std::optional<TextOutput> tides_dia;
     std::optional<TextOutput> diag_out;
+    std::optional<RunTally> tally;  // once every position is processed
 };
 
 // No element's index fell below the starting minimum. When some element has a usable area the
@@ -143,8 +146,41 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
     }
 }
 
+// The tidy outputs, given the positions a range at a time in list order.
+// The tidy outputs take the whole choices, which only they need: the run keeps of each only the
+// element and its index.
+void write_tidy_outputs(const TidyRequest& request, const Mesh& mesh, const PointList& points,
+                        const LocatedPositions& located, const HarmonicsDatabase& database, int threads) {
+    std::vector<ElementChoice> choices(located.nne.size());
+    for (std::size_t at = 0; at < choices.size(); ++at) choices[at] = choice_of(mesh, located, at);
+    TidyOutputs tidy(request, points.nout, database.constituents(), threads);
+    TidyBatch batch;
+    const std::int32_t nout = static_cast<std::int32_t>(choices.size());
+    const std::int32_t range = 4096 * threads;
+    try {
+        for (std::int32_t first = 1; first <= nout; first += range) {
+            fill_batch(batch, first, std::min(range, nout - first + 1), points, choices, database, threads);
+            tidy.append(batch);
+        }
+        tidy.close();
+    } catch (const Interrupted&) {
+        tidy.discard();  // a stopped run writes no more, in these files too
+        throw;
+    }
+}
+
+RunTally tally_run(const Mesh& mesh, const PointList& points, const LocatedPositions& located) {
+    const MeshExtent extent = mesh_extent(mesh);
+    RunTally tally;
+    for (std::size_t i = 1; i <= located.nne.size(); ++i) {
+        tally_position(tally, extent, static_cast<std::int32_t>(i),
+                       position_facts(points.xout[i], points.yout[i], choice_of(mesh, located, i - 1)));
+    }
+    return tally;
+}
+
 template <class DesignT>
-void run_pipeline(Outputs& outputs, const BatchSizes& sizes) {
+void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes& sizes) {
     const int threads = DesignT::threads();
     TextOutput& console = outputs.console;
     TextOutput& tides_out = outputs.tides_out.emplace(TextOutput::create("tides.out"));
@@ -189,6 +225,8 @@ void run_pipeline(Outputs& outputs, const BatchSizes& sizes) {
             database.constituent_rows(k, first, count, out);
         },
         threads, sizes.tables);
+    if (options.tidy.any()) write_tidy_outputs(options.tidy, mesh, points, located, database, threads);
+    const RunTally tally = tally_run(mesh, points, located);
 
     // The closing line says that the results are stored, so every output is closed and checked
     // before it is written.
@@ -198,6 +236,7 @@ void run_pipeline(Outputs& outputs, const BatchSizes& sizes) {
     lines.clear();
     append_closing_lines(lines);
     console.append(lines);
+    outputs.tally = tally;
 }
 
 // A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,
@@ -215,13 +254,13 @@ void occupy_standard_descriptors() {
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 // The run and the closing of every output; an interruption goes through to the caller.
-int run_and_close(Design design, const BatchSizes& sizes, Outputs& outputs) {
+int run_and_close(Design design, const RunOptions& options, const BatchSizes& sizes, Outputs& outputs) {
     int status = 0;
     try {
         if (design == Design::fast) {
-            run_pipeline<FastDesign>(outputs, sizes);
+            run_pipeline<FastDesign>(outputs, options, sizes);
         } else {
-            run_pipeline<ReferenceDesign>(outputs, sizes);
+            run_pipeline<ReferenceDesign>(outputs, options, sizes);
         }
     } catch (const NodeError&) {
         status = 1;
@@ -248,21 +287,25 @@ int run_and_close(Design design, const BatchSizes& sizes, Outputs& outputs) {
         std::fprintf(stderr, "%s\n", outputs.console.lost().c_str());
         status = 1;
     }
+    if (status == 0 && outputs.tally) {
+        std::fputs(run_summary(*outputs.tally).c_str(), stderr);
+        if (options.strict && outputs.tally->outside > 0) status = strict_status;
+    }
     return status;
 }
 
 }  // namespace
 
-int run_tool(Design design, const BatchSizes& sizes) {
+int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) {
     install_interruption_handlers();
     occupy_standard_descriptors();
-    if (const auto alias = find_output_alias()) {
+    if (const auto alias = find_output_alias(options.tidy)) {
         std::fprintf(stderr, "%s\n", alias->c_str());
         return 1;
     }
     Outputs outputs;
     try {
-        return run_and_close(design, sizes, outputs);
+        return run_and_close(design, options, sizes, outputs);
     } catch (const Interrupted& stop) {
         // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
         outputs.console.discard();

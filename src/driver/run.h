@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "driver/command_line.h"
 #include "output/results_file.h"
 
 namespace tides {
@@ -17,9 +18,6 @@ namespace tides {
 // index, reads the database once and shares the work out over the usable cores.
 enum class Design { fast, reference };
 
-// Returns the exit status: 0 after a normal run; 1 after the node error, an input or output
-// failure, or an output that is the same file as an input or another output, whose diagnostic
-// line has gone to standard error; 128 + the signal number after SIGINT, SIGTERM or SIGHUP.
 // How many positions each step takes at a time. The outputs never depend on them; the tests
 // set them small, so that every case crosses the edges of batches.
 struct BatchSizes {
@@ -28,6 +26,12 @@ struct BatchSizes {
     TableBatches tables;
 };
 
-int run_tool(Design design, const BatchSizes& sizes = {});
+// Returns the exit status: 0 after a normal run, or strict_status after one under --strict in
+// which a position lay outside the mesh; 1 after the node error, an input or output failure, or
+// an output (fixed or tidy) that is the same file as an input or another output, whose
+// diagnostic line has gone to standard error (nothing is then read or written); 128 + the
+// signal number after SIGINT, SIGTERM or SIGHUP. A completed run in which a position lay outside
+// the mesh ends with the run summary on standard error.
+int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes = {});
 
 }  // namespace tides

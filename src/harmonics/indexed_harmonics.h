@@ -1,14 +1,16 @@
 // The fast design's database: coastdata.tdb read once for the whole run (the database index,
-// input/indexed_database.h), keeping the blocks of the nodes that some position needs; each kept
-// node's harmonics are turned into phasors once, and a position's entries are combined from its
-// three nodes' phasors when the tables ask for them. A position whose three blocks were not all
-// kept is loaded by the sequential loader at its turn, so it fails, or gives its values, as in
-// the reference design.
+// input/indexed_database.h), keeping the blocks of the nodes that some position needs. A
+// position whose three blocks were not all kept is replayed before the first position's turn:
+// the sequential loader's reads from the place of its first block, in list order, each distinct
+// triple of nodes once, up to the first that fails; its values get rows of their own. So every
+// position up to that failure is served by rows of the index, and the failure is raised at that
+// position's turn, as the reference design raises it. Each row's harmonics are then turned into
+// phasors in place, and a position's entries are combined from its three rows when the tables
+// ask for them.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
+#include <exception>
 #include <vector>
 
 #include "harmonics/harmonics_database.h"
@@ -16,7 +18,6 @@
 #include "input/indexed_database.h"
 #include "input/mesh.h"
 #include "locate/element_locator.h"
-#include "records/record_input.h"
 
 namespace tides {
 
@@ -27,32 +28,25 @@ public:
     IndexedHarmonics(const Mesh& mesh, const std::vector<std::int32_t>& elements, int threads);
 
     void load(std::int32_t i, const NodeOrder& order, const Weights& w) override;
-    const ConstituentTable& constituents() const override { return *last_; }
+    const ConstituentTable& constituents() const override { return index_.constituents; }
     void rows(std::int32_t first, std::int32_t count, Harmonic* out) const override;
     void constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) const override;
 
 private:
     struct Slots {
-        std::int32_t s1 = -1;  // rows of the nodes of element slots 1, 2, 3; -1 when loaded sequentially
+        std::int32_t s1 = -1;  // rows of the nodes of element slots 1, 2, 3
         std::int32_t s2 = -1;
         std::int32_t s3 = -1;
     };
-    // Constituent k (from 0) of row r. The table holds one constituent after the other: the
-    // tables of tides.out take one constituent of every position at a time, and one
-    // constituent's rows are small enough to stay in the cache while positions pick them anywhere.
-    const HarmonicPhasors& phasor(std::size_t k, std::int32_t r) const {
-        return phasors_[k * index_.nodes.size() + static_cast<std::size_t>(r)];
-    }
+    // The rows hold phasors once the constructor is done.
+    const HarmonicPhasors* phasors_of(std::int32_t row) const;
+    void replay_irregular(const Mesh& mesh, const std::vector<std::int32_t>& elements);
 
     DatabaseIndex index_;
-    std::unique_ptr<HarmonicPhasors[]> phasors_;  // by constituent, then row; kept rows only
     std::vector<Slots> slots_;
     std::vector<Weights> weights_;
-    const ConstituentTable* last_ = &sequential_constituents_;
-    RecordInput tdb_;
-    ConstituentTable sequential_constituents_;
-    NodeHarmonics harmonics_;
-    std::unordered_map<std::int32_t, std::vector<Harmonic>> loaded_sequentially_;
+    std::int32_t failing_position_ = 0;  // the first position whose load fails, 0 for none
+    std::exception_ptr failure_;
 };
 
 }  // namespace tides

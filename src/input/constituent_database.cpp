@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "input/numbered_table.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
@@ -19,10 +21,10 @@ const FixedFormat& constituent_line() {
     return format;
 }
 
-// One free-form read of the nhc amplitude and phase pairs of quantity q.
-void read_pairs(FreeFormRead& read, std::int32_t nhc, std::int32_t node, std::size_t q, std::vector<Harmonic>& slot) {
+// One free-form read of the nhc amplitude and phase pairs of quantity q into out[0 .. nhc).
+void read_pairs(FreeFormRead& read, std::int32_t nhc, std::int32_t node, std::size_t q, Harmonic* out) {
     for (std::int32_t k = 1; k <= nhc; ++k) {
-        AmplitudePhase& value = slot[static_cast<std::size_t>(k)].quantities[q];
+        AmplitudePhase& value = out[k - 1].quantities[q];
         value.amp = read.real([&] {
             return std::string(quantity_names[q]) + " amplitude of constituent " + std::to_string(k) + " for node " +
                    std::to_string(node);
@@ -54,12 +56,16 @@ void read_database_header(RecordInput& tdb, ConstituentTable& c) {
 }
 
 std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, std::vector<Harmonic>& slot) {
-    grow_to(slot, nhc);
+    grow_to(slot, std::max(nhc, 0));  // entry 0 at least, so that the pointer below is one
+    return read_node_block(tdb, nhc, sought, slot.data() + 1);
+}
+
+std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, Harmonic* out) {
     std::int32_t node = 0;
     for (std::size_t q = 0; q < quantity_count; ++q) {
         FreeFormRead record(tdb);
         if (q == 0) node = record.integer([&] { return "node number of the block of node " + std::to_string(sought); });
-        read_pairs(record, nhc, sought, q, slot);
+        read_pairs(record, nhc, sought, q, out);
         record.finish([&] {
             return "the " + std::string(quantity_names[q]) + " record of node " + std::to_string(sought);
         });
@@ -79,10 +85,15 @@ void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const st
     }
     tdb.open(tdb_name);
     read_database_header(tdb, constituents);
-    const std::int32_t nhc = constituents.nhc;
+    load_node_blocks(tdb, constituents.nhc, 1, nn, no, constituents.node, harmonics);
+    tdb.close();
+}
+
+void load_node_blocks(RecordInput& tdb, std::int32_t nhc, std::int32_t first_block, const std::int32_t (&nn)[3],
+                      const std::int32_t (&no)[3], std::int32_t& node, NodeHarmonics& harmonics) {
     for (int ii = 0; ii < 3; ++ii) {
         const std::int32_t sought = nn[ii];
-        const std::int32_t ibeg = ii == 0 ? 1 : nn[ii - 1] + 1;
+        const std::int32_t ibeg = ii == 0 ? first_block : nn[ii - 1] + 1;
         // Each block passed over is exactly three records, not looked at.
         for (std::int32_t m = ibeg; m <= sought - 1; ++m) {
             if (tdb.skip(3) != 3) {
@@ -90,10 +101,9 @@ void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const st
                            "expected the block of node " + std::to_string(m) + ", found the end of the file");
             }
         }
-        constituents.node = read_node_block(tdb, nhc, sought, harmonics.slot(no[ii]));
-        if (constituents.node != sought) throw NodeError(sought, constituents.node);
+        node = read_node_block(tdb, nhc, sought, harmonics.slot(no[ii]));
+        if (node != sought) throw NodeError(sought, node);
     }
-    tdb.close();
 }
 
 }  // namespace tides

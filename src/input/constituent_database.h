@@ -52,6 +52,16 @@ void read_database_header(RecordInput& tdb, ConstituentTable& constituents);
 // 1 .. nhc); returns the node number heading the block. `sought` only names the block in
 // diagnostics.
 std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, std::vector<Harmonic>& slot);
+// The same into out[0 .. nhc).
+std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t sought, Harmonic* out);
+
+// The blocks part of a load, with `tdb` at the first record of the block of node `first_block`
+// (1 right after the header, or any block up to nn[0] whose place the caller knows): passes over
+// the blocks up to each of the nodes nn (ascending), three records each, and loads node nn[ii]
+// into element slot no[ii]; `node` is left at the number heading the last block loaded. Throws
+// NodeError on a block of another node.
+void load_node_blocks(RecordInput& tdb, std::int32_t nhc, std::int32_t first_block, const std::int32_t (&nn)[3],
+                      const std::int32_t (&no)[3], std::int32_t& node, NodeHarmonics& harmonics);
 
 // A file that exists and is no regular file (a FIFO, a directory): the database must be one, as
 // it is read anew for every position.

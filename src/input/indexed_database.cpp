@@ -1,40 +1,50 @@
 // The blocks are found by counting line ends in a window of the file that moves forward; the
-// blocks some position needs are parsed in parallel: a block of blank-separated records directly, any other
-// by the sequential loader's own block read over its three records in memory, so a kept value is the
-// very float the sequential loader reads.
+// blocks some position needs are parsed by one parser thread for the whole pass, which shares
+// each window's blocks out over the pool of parallel_for while the next window is read: a block
+// of blank-separated records directly, any other by the sequential loader's own block read over
+// its three records in memory, so a kept value is the very float the sequential loader reads.
 // Reading stops after the block of the highest node needed.
+//
+// Memory: a block can be kept only when its three records hold 1 + 6 nhc values. Written
+// without repeat counts, each value takes a character and a separator, so such a block has at
+// least 12 nhc + 1 bytes; only blocks of that length get a row before they are parsed, which
+// bounds those rows by twice the bytes read. A shorter block can hold its values only through
+// repeat counts ("40*0.5"); it is parsed alone into a spare row, and a row is claimed for each
+// that is kept, by values the file really holds.
 #include "input/indexed_database.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <utility>
 
-#include "records/file_failure.h"
-#include "parse/number_parse.h"
 #include "parallel/parallel_for.h"
 #include "parse/blank_tokens.h"
+#include "parse/number_parse.h"
+#include "records/file_failure.h"
 
 namespace tides {
 
 namespace {
 
-// More than this for the kept blocks and the run loads every position sequentially instead.
-constexpr std::uint64_t largest_rows_bytes = std::uint64_t{1} << 30;
 constexpr std::size_t initial_window = std::size_t{8} << 20;
 constexpr std::size_t blocks_per_task = 256;
+constexpr std::size_t replay_first_read = std::size_t{64} << 10;
 
 struct BlockTask {
     std::int32_t node;
-    std::size_t row;
+    std::size_t place;       // in the index's nodes
     std::size_t begin;       // in the window
     std::size_t length;      // its three records, line ends included
     std::int64_t lines_before;
+    std::int32_t row = -1;   // given before the parse to a block long enough to be blank-separated
 };
 
 class FileDescriptor {
@@ -55,19 +65,18 @@ enum class BlockParse { kept, not_kept, not_blank_separated };
 
 // The block when its three records are blank-separated (blank_tokens.h): each holds the values of its
 // read separated by blanks and tabs.
-BlockParse parse_blank_block(const BlockTask& task, const char* window, DatabaseIndex& index) {
+BlockParse parse_blank_block(const BlockTask& task, const char* window, std::int32_t nhc, Harmonic* out) {
     RecordSplitter records(std::string_view(window + task.begin, task.length));
     std::string_view record, token;
     std::int32_t node = 0;
-    const std::int32_t row = static_cast<std::int32_t>(task.row);
     for (std::size_t q = 0; q < quantity_count; ++q) {
         if (!records.next(record)) return BlockParse::not_blank_separated;
         std::size_t pos = 0;
         if (q == 0 && !(next_blank_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
             return BlockParse::not_blank_separated;
         }
-        for (std::int32_t k = 0; k < index.nhc; ++k) {
-            AmplitudePhase& value = index.harmonic(k, row).quantities[q];
+        for (std::int32_t k = 0; k < nhc; ++k) {
+            AmplitudePhase& value = out[k].quantities[q];
             if (!next_blank_token(record, pos, token) || parse_free_real(token, value.amp) != ParseStatus::ok ||
                 !next_blank_token(record, pos, token) || parse_free_real(token, value.pha) != ParseStatus::ok) {
                 return BlockParse::not_blank_separated;
@@ -77,27 +86,15 @@ BlockParse parse_blank_block(const BlockTask& task, const char* window, Database
     return node == task.node ? BlockParse::kept : BlockParse::not_kept;
 }
 
-// Parses one block with the sequential loader's block read; on success copies its values into `row`
-// and returns true.
-bool parse_block(const std::string& name, const BlockTask& task, const char* window, DatabaseIndex& index) {
-    thread_local std::vector<Harmonic> slot;
+// Parses one block with the sequential loader's block read into `out`; true when it is kept: its
+// three reads took its three records and no more, and it carries its own node number.
+bool parse_block(const std::string& name, const BlockTask& task, const char* window, std::int32_t nhc, Harmonic* out) {
     try {
         RecordInput block(name, std::string_view(window + task.begin, task.length), task.lines_before);
-        if (read_node_block(block, index.nhc, task.node, slot) != task.node) return false;
+        return read_node_block(block, nhc, task.node, out) == task.node;
     } catch (const FileFailure&) {
         return false;
     }
-    for (std::int32_t k = 0; k < index.nhc; ++k) {
-        index.harmonic(k, static_cast<std::int32_t>(task.row)) = slot[static_cast<std::size_t>(k) + 1];
-    }
-    return true;
-}
-
-void advise_large_pages(void* data, std::size_t bytes) {
-    constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large_page - 1) & ~(large_page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large_page - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Reads as much as fits; false on a read error.
@@ -114,91 +111,155 @@ bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
     return true;
 }
 
+// The blocks of one window, on the pool.
+void parse_window(const std::string& name, const char* window, std::vector<BlockTask>& tasks, DatabaseIndex& index,
+                  std::int32_t& spare_row, int threads) {
+    const std::int32_t nhc = index.nhc;
+    const std::size_t least_blank_bytes = 12 * static_cast<std::size_t>(nhc) + 1;
+    std::vector<std::size_t> long_tasks;
+    long_tasks.reserve(tasks.size());
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        if (tasks[t].length >= least_blank_bytes) long_tasks.push_back(t);
+    }
+    std::int32_t row = index.rows.add(static_cast<std::int32_t>(long_tasks.size()));
+    for (std::size_t t : long_tasks) tasks[t].row = row++;
+    const std::size_t groups = (long_tasks.size() + blocks_per_task - 1) / blocks_per_task;
+    parallel_for(groups, threads, [&](std::size_t g) {
+        const std::size_t last = std::min(long_tasks.size(), (g + 1) * blocks_per_task);
+        for (std::size_t at = g * blocks_per_task; at < last; ++at) {
+            const BlockTask& task = tasks[long_tasks[at]];
+            Harmonic* out = index.rows.row(task.row);
+            BlockParse parse = parse_blank_block(task, window, nhc, out);
+            if (parse == BlockParse::not_blank_separated) {
+                parse = parse_block(name, task, window, nhc, out) ? BlockParse::kept : BlockParse::not_kept;
+            }
+            index.kept[task.place] = parse == BlockParse::kept ? task.row : -1;
+        }
+    });
+    for (const BlockTask& task : tasks) {
+        if (task.row >= 0) continue;
+        if (spare_row < 0) spare_row = index.rows.add(1);
+        if (parse_block(name, task, window, nhc, index.rows.row(spare_row))) {
+            index.kept[task.place] = spare_row;
+            spare_row = -1;
+        }
+    }
+}
+
+// The one parser thread of a pass: takes a window at a time, while the reader fills the other.
+class WindowParser {
+public:
+    WindowParser(const std::string& name, DatabaseIndex& index, int threads)
+        : name_(name), index_(index), threads_(threads), thread_([this] { work(); }) {}
+    ~WindowParser() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // Waits until the window handed over last is parsed; rethrows what its parse threw.
+    void finish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return window_ == nullptr; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+    // Hands over a window, which stays untouched until finish returns.
+    void start(const char* window, std::vector<BlockTask>& tasks) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            window_ = window;
+            tasks_ = &tasks;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || window_ != nullptr; });
+            if (window_ == nullptr) return;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                parse_window(name_, window_, *tasks_, index_, spare_row_, threads_);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            if (failure && !failure_) failure_ = failure;
+            window_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    const std::string& name_;
+    DatabaseIndex& index_;
+    const int threads_;
+    std::int32_t spare_row_ = -1;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const char* window_ = nullptr;
+    std::vector<BlockTask>* tasks_ = nullptr;
+    std::exception_ptr failure_;
+    bool stop_ = false;
+    std::thread thread_;  // last: started once the rest is set
+};
+
 }  // namespace
 
 DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> nodes, int threads) {
     DatabaseIndex index;
     index.nodes = std::move(nodes);
-    index.kept.assign(index.nodes.size(), 0);
+    index.kept.assign(index.nodes.size(), -1);
+    index.block_offset.assign(index.nodes.size(), -1);
     if (!index.nodes.empty() && index.nodes.back() <= 4 * static_cast<std::int64_t>(index.nodes.size()) + 1024) {
-        index.row_of_node.assign(static_cast<std::size_t>(index.nodes.back()) + 1, -1);
-        for (std::size_t r = 0; r < index.nodes.size(); ++r) {
-            if (index.nodes[r] >= 0) index.row_of_node[static_cast<std::size_t>(index.nodes[r])] = static_cast<std::int32_t>(r);
+        index.row_of_node.assign(static_cast<std::size_t>(std::max(index.nodes.back(), 0)) + 1, -1);
+        for (std::size_t p = 0; p < index.nodes.size(); ++p) {
+            if (index.nodes[p] >= 0) index.row_of_node[static_cast<std::size_t>(index.nodes[p])] = static_cast<std::int32_t>(p);
         }
     }
     if (is_other_than_a_regular_file(name)) return index;  // not even opened: the sequential loader refuses it
-    std::int64_t header_bytes = 0;
-    std::int64_t header_lines = 0;
     try {
         RecordInput tdb(name);
         read_database_header(tdb, index.constituents);
-        header_bytes = tdb.offset();
-        header_lines = tdb.line();
+        index.header_bytes = tdb.offset();
+        index.header_lines = tdb.line();
     } catch (const FileFailure&) {
         return index;
     }
+    index.usable = true;
     index.nhc = std::max(index.constituents.nhc, 0);
+    index.rows = HarmonicRows(index.nhc);
+    index.resume_offset = index.header_bytes;
 
-    const std::size_t row_count = index.nodes.size();
-    if (row_count == 0) {
-        index.usable = true;
-        return index;
-    }
+    const std::size_t place_count = index.nodes.size();
+    if (place_count == 0 || index.nodes.back() < 1) return index;
     const std::int32_t last_needed = index.nodes.back();
-    if (static_cast<std::uint64_t>(row_count) * static_cast<std::uint64_t>(index.nhc) * sizeof(Harmonic) >
-        largest_rows_bytes) {
-        return index;
-    }
     FileDescriptor file(name);
-    if (file.get() < 0 || ::lseek(file.get(), header_bytes, SEEK_SET) != header_bytes) return index;
-    // The tables are read in random order, node after node: large pages keep that from being a
-    // page-table walk per read.
-    // Not cleared: the parse writes every kept row, on many threads, and nothing reads another.
-    index.values.reset(new Harmonic[row_count * static_cast<std::size_t>(index.nhc)]);
-    advise_large_pages(index.values.get(), row_count * static_cast<std::size_t>(index.nhc) * sizeof(Harmonic));
+    if (file.get() < 0 || ::lseek(file.get(), index.header_bytes, SEEK_SET) != index.header_bytes) return index;
 
     // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
     std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
     std::vector<BlockTask> tasks[2];
     int current = 0;
-    std::thread parser;
-    std::exception_ptr parse_failure;
-    auto finish_parse = [&] {
-        if (parser.joinable()) parser.join();
-        if (parse_failure) std::rethrow_exception(parse_failure);
-    };
-    auto start_parse = [&](const std::vector<char>& window, const std::vector<BlockTask>& window_tasks) {
-        parser = std::thread([&index, &name, &window, &window_tasks, &parse_failure, threads] {
-            try {
-                const std::size_t task_groups = (window_tasks.size() + blocks_per_task - 1) / blocks_per_task;
-                parallel_for(task_groups, threads, [&](std::size_t g) {
-                    const std::size_t first = g * blocks_per_task;
-                    const std::size_t last = std::min(window_tasks.size(), first + blocks_per_task);
-                    for (std::size_t t = first; t < last; ++t) {
-                        const BlockTask& task = window_tasks[t];
-                        BlockParse parse = parse_blank_block(task, window.data(), index);
-                        if (parse == BlockParse::not_blank_separated) {
-                            parse = parse_block(name, task, window.data(), index) ? BlockParse::kept : BlockParse::not_kept;
-                        }
-                        index.kept[task.row] = parse == BlockParse::kept ? 1 : 0;
-                    }
-                });
-            } catch (...) {
-                parse_failure = std::current_exception();
-            }
-        });
-    };
+    WindowParser parser(name, index, threads);
 
     std::size_t have = 0;
     bool eof = false;
-    std::int64_t lines_before = header_lines;  // records before the next block
+    std::int64_t window_offset = index.header_bytes;  // of the window's first byte in the file
+    std::int64_t lines_before = index.header_lines;  // records before the next block
     std::int32_t m = 1;
-    std::size_t next_row = 0;  // the first needed node not yet passed
-    while (next_row < row_count && index.nodes[next_row] < 1) ++next_row;
+    std::size_t next_place = 0;  // the first needed node not yet passed
+    while (next_place < place_count && index.nodes[next_place] < 1) ++next_place;
+    std::size_t pos = 0;
     while (m <= last_needed) {
         std::vector<char>& window = windows[current];
-        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the sequential loader
-        std::size_t pos = 0;
+        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the replay
+        pos = 0;
         bool no_more_blocks = false;
         std::vector<BlockTask>& window_tasks = tasks[current];
         window_tasks.clear();
@@ -222,27 +283,49 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
                     break;
                 }
             }
-            if (next_row < row_count && index.nodes[next_row] == m) {
-                window_tasks.push_back({m, next_row++, pos, end - pos, lines_before});
+            if (next_place < place_count && index.nodes[next_place] == m) {
+                index.block_offset[next_place] = window_offset + static_cast<std::int64_t>(pos);
+                window_tasks.push_back({m, next_place++, pos, end - pos, lines_before});
             }
             lines_before += 3;
             pos = end;
             ++m;
         }
-        finish_parse();  // the other window is free again
-        start_parse(window, window_tasks);
+        parser.finish();  // the other window is free again
+        parser.start(window.data(), window_tasks);
         if (no_more_blocks || (eof && pos == have)) break;
         // The rest of this window, a block begun, opens the other one.
         std::vector<char>& next = windows[1 - current];
         const std::size_t rest = have - pos;
         if (next.size() < 2 * rest) next.resize(std::max(next.size(), 2 * rest));
         std::memcpy(next.data(), window.data() + pos, rest);
+        window_offset += static_cast<std::int64_t>(pos);
+        pos = 0;
         have = rest;
         current = 1 - current;
     }
-    finish_parse();
-    index.usable = true;
+    parser.finish();
+    index.resume_block = m;
+    index.resume_offset = window_offset + static_cast<std::int64_t>(pos);
     return index;
+}
+
+void replay_node_harmonics(const DatabaseIndex& index, const std::string& name, const std::int32_t (&nn)[3],
+                           const std::int32_t (&no)[3], RecordInput& tdb, NodeHarmonics& harmonics) {
+    std::int32_t first_block = 1;
+    std::int64_t offset = index.header_bytes;
+    if (nn[0] >= index.resume_block) {
+        first_block = index.resume_block;
+        offset = index.resume_offset;
+    } else if (const std::int64_t p = index.place(nn[0]);
+               nn[0] > 1 && p >= 0 && index.block_offset[static_cast<std::size_t>(p)] >= 0) {
+        first_block = nn[0];
+        offset = index.block_offset[static_cast<std::size_t>(p)];
+    }
+    tdb.open_at(name, offset, index.header_lines + 3 * static_cast<std::int64_t>(first_block - 1), replay_first_read);
+    std::int32_t node = 0;
+    load_node_blocks(tdb, index.constituents.nhc, first_block, nn, no, node, harmonics);
+    tdb.close();
 }
 
 }  // namespace tides

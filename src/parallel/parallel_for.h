@@ -12,7 +12,8 @@ namespace tides {
 int usable_cores();
 
 // Runs task(t) for t = 0 .. count - 1 on up to `threads` threads, the caller's among them, and
-// returns when all have finished. The exception of the lowest-numbered task that threw is
+// returns when all have finished. The other threads come from a pool that lives for the run, so
+// a loop costs no thread creation. The exception of the lowest-numbered task that threw is
 // rethrown here.
 void parallel_for(std::size_t count, int threads, const std::function<void(std::size_t)>& task);
 

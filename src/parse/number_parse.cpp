@@ -228,7 +228,50 @@ ParseStatus parse_free_integer(std::string_view token, std::int32_t& value) {
     return ParseStatus::ok;
 }
 
-ParseStatus parse_free_real(std::string_view token, float& value) { return parse_real<false>(token, 0, value); }
+// The short decimals that the input files are mostly made of: an optional sign, digits with at
+// most one point and no exponent, whose digits read as one integer w below 2^24 with at most 10
+// of them after the point. The value is exactly w / 10^k for k decimals (leading zeros add
+// nothing to w). Both operands are exact floats: w < 2^24 fits the 24-bit significand, and
+// 10^k = 2^k 5^k where 5^k <= 5^10 = 9765625 < 2^24. An IEEE division of exact operands gives
+// the quotient rounded once to nearest, ties to even, which is exactly what the exact parser
+// gives; and the quotient lies in [10^-10, 2^24) or is 0, within the normal range, so no
+// overflow or subnormal rounding can enter. (The build keeps floats in SSE registers: no wider
+// intermediate.) Anything else, or a token with more than 18 digits, goes to the exact parser.
+namespace {
+
+bool parse_short_decimal(std::string_view token, float& value) {
+    static constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    if (p == end) return false;
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    std::uint64_t w = 0;
+    const char* const integer = p;
+    while (p != end && is_digit(*p) && p - integer < 18) w = w * 10 + static_cast<unsigned>(*p++ - '0');
+    const std::int64_t integer_digits = p - integer;
+    std::int64_t decimals = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        while (p != end && is_digit(*p) && integer_digits + (p - fraction) < 18) {
+            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        }
+        decimals = p - fraction;
+    }
+    if (p != end || integer_digits + decimals == 0 || decimals > 10 || w >= (std::uint64_t{1} << 24)) return false;
+    const float f = static_cast<float>(static_cast<std::uint32_t>(w)) / exact_powers[decimals];
+    value = negative ? -f : f;
+    return true;
+}
+
+}  // namespace
+
+ParseStatus parse_free_real(std::string_view token, float& value) {
+    if (parse_short_decimal(token, value)) return ParseStatus::ok;
+    return parse_real<false>(token, 0, value);
+}
+
+ParseStatus parse_free_real_exact(std::string_view token, float& value) { return parse_real<false>(token, 0, value); }
 
 ParseStatus parse_fixed_field(std::string_view field, int decimals, float& value) {
     return parse_real<true>(field, decimals, value);

@@ -18,6 +18,9 @@ ParseStatus parse_free_integer(std::string_view token, std::int32_t& value);
 // An optional sign, digits with at most one point (at least one digit), and an optional
 // exponent: E or D in either case, then an optionally signed integer.
 ParseStatus parse_free_real(std::string_view token, float& value);
+// The same through the exact conversion alone, without the short-decimal path that
+// parse_free_real tries first (number_parse.cpp); both give the same float for every token.
+ParseStatus parse_free_real_exact(std::string_view token, float& value);
 
 // A field of a fixed-column layout read as Fw.d or Ew.d: blanks anywhere are ignored and an
 // all-blank field reads 0; the exponent may also be a sign directly followed by an integer;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,7 @@ void RecordInput::open(std::string name) {
         if (!buffer_) throw std::bad_alloc();
         capacity_ = initial_buffer;
     }
+    next_read_ = SIZE_MAX;
     data_ = buffer_.get();
     begin_ = end_ = 0;
     dropped_ = 0;
@@ -42,6 +44,36 @@ void RecordInput::open(std::string name) {
     // A byte-order mark that an editor put at the very start is no part of the first record.
     fill();
     if (end_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) begin_ = 3;
+}
+
+void RecordInput::open_at(std::string name, std::int64_t offset, std::int64_t lines_before, std::size_t first_read) {
+    close();
+    name_ = std::move(name);
+    file_ = std::fopen(name_.c_str(), "rb");
+    if (file_ == nullptr) {
+        fail_file(name_, 0, std::string("cannot be opened for reading: ") + std::strerror(errno));
+    }
+    if (offset > 0 && ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        fail_file(name_, lines_before + 1, std::string("cannot be read: ") + std::strerror(errno));
+    }
+    // Reads from here on go straight into this buffer, not through the stream's own.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    struct stat status;
+    file_size_ = ::fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
+    const std::size_t wanted = std::max<std::size_t>(first_read, 1);
+    if (!buffer_ || capacity_ < wanted) {
+        char* grown = static_cast<char*>(std::realloc(buffer_.get(), wanted));
+        if (grown == nullptr) throw std::bad_alloc();
+        (void)buffer_.release();
+        buffer_.reset(grown);
+        capacity_ = wanted;
+    }
+    next_read_ = wanted;
+    data_ = buffer_.get();
+    begin_ = end_ = 0;
+    dropped_ = offset;
+    at_eof_ = false;
+    line_ = lines_before;
 }
 
 void RecordInput::close() {
@@ -60,7 +92,11 @@ bool RecordInput::fill() {
         begin_ = 0;
     }
     if (end_ == capacity_) grow();
-    std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+    // After open_at, the reads start at the size asked and double, so that a read of a few
+    // records in a large file costs a few records.
+    const std::size_t want = std::min(capacity_ - end_, next_read_);
+    if (next_read_ < capacity_) next_read_ *= 2;
+    std::size_t got = std::fread(buffer_.get() + end_, 1, want, file_);
     if (got == 0) {
         if (std::ferror(file_)) {
             fail_file(name_, line_ + 1, std::string("cannot be read: ") + std::strerror(errno));

@@ -10,6 +10,7 @@
 // about n when it is the last one of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ public:
 
     // Opens the file at its first record; an input failure when it cannot be opened.
     void open(std::string name);
+    // Opens the file at byte `offset`, the start of a record whose line number is lines_before + 1
+    // (a place an earlier read of the same file found); `first_read` bytes are read at first.
+    void open_at(std::string name, std::int64_t offset, std::int64_t lines_before, std::size_t first_read);
     void close();
 
     // The next record, or false at the end of the file.
@@ -72,6 +76,7 @@ private:
     std::int64_t dropped_ = 0;    // bytes moved out of the front of the buffer
     bool at_eof_ = false;
     std::int64_t line_ = 0;
+    std::size_t next_read_ = SIZE_MAX;  // the most bytes the next fill reads
 };
 
 }  // namespace tides

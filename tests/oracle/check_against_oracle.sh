@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs tides_coastdata and the Python reference (tides_oracle.py) side by side, each in
 # its own scratch copy of the same inputs, and compares tides.out, tides.dia, diag.out,
-# standard output and the exit status byte for byte.  Cases: the bundled example (also
+# standard output and the exit status byte for byte, and standard error after a completed run.  Cases: the bundled example (also
 # checked against examples/expected/); small random cases and two more demo-sized ones
 # from make_example.py; a few cases derived from them (no positions, no constituents, a
 # missing node block, missing input files); databases changed as database_variants.py does;
@@ -78,8 +78,12 @@ check_case() {
     cp -r "$c/in" "$c/oracle"
     run_side "$c/tool" "$TOOL"
     run_side "$c/oracle" "${ORACLE_COMMAND[@]}"
+    # The model's failure lines are its own; after a completed run its standard error is the
+    # tool's (the run summary).
     local streams="status stdout"
-    [ -n "${CHECK_AGAINST:-}" ] && streams="status stdout stderr"
+    if [ -n "${CHECK_AGAINST:-}" ] || [ "$(cat "$c/oracle.status")" = 0 ]; then
+        streams="status stdout stderr"
+    fi
     for f in $streams; do
         if ! same "$c/oracle.$f" "$c/tool.$f"; then
             fail_case "$name" "$f" "$c/oracle.$f" "$c/tool.$f"
@@ -114,9 +118,9 @@ new_case() {
 d=$(new_case example)
 cp "$EXAMPLES/tides.in" "$EXAMPLES/coastdata.grd" "$EXAMPLES/coastdata.tdb" "$d/"
 check_case example
-for f in tides.out tides.dia stdout; do
+for f in tides.out tides.dia stdout stderr; do
     got=$WORK/example/tool/$f
-    [ "$f" = stdout ] && got=$WORK/example/tool.stdout
+    case $f in std*) got=$WORK/example/tool.$f ;; esac
     if same "$EXAMPLES/expected/$f" "$got"; then
         passed=$((passed + 1))
     else

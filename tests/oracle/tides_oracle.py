@@ -575,9 +575,11 @@ class Run:
         self.con.write(BLANK_LINE)
         nhc, names = 0, []
         results = []
+        aemins = []
         for i in range(max(nout, 0)):
             xo, yo = xout[i], yout[i]
             aemin, choice = self.locate(xo, yo, ne, xs, ys, elems)
+            aemins.append(aemin)
             if aemin > SMALL:
                 blk = warning_block(aemin)
                 self.con.write(blk)
@@ -597,6 +599,7 @@ class Run:
                 self.out.write(data_line(xout[i], yout[i], results[i][k]))
         self.con.write(BLANK_LINE)
         self.con.write('**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****\n')
+        self.summary = run_summary(xout, yout, aemins, xs, ys)
         return 0
 
     def close(self):
@@ -604,6 +607,45 @@ class Run:
             if fh is not None:
                 fh.close()
         self.con.flush()
+
+
+def run_summary(xout, yout, aemins, xs, ys):
+    """Standard error of a completed run: nothing when every position lies inside the mesh;
+    otherwise the counts and the largest index, then the convention line when most positions
+    lie outside and a longitude shift of 360 degrees or a swap would put most of those inside
+    the box of the mesh's nodes."""
+    outside = [i for i, a in enumerate(aemins) if a > SMALL]
+    if not outside:
+        return ''
+    n = len(aemins)
+    largest = None
+    for i, a in enumerate(aemins):
+        if not math.isnan(a) and (largest is None or a > aemins[largest]):
+            largest = i
+    text = 'tides_coastdata: {:,} position{} read, {:,} of them outside the mesh'.format(
+        n, '' if n == 1 else 's', len(outside))
+    if largest is not None:
+        text += '; the largest proximity index is %s, at position %d' % (
+            fmt_e(aemins[largest], 15, 6).strip(), largest + 1)
+    text += '\n'
+    if 2 * len(outside) <= n or not xs:
+        return text
+    x0, x1 = min(xs.values()), max(xs.values())
+    y0, y1 = min(ys.values()), max(ys.values())
+    inside = lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+    ways = [('shifted by +360 degrees', lambda x, y: inside(x + 360.0, y), 'are the longitudes in another convention?'),
+            ('shifted by -360 degrees', lambda x, y: inside(x - 360.0, y), 'are the longitudes in another convention?'),
+            ('with longitude and latitude swapped', lambda x, y: inside(y, x),
+             "are longitude and latitude in each other's place?")]
+    best, best_count = None, -1
+    for way in ways:
+        count = sum(1 for i in outside if way[1](xout[i], yout[i]))
+        if count > best_count:
+            best, best_count = way, count
+    if 2 * best_count > len(outside):
+        text += 'tides_coastdata: {:,} of {:,} positions lie outside the mesh; {} {:,} of them would lie inside: {}\n'.format(
+            len(outside), n, best[0], best_count, best[2])
+    return text
 
 
 def main():
@@ -617,6 +659,8 @@ def main():
         sys.stderr.write('tides_coastdata: %s\n' % exc)
         status = 1
     run.close()
+    if status == 0:
+        sys.stderr.write(getattr(run, "summary", ""))
     return status
 
 

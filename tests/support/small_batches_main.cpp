@@ -8,5 +8,5 @@ int main() {
     sizes.reports = 3;
     sizes.tables.lines_per_task = 2;
     sizes.tables.tasks_per_thread = 1;
-    return tides::run_tool(tides::Design::fast, sizes);
+    return tides::run_tool(tides::Design::fast, tides::RunOptions{}, sizes);
 }

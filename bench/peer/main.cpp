@@ -1,0 +1,44 @@
+// The peer's run: read the positions, the mesh and the database of the current directory,
+// locate and interpolate every position, write tides.out. Writes nothing else: no tides.dia,
+// no diag.out, no console lines. Used by bench/run to compare speed only; with --phases it
+// prints how long each step took to standard error.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "parallel.h"
+#include "peer.h"
+
+namespace {
+
+struct Phases {
+    bool wanted = false;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    void mark(const char* what) {
+        const auto now = std::chrono::steady_clock::now();
+        if (wanted) {
+            std::fprintf(stderr, "peer: %-24s %8.1f ms\n", what,
+                         std::chrono::duration<double, std::milli>(now - last).count());
+        }
+        last = now;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Phases phases;
+    phases.wanted = argc > 1 && std::strcmp(argv[1], "--phases") == 0;
+    if (phases.wanted) std::fprintf(stderr, "peer: %u threads\n", peer::thread_count());
+    const peer::Positions positions = peer::read_positions("tides.in");
+    phases.mark("positions");
+    const peer::Mesh mesh = peer::read_mesh("coastdata.grd");
+    phases.mark("mesh");
+    const peer::Harmonics harmonics = peer::read_harmonics("coastdata.tdb", mesh.x.size());
+    phases.mark("database");
+    const std::vector<peer::Placement> placements = peer::locate_all(mesh, positions);
+    phases.mark("index and locate");
+    peer::write_tables("tides.out", positions, harmonics, placements, mesh);
+    phases.mark("interpolate and write");
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The fields of a table line and what is done with them.
+#include "predict_tool/result_rows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace tides::predict_tool {
+
+namespace {
+
+constexpr double degree = 3.14159265358979323846 / 180.0;
+constexpr std::size_t columns[6][2] = {{28, 39}, {42, 49}, {53, 64}, {67, 74}, {78, 89}, {92, 99}};
+constexpr const char* names[6] = {"elevation amplitude", "elevation phase", "east amplitude",
+                                  "east phase",          "north amplitude", "north phase"};
+
+}  // namespace
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Parsed in place, without a copy, unless the field needs its exponent letter changed or a
+// leading plus sign removed (std::from_chars takes neither).
+bool fixed_field(std::string_view line, std::size_t first, std::size_t last, double& out) {
+    if (line.size() < last) return false;
+    std::string_view text = trim_blanks(line.substr(first - 1, last - first + 1));
+    if (text.empty()) return false;
+    std::string copy;
+    bool letter_d = false;
+    for (const char c : text) letter_d |= c == 'D' || c == 'd';
+    if (text[0] == '+' || letter_d) {
+        copy = std::string(text);
+        std::replace(copy.begin(), copy.end(), 'D', 'E');
+        std::replace(copy.begin(), copy.end(), 'd', 'E');
+        if (copy[0] == '+') copy.erase(0, 1);
+        text = copy;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+int parse_result_row(std::string_view line, ResultRow& row) {
+    for (int f = 0; f < 6; ++f)
+        if (!fixed_field(line, columns[f][0], columns[f][1], row.v[f])) return f;
+    row.lon = trim_blanks(line.substr(1, 11));
+    row.lat = trim_blanks(line.substr(14, 11));
+    return -1;
+}
+
+std::string field_refusal(const std::string& path, long line, int f, std::size_t n) {
+    return path + ":" + std::to_string(line) + ": expected a number in columns " + std::to_string(columns[f][0]) + "-" +
+           std::to_string(columns[f][1]) + " (" + names[f] + " of position " + std::to_string(n) + ")";
+}
+
+std::string elsewhere_refusal(const std::string& path, long line, std::size_t n) {
+    return path + ":" + std::to_string(line) + ": position " + std::to_string(n) +
+           " lies elsewhere than in the first table: run tides_coastdata again";
+}
+
+void store_components(PositionTable& t, std::size_t slot, std::size_t kept, const ResultRow& row) {
+    for (int q = 0; q < 3; ++q) {
+        const double A = row.v[2 * q], G = row.v[2 * q + 1] * degree;
+        t.a[q][slot * t.nhc + kept] = A * std::cos(G);
+        t.b[q][slot * t.nhc + kept] = A * std::sin(G);
+    }
+}
+
+}  // namespace tides::predict_tool

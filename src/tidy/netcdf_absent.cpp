@@ -1,0 +1,20 @@
+// The NetCDF output in a build without the netCDF C library: the command line refuses
+// --netcdf (netcdf_available() is false), so nothing here is ever called.
+#include "tidy/netcdf_file.h"
+
+#include "records/file_failure.h"
+
+namespace tides {
+
+bool netcdf_available() { return false; }
+
+NetcdfFile::NetcdfFile(std::string name, std::int32_t, const ConstituentTable&, float max_index, bool)
+    : name_(std::move(name)), max_index_(max_index) {
+    fail_file(name_, 0, "cannot be written: this build of tides_coastdata has no NetCDF library");
+}
+
+NetcdfFile::~NetcdfFile() = default;
+void NetcdfFile::append(const TidyBatch&) {}
+void NetcdfFile::close() {}
+
+}  // namespace tides

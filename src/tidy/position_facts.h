@@ -1,0 +1,45 @@
+// What the tidy outputs and the run summary know of one position besides its harmonics: where
+// it is, whether it drew the outside-the-mesh warning, its proximity index and its element. A
+// range of positions with their harmonics and current ellipses is a TidyBatch, the one thing
+// the tidy writers take, so that a run can hand them its positions in order, a range at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "input/harmonic.h"
+#include "locate/element_locator.h"
+#include "tidy/current_ellipse.h"
+
+namespace tides {
+
+struct PositionFacts {
+    float xout = 0.0f;
+    float yout = 0.0f;
+    float aemin = 0.0f;         // proximity index of the element chosen
+    std::int32_t element = 0;   // its number
+    bool outside = false;       // drew the warning
+};
+
+inline PositionFacts position_facts(float xout, float yout, const ElementChoice& choice) {
+    return {xout, yout, choice.aemin, choice.nne, lies_outside(choice)};
+}
+
+// Positions first .. first + facts.size() - 1, with `nhc` harmonics and ellipses each, by
+// position then constituent.
+struct TidyBatch {
+    std::int32_t first = 1;
+    std::int32_t nhc = 0;
+    std::vector<PositionFacts> facts;
+    std::vector<Harmonic> harmonics;
+    std::vector<CurrentEllipse> ellipses;
+};
+
+// The ellipses of the batch from its east and north velocities.
+void complete_ellipses(TidyBatch& batch);
+
+// Whether a position's values are left out of the tidy outputs: its proximity index exceeds the
+// largest one asked for (an undefined index never does).
+inline bool values_missing(const PositionFacts& facts, float max_index) { return facts.aemin > max_index; }
+
+}  // namespace tides
