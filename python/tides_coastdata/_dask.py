@@ -10,10 +10,13 @@ import numpy as np
 from ._constants import Constants, current_ellipse
 
 
-def _chunk(model, lon, lat, select, max_index):
+def _chunk(model, first, lon, lat, select, max_index):
     from ._model import _coordinates
-    x, y = _coordinates(lon, lat)
-    r = model._constants(x, y, select, max_index)
+    try:
+        x, y = _coordinates(lon, lat)
+        r = model._constants(x, y, select, max_index)
+    except ValueError as error:  # positions are numbered within the chunk
+        raise ValueError("in the chunk from position %d: %s" % (first, error)) from None
     return r.element, r.proximity_index, r.outside, r.harmonics
 
 
@@ -28,8 +31,10 @@ def dask_constants(model, lon, lat, select, max_index):
     nhc = len(model.constituents) if select is None else len(select)
     parts = {name: [] for name in ("element", "proximity", "outside", "harmonics")}
     run = dask.delayed(_chunk, pure=True)
+    first = 0
     for x, y, n in zip(lon.to_delayed().ravel(), lat.to_delayed().ravel(), lon.chunks[0]):
-        out = run(model, x, y, select, max_index)
+        out = run(model, first, x, y, select, max_index)
+        first += n
         parts["element"].append(da.from_delayed(out[0], (n,), np.int32))
         parts["proximity"].append(da.from_delayed(out[1], (n,), np.float32))
         parts["outside"].append(da.from_delayed(out[2], (n,), bool))

@@ -45,7 +45,8 @@ def _coordinates(lon, lat):
         raise ValueError("%d longitudes but %d latitudes" % (arrays[0].size, arrays[1].size))
     out = []
     for what, a in zip(("longitude", "latitude"), arrays):
-        f = np.ascontiguousarray(a, dtype=np.float32)
+        with np.errstate(over="ignore"):  # beyond the float range: infinite, refused below
+            f = np.ascontiguousarray(a, dtype=np.float32)
         bad = np.flatnonzero(~np.isfinite(f))
         if bad.size:
             j = bad[0]
