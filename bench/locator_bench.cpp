@@ -3,8 +3,12 @@
 // beyond the outer rim), the same positions shifted by 360 degrees in longitude (all far
 // outside), and the scan on a subset; every subset result is checked against the scan. Times are
 // the best of three runs.
-// usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET]  (default: the full-size case)
+// usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET [COVERING DIAGONALS]]  (default: the
+// full-size case); with COVERING or DIAGONALS, that many large elements are added over the mesh
+// and the far positions are left out.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,33 +103,84 @@ int check_against_scan(const tides::Mesh& mesh, const tides::ElementIndex& index
     return mismatches;
 }
 
+// One line: time per position, what the search looked at, and the check of a subset.
+void report(const char* name, const tides::Mesh& mesh, const tides::ElementIndex& index,
+            const std::vector<Position>& ps, int subset) {
+    const Pass pass = query_all(index, ps);
+    double scan_seconds = 0.0;
+    const int bad = check_against_scan(mesh, index, ps, subset, scan_seconds);
+    const double n = static_cast<double>(ps.size());
+    const std::size_t stride = std::max<std::size_t>(1, ps.size() / static_cast<std::size_t>(subset));
+    const std::size_t checked = (ps.size() + stride - 1) / stride;
+    std::printf("%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
+                "scan %.0f us/position; %d of %zu differ from the scan\n",
+                name, pass.seconds / n * 1e9, pass.seconds, ps.size(), pass.counts.groups / n,
+                pass.counts.elements / n, scan_seconds / static_cast<double>(checked) * 1e6, bad, checked);
+}
+
 }  // namespace
+
+// Large elements over small ones: `covering` triangles that each hold the whole mesh and
+// `diagonals` long thin ones (a third of the mesh long, aspect 100) across it.
+void add_large_elements(tides::Mesh& m, const tides_test::GradedMeshOptions& o, int covering, int diagonals) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto node = [&](double x, double y) {
+        m.x.push_back(static_cast<float>(x));
+        m.y.push_back(static_cast<float>(y));
+        return ++m.np;
+    };
+    const auto element = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+        m.nm1.push_back(a);
+        m.nm2.push_back(b);
+        m.nm3.push_back(c);
+        ++m.ne;
+    };
+    const double r = o.outer_radius;
+    for (int k = 0; k < covering; ++k) {
+        const double s = 0.1 * r * unit(rng);
+        element(node(o.x0 - 2 * r - s, o.y0 - r), node(o.x0 + 3 * r + s, o.y0 - r), node(o.x0, o.y0 + 3 * r + s));
+    }
+    for (int k = 0; k < diagonals; ++k) {
+        const double x = o.x0 + 0.5 * r * unit(rng), y = o.y0 + 0.5 * r * unit(rng), len = r / 3, w = len / 100;
+        element(node(x, y), node(x + len, y + len), node(x + len - w, y + len + w));
+    }
+}
 
 int main(int argc, char** argv) {
     tides_test::GradedMeshOptions o;
     o.radial = 1073;
     o.angular = 366;
     o.holes = 60;
-    int count = 400000, subset = 200;
-    if (argc == 5) {
+    int count = 400000, subset = 200, covering = 0, diagonals = 0;
+    if (argc == 5 || argc == 7) {
         o.radial = std::atoi(argv[1]);
         o.angular = std::atoi(argv[2]);
         count = std::atoi(argv[3]);
         subset = std::atoi(argv[4]);
     }
-    const tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    if (argc == 7) {
+        covering = std::atoi(argv[5]);
+        diagonals = std::atoi(argv[6]);
+    }
+    tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    add_large_elements(g.mesh, o, covering, diagonals);
+    if (covering + diagonals > 0) std::printf("with %d covering and %d long diagonal elements\n", covering, diagonals);
     std::printf("mesh: %d elements, %d nodes, element sizes over a factor %.0f\n", g.mesh.ne, g.mesh.np,
                 o.size_ratio);
 
-    double build_seconds = 1e30;
     tides::ElementIndex index;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = Clock::now();
-        index = tides::build_element_index(g.mesh);
-        build_seconds = std::min(build_seconds, seconds_since(start));
+    for (int threads : {1, 0}) {
+        double build_seconds = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            index = tides::build_element_index(g.mesh, threads);
+            build_seconds = std::min(build_seconds, seconds_since(start));
+        }
+        std::printf("build on %s: %.1f ms (best of 3), index %.1f MiB, %zu always-examined elements\n",
+                    threads == 1 ? "one thread" : "every core", build_seconds * 1e3, index_bytes(index) / 1048576.0,
+                    index.elements.size() - static_cast<std::size_t>(index.bounded));
     }
-    std::printf("build: %.1f ms (best of 3), index %.1f MiB, %zu always-examined elements\n", build_seconds * 1e3,
-                index_bytes(index) / 1048576.0, index.elements.size() - static_cast<std::size_t>(index.bounded));
 
     const std::vector<Position> inside = positions_for(g, o, count);
     std::vector<Position> shifted = inside;
@@ -134,16 +189,25 @@ int main(int argc, char** argv) {
     const std::pair<const char*, const std::vector<Position>*> lists[] = {{"positions (3% outside)", &inside},
                                                                     {"shifted by 360", &shifted}};
     for (const auto& [name, ps] : lists) {
-        const Pass pass = query_all(index, *ps);
-        double scan_seconds = 0.0;
-        const int bad = check_against_scan(g.mesh, index, *ps, subset, scan_seconds);
-        const double n = static_cast<double>(ps->size());
-        const std::size_t checked = (ps->size() + std::max<std::size_t>(1, ps->size() / subset) - 1) /
-                                    std::max<std::size_t>(1, ps->size() / subset);
-        std::printf("%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
-                    "scan %.0f us/position; %d of %zu differ from the scan\n",
-                    name, pass.seconds / n * 1e9, pass.seconds, ps->size(), pass.counts.groups / n,
-                    pass.counts.elements / n, scan_seconds / checked * 1e6, bad, checked);
+        report(name, g.mesh, index, *ps, subset);
+    }
+    if (covering + diagonals > 0) return 0;
+    // Far positions: the inside positions moved by a distance d in a random direction, for d from
+    // 1e2 to 1e30 (a list in metres against a mesh in degrees is about 1e6 away).
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+    const std::size_t far_count = std::min<std::size_t>(inside.size(), 2000);
+    for (int e = 2; e <= 30; e += 2) {
+        std::vector<Position> far;
+        const double d = std::pow(10.0, e);
+        for (std::size_t i = 0; i < far_count; ++i) {
+            const double t = angle(rng);
+            far.push_back({static_cast<float>(inside[i].x + d * std::cos(t)),
+                           static_cast<float>(inside[i].y + d * std::sin(t))});
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "at distance 1e%d", e);
+        report(name, g.mesh, index, far, std::min(subset, 50));
     }
     return 0;
 }

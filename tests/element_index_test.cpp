@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -372,6 +373,147 @@ TEST(ElementIndex, FarPositionsAreCertifiedWithoutAScan) {
     // A scan would compute every one of the 23000 indices.
     EXPECT_LT(counts.elements, std::int64_t{count} * 200);
     EXPECT_LT(counts.groups, std::int64_t{count} * 1000);
+}
+
+TEST(ElementIndex, PositionsAtAnyDistanceUpToTheFloatLimit) {
+    // A list in metres against a mesh in degrees lies about 1e6 away; beyond about 1e19 on both
+    // axes a3's products overflow and no element can be chosen at all.
+    tides_test::GradedMeshOptions o;
+    o.radial = 120;
+    o.angular = 50;
+    o.holes = 4;
+    o.shuffle = true;
+    const tides_test::GradedMesh g = tides_test::graded_mesh(o);
+    const ElementIndex index = build_element_index(g.mesh);
+    std::mt19937 rng(83);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Position> positions;
+    for (int e = 2; e <= 38; ++e) {
+        const double d = std::pow(10.0, e);
+        for (int k = 0; k < 60; ++k) {
+            // Random directions, and the axes and diagonals, where the bound's slabs are tight.
+            const double t = k < 8 ? k * 0.7853981633974483 : unit(rng) * 6.283185307179586;
+            positions.push_back({static_cast<float>(o.x0 + d * std::cos(t)), static_cast<float>(o.y0 + d * std::sin(t))});
+        }
+    }
+    expect_same_as_scan(g.mesh, positions);
+    SearchCounts counts;
+    for (const Position& p : positions) {
+        ElementChoice c;
+        locate_by_index(index, p.x, p.y, c, &counts);
+    }
+    // A scan computes every index for every position.
+    EXPECT_LT(counts.elements, static_cast<std::int64_t>(positions.size()) * g.mesh.ne / 20);
+}
+
+// Large elements over small ones: triangles that each cover the whole mesh, and long thin
+// diagonals. Listing each in every cell it meets would multiply the cell lists by the elements
+// it covers; the index must stay within a small constant of bytes an element, with the same
+// answers as the scan.
+TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto base = [] { return grid_mesh(100, 100, 10.0f, 20.0f, 0.01f, 0.25f, 20, 93); };
+    Mesh covering = base(), diagonal = base(), ordinary = base();
+    {
+        MeshBuilder b{covering};
+        for (int k = 0; k < 2000; ++k) {
+            const float s = 0.05f * unit(rng);
+            b.element(b.node(9.5f - s, 19.5f - s), b.node(12.5f + s, 19.6f), b.node(10.2f, 22.5f + s));
+        }
+        covering = b.mesh;
+    }
+    {
+        MeshBuilder b{diagonal};
+        for (int k = 0; k < 300; ++k) {
+            // About 0.75 long and 0.0075 wide, corner to corner across the mesh, up or down.
+            const float x = 10.0f + 0.25f * unit(rng), y = 20.0f + 0.25f * unit(rng), len = 0.75f;
+            const float sy = k % 2 == 0 ? 1.0f : -1.0f, y0 = k % 2 == 0 ? y : y + len;
+            b.element(b.node(x, y0), b.node(x + len, y0 + sy * len), b.node(x + len - 0.0075f, y0 + sy * len + 0.0075f * sy));
+        }
+        diagonal = b.mesh;
+    }
+    const std::size_t ordinary_bytes = index_bytes(build_element_index(ordinary));
+    for (const Mesh* m : {&covering, &diagonal}) {
+        const std::size_t bytes = index_bytes(build_element_index(*m));
+        // About 80 bytes an element for an ordinary mesh (a CachedElement is 40 of them); listing the
+        // large ones in every cell they meet took 940 and 200 here.
+        EXPECT_LT(bytes, 120 * static_cast<std::size_t>(m->ne)) << "of " << m->ne << " elements; without the large ones " << ordinary_bytes;
+        std::vector<Position> positions;
+        for (int k = 0; k < 2500; ++k) positions.push_back({9.8f + 1.4f * unit(rng), 19.8f + 1.4f * unit(rng)});
+        for (int k = 0; k < 200; ++k) {
+            const auto j = static_cast<std::int32_t>(m->ne - static_cast<std::int32_t>(rng() % 300));
+            const auto n = static_cast<std::size_t>(node_of(*m, j, k % 3));
+            positions.push_back({m->x[n], m->y[n]});
+            positions.push_back({ulps(m->x[n], 1), ulps(m->y[n], -1)});
+        }
+        expect_same_as_scan(*m, positions);
+    }
+}
+
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Field by field, so that padding plays no part.
+void expect_same_index(const ElementIndex& a, const ElementIndex& b) {
+    ASSERT_EQ(a.elements.size(), b.elements.size());
+    for (std::size_t k = 0; k < a.elements.size(); ++k) {
+        const CachedElement &p = a.elements[k], &q = b.elements[k];
+        ASSERT_TRUE(std::memcmp(&p.corners, &q.corners, sizeof p.corners) == 0 && p.number == q.number &&
+                    std::memcmp(p.nodes, q.nodes, sizeof p.nodes) == 0)
+            << "element slot " << k;
+    }
+    EXPECT_EQ(a.bounded, b.bounded);
+    ASSERT_EQ(a.nodes.size(), b.nodes.size());
+    for (std::size_t k = 0; k < a.nodes.size(); ++k) {
+        const IndexNode &p = a.nodes[k], &q = b.nodes[k];
+        ASSERT_TRUE(std::memcmp(&p.bounds, &q.bounds, sizeof p.bounds) == 0 &&
+                    std::memcmp(p.child, q.child, sizeof p.child) == 0 && p.count == q.count)
+            << "node " << k;
+    }
+    const CellGrid &g = a.grid, &h = b.grid;
+    EXPECT_TRUE(same_bits(g.x0, h.x0) && same_bits(g.y0, h.y0) && same_bits(g.inv_x, h.inv_x) &&
+                same_bits(g.inv_y, h.inv_y) && g.columns == h.columns && g.rows == h.rows);
+    ASSERT_EQ(g.tops.size(), h.tops.size());
+    for (std::size_t t = 0; t < g.tops.size(); ++t) {
+        ASSERT_TRUE(g.tops[t].first_cell == h.tops[t].first_cell && g.tops[t].shift == h.tops[t].shift) << "top " << t;
+    }
+    EXPECT_TRUE(same_bytes(g.cells, h.cells));  // CellList has no padding: 64 bytes of int32
+    EXPECT_TRUE(same_bytes(g.overflow, h.overflow));
+    EXPECT_TRUE(same_bytes(g.unlisted, h.unlisted));
+}
+
+TEST(ElementIndex, BuiltOnAnyNumberOfThreadsTheIndexIsTheSame) {
+    static_assert(sizeof(CellList) == 64);
+    tides_test::GradedMeshOptions o;
+    o.radial = 160;
+    o.angular = 150;
+    o.holes = 20;
+    o.shuffle = true;
+    std::vector<Mesh> meshes{tides_test::graded_mesh(o).mesh};
+    Mesh odd = grid_mesh(130, 110, -20.0f, 5.0f, 0.02f, 0.3f, 50, 101);
+    add_duplicates(odd, 500, 102);
+    add_oddities(odd, 40, 20, 4, 103);
+    add_grains(odd, 30);
+    meshes.push_back(odd);
+    for (const Mesh& m : meshes) {
+        SCOPED_TRACE(m.ne);
+        const ElementIndex serial = build_element_index(m, 1);
+        EXPECT_GT(serial.grid.cells.size(), 1000u);
+        for (int threads : {2, 5, 16}) {
+            SCOPED_TRACE(threads);
+            const ElementIndex parallel = build_element_index(m, threads);
+            expect_same_index(serial, parallel);
+        }
+        const ElementIndex parallel = build_element_index(m, 4);
+        for (const Position& p : hard_positions(m, 2000, 105)) {
+            ElementChoice c1, c2;
+            const bool f1 = locate_by_index(serial, p.x, p.y, c1), f2 = locate_by_index(parallel, p.x, p.y, c2);
+            ASSERT_TRUE(f1 == f2 && same_bits(c1.aemin, c2.aemin) && c1.nne == c2.nne && same_bits(c1.area, c2.area));
+        }
+    }
 }
 
 }  // namespace

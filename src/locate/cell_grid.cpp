@@ -5,6 +5,8 @@
 // listing follows the cell computation of cell_at exactly, which is what exactness rests on.
 #include "locate/cell_grid.h"
 
+#include "parallel/parallel_for.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,6 +15,8 @@ namespace tides {
 namespace {
 
 constexpr std::size_t most_unlisted = 64;
+constexpr std::int64_t most_tops = 4;   // top cells an element may be listed in
+constexpr std::int32_t most_cells = 9;  // sub-cells an element may be listed in, over its top cells
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
@@ -20,6 +24,29 @@ std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
     if (!(q >= static_cast<float>(lo))) return lo;
     if (q >= static_cast<float>(hi)) return hi;
     return static_cast<std::int32_t>(q);
+}
+
+// Rectangles of cells [c0, c1] x [r0, r1] counted in a difference array of rows of `width`
+// (one more than the cells across, and one more row), summed in place once all are in: then an
+// entry is the number of rectangles holding its cell.
+void add_rectangle(std::vector<std::int32_t>& d, std::size_t width, std::int32_t c0, std::int32_t c1, std::int32_t r0,
+                   std::int32_t r1) {
+    const auto at = [&](std::int32_t c, std::int32_t r) {
+        return static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+    };
+    ++d[at(c0, r0)];
+    --d[at(c1 + 1, r0)];
+    --d[at(c0, r1 + 1)];
+    ++d[at(c1 + 1, r1 + 1)];
+}
+
+void sum_rectangles(std::vector<std::int32_t>& d, std::size_t width, std::size_t height) {
+    for (std::size_t r = 0; r < height; ++r) {
+        for (std::size_t c = 1; c < width; ++c) d[r * width + c] += d[r * width + c - 1];
+    }
+    for (std::size_t r = 1; r < height; ++r) {
+        for (std::size_t c = 0; c < width; ++c) d[r * width + c] += d[(r - 1) * width + c];
+    }
 }
 
 }  // namespace
@@ -39,12 +66,11 @@ CellGridBuilder::CellGridBuilder(float x0, float x1, float y0, float y1, std::si
     grid_.y0 = y0;
     grid_.inv_x = static_cast<float>(grid_.columns) / w;
     grid_.inv_y = static_cast<float>(grid_.rows) / h;
-    spans_.reserve(count);
-    listed_.reserve(count);
+    spans_.resize(count);
+    listed_.resize(count);
 }
 
-void CellGridBuilder::add(const GroupExtent& e) {
-    const auto slot = static_cast<std::int32_t>(spans_.size());
+void CellGridBuilder::add(std::size_t slot, const GroupExtent& e) {
     // The largest dx/W and dy/H on the grid, rounded up (the sides from below).
     const float side_x = (e.hi[0] - e.lo[0]) * (1.0f - 0x1p-14f), side_y = (e.hi[1] - e.lo[1]) * (1.0f - 0x1p-14f);
     const float tx = (w_up_ / side_x) * (1.0f + 0x1p-14f), ty = (h_up_ / side_y) * (1.0f + 0x1p-14f);
@@ -52,18 +78,20 @@ void CellGridBuilder::add(const GroupExtent& e) {
     const bool certified = index_reaches(e, widening, widening, widening, certified_below) &&
                            index_reaches(e, t1, t1, t1, certified_below) &&
                            index_reaches(e, t2, tx, ty, certified_below);
-    if (!certified) grid_.unlisted.push_back(slot);
-    listed_.push_back(certified ? 1 : 0);
+    listed_[slot] = certified ? 1 : 0;
     // The widened box, rounded outward, in the units cell_at computes.
     const float dx = widening * e.width[0], dy = widening * e.width[1];  // >= rho W, rho H
     const CellGrid& g = grid_;
-    spans_.push_back({(step_down(e.lo[0] - dx) - g.x0) * g.inv_x, (step_up(e.hi[0] + dx) - g.x0) * g.inv_x,
-                      (step_down(e.lo[1] - dy) - g.y0) * g.inv_y, (step_up(e.hi[1] + dy) - g.y0) * g.inv_y,
-                      std::max(e.width[0] * g.inv_x, e.width[1] * g.inv_y)});
+    spans_[slot] = {(step_down(e.lo[0] - dx) - g.x0) * g.inv_x, (step_up(e.hi[0] + dx) - g.x0) * g.inv_x,
+                    (step_down(e.lo[1] - dy) - g.y0) * g.inv_y, (step_up(e.hi[1] + dy) - g.y0) * g.inv_y,
+                    std::max(e.width[0] * g.inv_x, e.width[1] * g.inv_y)};
 }
 
-CellGrid CellGridBuilder::finish() {
+CellGrid CellGridBuilder::finish(int threads) {
     CellGrid& grid = grid_;
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        if (!listed_[k]) grid.unlisted.push_back(static_cast<std::int32_t>(k));
+    }
     if (spans_.empty() || grid.unlisted.size() > most_unlisted) return CellGrid{};
     const std::size_t n = spans_.size();
     const auto columns = static_cast<std::size_t>(grid.columns);
@@ -76,6 +104,19 @@ CellGrid CellGridBuilder::finish() {
         r0 = floor_within(s.lo_y, 0, grid.rows - 1);
         r1 = floor_within(s.hi_y, 0, grid.rows - 1);
     };
+    // An element whose widened box meets more than a few top cells is listed in none: the top
+    // cells it meets are marked covered instead (by a difference array, so in time independent of
+    // how many it meets), and positions there go on to the tree.
+    std::vector<std::int32_t> covered_tops((columns + 1) * (static_cast<std::size_t>(grid.rows) + 1), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!listed_[k]) continue;
+        std::int32_t c0, c1, r0, r1;
+        top_range(spans_[k], c0, c1, r0, r1);
+        if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) <= most_tops) continue;
+        listed_[k] = 0;
+        add_rectangle(covered_tops, columns + 1, c0, c1, r0, r1);
+    }
+    sum_rectangles(covered_tops, columns + 1, static_cast<std::size_t>(grid.rows) + 1);
     // Every listed element with every top cell its widened box meets, in element order.
     auto for_each_top = [&](auto visit) {
         for (std::size_t k = 0; k < n; ++k) {
@@ -100,70 +141,145 @@ CellGrid CellGridBuilder::finish() {
 
     // Sub-cells: about one median element across, but on average at least two elements a cell.
     grid.tops.resize(tops);
-    std::size_t cell_total = 0;
-    std::vector<float> sizes;
-    for (std::size_t t = 0; t < tops; ++t) {
-        const auto count = static_cast<std::int64_t>(top_start[t + 1] - top_start[t]);
-        std::int32_t shift = 0;
-        if (count > 0) {
-            sizes.clear();
-            for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-                sizes.push_back(spans_[static_cast<std::size_t>(members[i])].size);
+    const std::size_t top_chunk = 64;
+    parallel_for((tops + top_chunk - 1) / top_chunk, threads, [&](std::size_t chunk) {
+        std::vector<float> sizes;
+        for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
+            const auto count = static_cast<std::int64_t>(top_start[t + 1] - top_start[t]);
+            std::int32_t shift = 0;
+            if (count > 0) {
+                sizes.clear();
+                for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
+                    sizes.push_back(spans_[static_cast<std::size_t>(members[i])].size);
+                }
+                std::nth_element(sizes.begin(), sizes.begin() + count / 2, sizes.end());
+                const float target = 1.0f / (cell_per_element * sizes[static_cast<std::size_t>(count / 2)]);
+                while (shift < 10 && static_cast<float>(2 << shift) <= target * 1.41421356f) ++shift;
+                while (shift > 0 && (std::int64_t{1} << (2 * shift)) > count / 2 + 1) --shift;
             }
-            std::nth_element(sizes.begin(), sizes.begin() + count / 2, sizes.end());
-            const float target = 1.0f / (cell_per_element * sizes[static_cast<std::size_t>(count / 2)]);
-            while (shift < 10 && static_cast<float>(2 << shift) <= target * 1.41421356f) ++shift;
-            while (shift > 0 && (std::int64_t{1} << (2 * shift)) > count / 2 + 1) --shift;
+            grid.tops[t].shift = shift;
         }
-        grid.tops[t] = {static_cast<std::int32_t>(cell_total), shift};
-        cell_total += std::size_t{1} << (2 * shift);
+    });
+    std::size_t cell_total = 0;
+    for (TopCell& top : grid.tops) {
+        top.first_cell = static_cast<std::int32_t>(std::min<std::size_t>(cell_total, INT32_MAX));
+        cell_total += std::size_t{1} << (2 * top.shift);
     }
     if (cell_total > static_cast<std::size_t>(INT32_MAX)) return CellGrid{};  // beyond any real mesh
-    grid.cells.reserve(cell_total);
+    grid.cells.resize(cell_total);
 
-    std::vector<std::int32_t> counts, lists, at;
-    for (std::size_t t = 0; t < tops; ++t) {
-        const std::int32_t shift = grid.tops[t].shift, side = std::int32_t{1} << shift;
+    // The sub-cells of an element within top cell t, as cell_at finds them.
+    const auto sub_range = [&](const Span& s, std::size_t t, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0,
+                               std::int32_t& r1) {
+        const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
         const auto column = static_cast<std::int32_t>(t % columns), row = static_cast<std::int32_t>(t / columns);
-        const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-        // The sub-cells of an element within this top cell, as cell_at finds them.
-        const auto visit = [&](std::int32_t k, auto&& act) {
-            const Span& s = spans_[static_cast<std::size_t>(k)];
-            const float scale = static_cast<float>(side);
-            const std::int32_t lo_c = column * side, lo_r = row * side;
-            const std::int32_t c0 = floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c;
-            const std::int32_t c1 = floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c;
-            const std::int32_t r0 = floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r;
-            const std::int32_t r1 = floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r;
+        const float scale = static_cast<float>(side);
+        const std::int32_t lo_c = column * side, lo_r = row * side;
+        c0 = floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c;
+        c1 = floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c;
+        r0 = floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r;
+        r1 = floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r;
+    };
+    // Likewise an element that would be listed in more than a few sub-cells in all: it covers
+    // them instead, so that the lists hold at most most_cells entries an element.
+    std::vector<char> covering(n, 0);
+    constexpr std::size_t element_chunk = 16384;
+    parallel_for((n + element_chunk - 1) / element_chunk, threads, [&](std::size_t chunk) {
+        for (std::size_t k = chunk * element_chunk; k < std::min(n, (chunk + 1) * element_chunk); ++k) {
+            if (!listed_[k]) continue;
+            std::int32_t c0, c1, r0, r1;
+            top_range(spans_[k], c0, c1, r0, r1);
+            std::int32_t cells_met = 0;  // at most 2^20 a top cell, and 4 top cells
             for (std::int32_t r = r0; r <= r1; ++r) {
-                for (std::int32_t c = c0; c <= c1; ++c) act(static_cast<std::size_t>(r * side + c));
+                for (std::int32_t c = c0; c <= c1; ++c) {
+                    std::int32_t s0, s1, t0, t1;
+                    sub_range(spans_[k], static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c), s0, s1,
+                              t0, t1);
+                    cells_met += (s1 - s0 + 1) * (t1 - t0 + 1);
+                }
             }
-        };
-        counts.assign(cells + 1, 0);
-        for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-            visit(members[i], [&](std::size_t cell) { ++counts[cell + 1]; });
+            covering[k] = cells_met > most_cells ? 1 : 0;
         }
-        for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
-        lists.resize(static_cast<std::size_t>(counts[cells]));
-        at.assign(counts.begin(), counts.end() - 1);
-        for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-            visit(members[i], [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = members[i]; });
-        }
-        for (std::size_t c = 0; c < cells; ++c) {
-            CellList list{};
-            list.count = counts[c + 1] - counts[c];
-            const std::int32_t* from = lists.data() + counts[c];
-            if (list.count <= 15) {
-                std::copy(from, from + list.count, list.slot);
-            } else {
-                std::copy(from, from + 14, list.slot);
-                list.slot[14] = static_cast<std::int32_t>(grid.overflow.size());
-                grid.overflow.insert(grid.overflow.end(), from + 14, from + list.count);
+    });
+
+    // The lists of each run of top cells on its own thread, each run with an overflow of its own;
+    // the runs' overflows are then joined in order and their cells' references moved along.
+    const std::size_t chunks = (tops + top_chunk - 1) / top_chunk;
+    std::vector<std::vector<std::int32_t>> overflows(chunks);
+    parallel_for(chunks, threads, [&](std::size_t chunk) {
+        std::vector<std::int32_t>& overflow = overflows[chunk];
+        std::vector<std::int32_t> counts, lists, at, covered;
+        for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
+            const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
+            const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+            const auto visit = [&](std::int32_t k, auto&& act) {
+                std::int32_t c0, c1, r0, r1;
+                sub_range(spans_[static_cast<std::size_t>(k)], t, c0, c1, r0, r1);
+                for (std::int32_t r = r0; r <= r1; ++r) {
+                    for (std::int32_t c = c0; c <= c1; ++c) act(static_cast<std::size_t>(r * side + c));
+                }
+            };
+            const auto side_cells = static_cast<std::size_t>(side);
+            covered.assign((side_cells + 1) * (side_cells + 1), 0);
+            const std::size_t top_column = t % columns, top_row = t / columns;
+            if (covered_tops[top_row * (columns + 1) + top_column] > 0) {
+                add_rectangle(covered, side_cells + 1, 0, side - 1, 0, side - 1);
             }
-            grid.cells.push_back(list);
+            counts.assign(cells + 1, 0);
+            for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
+                const std::int32_t k = members[i];
+                if (covering[static_cast<std::size_t>(k)]) {
+                    std::int32_t c0, c1, r0, r1;
+                    sub_range(spans_[static_cast<std::size_t>(k)], t, c0, c1, r0, r1);
+                    add_rectangle(covered, side_cells + 1, c0, c1, r0, r1);
+                    continue;
+                }
+                visit(k, [&](std::size_t cell) { ++counts[cell + 1]; });
+            }
+            sum_rectangles(covered, side_cells + 1, side_cells + 1);
+            for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
+            lists.resize(static_cast<std::size_t>(counts[cells]));
+            at.assign(counts.begin(), counts.end() - 1);
+            for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
+                const std::int32_t k = members[i];
+                if (covering[static_cast<std::size_t>(k)]) continue;
+                visit(k, [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = k; });
+            }
+            for (std::size_t c = 0; c < cells; ++c) {
+                CellList list{};
+                list.count = counts[c + 1] - counts[c];
+                const std::int32_t* from = lists.data() + counts[c];
+                constexpr std::int32_t last = inline_slots - 1;
+                if (list.count <= inline_slots) {
+                    std::copy(from, from + list.count, list.slot);
+                } else {
+                    std::copy(from, from + last, list.slot);
+                    list.slot[last] = static_cast<std::int32_t>(overflow.size());
+                    overflow.insert(overflow.end(), from + last, from + list.count);
+                }
+                const std::size_t r = c / side_cells, col = c % side_cells;
+                list.covered = covered[r * (side_cells + 1) + col] > 0;
+                grid.cells[static_cast<std::size_t>(grid.tops[t].first_cell) + c] = list;
+            }
+        }
+    });
+    std::size_t overflow_total = 0;
+    for (const auto& o : overflows) overflow_total += o.size();
+    if (overflow_total > static_cast<std::size_t>(INT32_MAX)) return CellGrid{};
+    grid.overflow.reserve(overflow_total);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const auto base = static_cast<std::int32_t>(grid.overflow.size());
+        grid.overflow.insert(grid.overflow.end(), overflows[chunk].begin(), overflows[chunk].end());
+        std::vector<std::int32_t>().swap(overflows[chunk]);
+        if (base == 0) continue;
+        const std::size_t first = static_cast<std::size_t>(grid.tops[chunk * top_chunk].first_cell);
+        const std::size_t end = (chunk + 1) * top_chunk < tops
+                                    ? static_cast<std::size_t>(grid.tops[(chunk + 1) * top_chunk].first_cell)
+                                    : grid.cells.size();
+        for (std::size_t c = first; c < end; ++c) {
+            if (grid.cells[c].count > inline_slots) grid.cells[c].slot[inline_slots - 1] += base;
         }
     }
-    grid.overflow.shrink_to_fit();
     return std::move(grid);
 }
 

@@ -1,9 +1,14 @@
 // A grid over the mesh that answers most positions inside it from one short list, with a
 // certificate that no element off the list can win. The grid has top cells of one size and, in
 // each, sub-cells sized to the elements there (a power-of-two split). An element is listed in every
-// sub-cell that its box, widened by rho = 2^-7 of its width and height, meets. At a position in a
-// sub-cell, an element not listed has its widened box apart from the position, so the position
-// lies beyond its box by more than rho W in x or rho H in y. In the terms of element_bound.h, with
+// sub-cell that its box, widened by rho = 2^-7 of its width and height, meets, unless that makes
+// more than a few (four top cells, nine sub-cells): such an element is listed nowhere and marks
+// every one of those cells covered instead, so that the lists hold at most nine entries an element
+// and memory stays linear in the elements however large some are. A covered cell gives no
+// certificate: its positions go on to the tree, which bounds or examines every element anyway.
+// At a position in a sub-cell that is not covered, an element not listed has its widened box
+// apart from the position, so the position lies beyond its box by more than rho W in x or rho H
+// in y. In the terms of element_bound.h, with
 // tx = dx/W, ty = dy/H, t = max(tx, ty) > rho, Dx <= W (1 + tx), Dy <= H (1 + ty), k = W H / |l|,
 //     computed index >= f = (1-u)^4 (1 - e_l) 2t
 //                          - (2u + e_l + 2g k ((1 + tx) + (1 + ty) + (1 + tx)(1 + ty)) + 2^-40).
@@ -19,8 +24,9 @@
 // Which cell a position falls in is computed in floats, q = fl(fl(x - x0) * inv), top column
 // floor(q), sub-column floor(q r) - column r (q r exact, r a power of two). Both are
 // non-decreasing in x, and the build lists an element in the cells that the same computation
-// gives for the ends of its widened box: so an element not listed in the position's cell has its
-// widened box wholly on one side of the position, however the rounding fell.
+// gives for the ends of its widened box, and marks covered, for an element too large to list, the
+// very cells that computation gives: so an element not listed in the position's cell, when it is
+// not covered, has its widened box wholly on one side of the position, however the rounding fell.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +36,15 @@
 
 namespace tides {
 
-// The elements listed in a sub-cell, held in one cache line: up to fifteen slots inline, a
-// longer list continued in the grid's overflow.
+inline constexpr std::int32_t inline_slots = 14;
+
+// The elements listed in a sub-cell, held in one cache line: up to fourteen slots inline, a
+// longer list continued in the grid's overflow. A cell that an element too large to list meets
+// is covered: its list gives no certificate, and a position there goes on to the tree.
 struct alignas(64) CellList {
     std::int32_t count;
-    std::int32_t slot[15];  // slot[14] starts the rest in overflow when count > 15
+    std::int32_t covered;              // 0 or 1
+    std::int32_t slot[inline_slots];   // the last starts the rest in overflow when count > inline_slots
 };
 
 struct TopCell {
@@ -54,13 +64,14 @@ struct CellGrid {
 inline constexpr float certified_below = 0x1p-10f;  // tau
 inline constexpr float widening = 0x1p-7f;          // rho
 
-// Takes the bounded elements one by one in slot order, then lays out the grid.
+// Takes the bounded elements, each by its slot (from any threads, one call a slot), then lays out
+// the grid, on up to `threads` threads: the same grid whatever their number.
 class CellGridBuilder {
 public:
-    // The box of the corners of every element that will be added.
+    // The box of the corners of the `count` elements that will be added.
     CellGridBuilder(float x0, float x1, float y0, float y1, std::size_t count);
-    void add(const GroupExtent& extent);
-    CellGrid finish();
+    void add(std::size_t slot, const GroupExtent& extent);
+    CellGrid finish(int threads);
 
 private:
     struct Span {

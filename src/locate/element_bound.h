@@ -1,6 +1,6 @@
 // Lower bounds on the proximity index of a whole group of elements, valid for the index exactly
 // as proximity_index_of computes it in 32-bit floats, so that a search may skip every group whose
-// bound exceeds the best index found so far and still choose what the plain scan chooses. The
+// bound exceeds the best index found so far and still choose what the reference scan chooses. The
 // bound needs only the group's extent along four directions and a few maxima over its elements;
 // the argument is below, and the build (element_bound.cpp) and the evaluation (lower_bounds)
 // rely on it line by line.
@@ -45,7 +45,29 @@
 // fl(c - m) <= (1 + u)^2 dv, so it takes one more rounding of the same kind. The distance term is
 // clamped to 2^100 (smaller, so still a lower bound) so that an overflowing distance can never make
 // a bound +inf; an overflowing error term makes it -inf, which only means the group is examined.
-// Positions beyond 2^64 in either coordinate are left to a plain scan, which keeps p and m finite.
+//
+// Far form. The Dx Dy term above comes from a3 alone, whose two products are each about Dx Dy
+// while their difference is only about D times the element's size: far away its rounding swamps
+// the bound (beyond some 2^21 element sizes every near bound is below zero). a1 and a2 have no
+// such product, so a bound that leaves a3 out errs only linearly in the distance. s~ =
+// fl(fl(|a1~| + |a2~|) + |a3~|) >= fl(|a1~| + |a2~|) >= (1-u)(|a1~| + |a2~|), rounding being
+// monotone and |a3~| >= 0. With P and N the sums of the positive and of the negative b_k, P - N =
+// 1 and |b3| <= P, so |b1| + |b2| = P + N - |b3| >= N, i.e. |a1| + |a2| >= |l| N. The two errs by
+// E_12 <= 2g (Dx H + W Dy) + 6 * 2^-150, so s~ >= (1-u)(|l| N - E_12), and as above
+//     computed index >= (1-u)^4 (1 - e_l) N - (1 + e_l + 2g (Dx H/|l| + Dy W/|l|) + 7 * 2^-150/|l|),
+// half the gain of the near form, no Dx Dy term, and 1 more in the constant. The evaluation takes
+// the same factors: half the distance term (halving is exact, or the bound is below zero and
+// trivially valid, every index being >= 0 or NaN), the linear terms and the constant as in the
+// near form, and 1 + 2^-20 in place of 1, which outweighs the two roundings of that sum; the final
+// subtraction's rounding is covered by the distance term's spare as before. Each lane takes the
+// larger of the two forms, both lower bounds. Being linear in the distance, the far form stays
+// positive and grows with the distance up to the float limit, so no position needs a scan of every element.
+//
+// Overflow. With gx = fl(distance from xo to [xmin, xmax]) and gy likewise (0 inside), every
+// corner has |fl(xo - x_k)| >= gx and |fl(yo - y_k)| >= gy, rounding being monotone. If fl(gx gy)
+// is +inf, both products of a3 are infinite, so a3 is NaN or infinite, and so is the index of
+// every element of the group: it can never win, and its bound is +inf. Far out on a diagonal
+// (beyond about 1.8e19 on both axes) this settles whole meshes without examining an element.
 //
 // Elements outside the argument. A flat element (l~ = +-0) has index +inf or NaN and never wins;
 // it needs no bound at all. An element whose E_l exceeds 2^-8 |l~| (near-flat, slivers), whose
@@ -56,6 +78,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace tides {
@@ -84,7 +107,8 @@ struct GroupBound {
     float constant;                   // 2u + e_l + 2^-40, rounded up
 };
 
-// Positions with a coordinate beyond this are searched by a plain scan.
+// An element with a corner beyond this gets no bound (it is examined for every position), which
+// keeps its extent along the diagonals finite.
 inline constexpr float largest_bounded_coordinate = 0x1p64f;
 
 // True when proximity_index_of can never choose the element at any position.
@@ -126,41 +150,23 @@ void set_lane(BoundLanes& lanes, int c, const GroupBound& g);
 
 inline float larger(float a, float b) { return a > b ? a : b; }
 
-// Lower bounds, at a position within largest_bounded_coordinate, on the computed index of every
-// element of each group; never NaN in a lane that holds a group. Four lanes go through each
-// instruction where the compiler offers vector types (TIDES_SCALAR_BOUNDS picks the plain loop);
-// every lane rounds exactly as scalar code.
-inline void lower_bounds(const BoundLanes& g, float xo, float yo, float out[lane_count]) {
+// Lower bounds, at any finite position, on the computed index of every element of each group;
+// never NaN in a lane that holds a group. Each lane is the larger of the near and the far form of
+// the bound (see the top of this file). lower_bounds_by_lane is the scalar statement, one lane at a
+// time; lower_bounds computes the same bits four lanes to an instruction where the compiler offers
+// vector types, every lane rounding exactly as the scalar loop does (a test holds them equal).
+//
+// A coordinate near the float limit may make a diagonal projection p overflow: then the slab's
+// difference is inf - inf, NaN, which the larger-than-zero step turns into 0, a valid (if useless)
+// distance. Every other quantity stays finite or becomes +inf in an error term, which only makes
+// the bound -inf: the group is examined.
+inline constexpr float far_one = 1.0f + 0x1p-20f;  // >= 1, with room for the two roundings of the sum
+inline constexpr float infinite_bound = std::numeric_limits<float>::infinity();
+
+inline void lower_bounds_by_lane(const BoundLanes& g, float xo, float yo, float out[lane_count]) {
     const float p[slab_count] = {xo, yo, xo + yo, xo - yo};
     const float margin[slab_count] = {0.0f, 0.0f, (p[2] < 0.0f ? -p[2] : p[2]) * 0x1p-22f,
                                       (p[3] < 0.0f ? -p[3] : p[3]) * 0x1p-22f};
-#if defined(__GNUC__) && !defined(TIDES_SCALAR_BOUNDS)
-    using Four = float __attribute__((vector_size(16)));
-    const auto at = [](const float* lanes, int first) {
-        Four v;
-        std::memcpy(&v, lanes + first, sizeof v);
-        return v;
-    };
-    const auto larger4 = [](Four a, Four b) { return a > b ? a : b; };
-    const Four zero = {0.0f, 0.0f, 0.0f, 0.0f}, cap = zero + 0x1p100f;
-    for (int first = 0; first < lane_count; first += 4) {
-        Four distance = zero;
-        for (int k = 0; k < slab_count; ++k) {
-            const Four beyond = larger4(at(g.lo[k], first) - p[k], p[k] - at(g.hi[k], first)) - margin[k];
-            distance = larger4(distance, larger4(beyond, zero) * at(g.gain[k], first));
-        }
-        distance = distance < cap ? distance : cap;
-        // The farther side of the box bounds the distance to every corner of the group; both
-        // differences are positive, since the box has width and height.
-        const Four reach_x = larger4(xo - at(g.lo[0], first), at(g.hi[0], first) - xo);
-        const Four reach_y = larger4(yo - at(g.lo[1], first), at(g.hi[1], first) - yo);
-        const Four error = ((reach_x * at(g.coef_x, first) + reach_y * at(g.coef_y, first)) +
-                            (reach_x * reach_y) * at(g.coef_xy, first)) +
-                           at(g.constant, first);
-        const Four bound = distance - error;
-        std::memcpy(out + first, &bound, sizeof bound);
-    }
-#else
     for (int c = 0; c < lane_count; ++c) {
         float distance = 0.0f;
         for (int k = 0; k < slab_count; ++k) {
@@ -168,12 +174,56 @@ inline void lower_bounds(const BoundLanes& g, float xo, float yo, float out[lane
             distance = larger(distance, larger(beyond, 0.0f) * g.gain[k][c]);
         }
         distance = distance < 0x1p100f ? distance : 0x1p100f;
+        // The farther side of the box bounds the distance to every corner of the group; both
+        // differences are positive, since the box has width and height.
         const float reach_x = larger(xo - g.lo[0][c], g.hi[0][c] - xo);
         const float reach_y = larger(yo - g.lo[1][c], g.hi[1][c] - yo);
-        const float error =
-            ((reach_x * g.coef_x[c] + reach_y * g.coef_y[c]) + (reach_x * reach_y) * g.coef_xy[c]) + g.constant[c];
-        out[c] = distance - error;
+        const float linear = reach_x * g.coef_x[c] + reach_y * g.coef_y[c];
+        const float near_error = (linear + (reach_x * reach_y) * g.coef_xy[c]) + g.constant[c];
+        const float far_error = (linear + g.constant[c]) + far_one;
+        const float bound = larger(distance - near_error, 0.5f * distance - far_error);
+        // The gaps between the position and the box along x and y, as computed for the first two
+        // slabs: if their product overflows, a3 is inf - inf or +-inf for every element.
+        const float gap_x = larger(larger(g.lo[0][c] - xo, xo - g.hi[0][c]), 0.0f);
+        const float gap_y = larger(larger(g.lo[1][c] - yo, yo - g.hi[1][c]), 0.0f);
+        out[c] = gap_x * gap_y == infinite_bound ? infinite_bound : bound;
     }
+}
+
+inline void lower_bounds(const BoundLanes& g, float xo, float yo, float out[lane_count]) {
+#if defined(__GNUC__)
+    const float p[slab_count] = {xo, yo, xo + yo, xo - yo};
+    const float margin[slab_count] = {0.0f, 0.0f, (p[2] < 0.0f ? -p[2] : p[2]) * 0x1p-22f,
+                                      (p[3] < 0.0f ? -p[3] : p[3]) * 0x1p-22f};
+    using Four = float __attribute__((vector_size(16)));
+    const auto at = [](const float* lanes, int first) {
+        Four v;
+        std::memcpy(&v, lanes + first, sizeof v);
+        return v;
+    };
+    const auto larger4 = [](Four a, Four b) { return a > b ? a : b; };
+    const Four zero = {0.0f, 0.0f, 0.0f, 0.0f}, cap = zero + 0x1p100f, half = zero + 0.5f, one = zero + far_one;
+    for (int first = 0; first < lane_count; first += 4) {
+        Four distance = zero;
+        for (int k = 0; k < slab_count; ++k) {
+            const Four beyond = larger4(at(g.lo[k], first) - p[k], p[k] - at(g.hi[k], first)) - margin[k];
+            distance = larger4(distance, larger4(beyond, zero) * at(g.gain[k], first));
+        }
+        distance = distance < cap ? distance : cap;
+        const Four reach_x = larger4(xo - at(g.lo[0], first), at(g.hi[0], first) - xo);
+        const Four reach_y = larger4(yo - at(g.lo[1], first), at(g.hi[1], first) - yo);
+        const Four linear = reach_x * at(g.coef_x, first) + reach_y * at(g.coef_y, first);
+        const Four near_error = (linear + (reach_x * reach_y) * at(g.coef_xy, first)) + at(g.constant, first);
+        const Four far_error = (linear + at(g.constant, first)) + one;
+        const Four bound = larger4(distance - near_error, half * distance - far_error);
+        const Four gap_x = larger4(larger4(at(g.lo[0], first) - xo, xo - at(g.hi[0], first)), zero);
+        const Four gap_y = larger4(larger4(at(g.lo[1], first) - yo, yo - at(g.hi[1], first)), zero);
+        const Four never = zero + infinite_bound;
+        const Four result = gap_x * gap_y == never ? never : bound;
+        std::memcpy(out + first, &result, sizeof result);
+    }
+#else
+    lower_bounds_by_lane(g, xo, yo, out);
 #endif
 }
 

@@ -114,11 +114,12 @@ struct Search {
     }
 
     void examine_cell(const CellList& cell) {
-        if (cell.count <= 15) {
+        constexpr std::int32_t last = inline_slots - 1;
+        if (cell.count <= inline_slots) {
             examine_near(cell.slot, cell.count);
         } else {
-            examine_near(cell.slot, 14);
-            examine_near(index.grid.overflow.data() + cell.slot[14], cell.count - 14);
+            examine_near(cell.slot, last);
+            examine_near(index.grid.overflow.data() + cell.slot[last], cell.count - last);
         }
         const auto& unlisted = index.grid.unlisted;
         examine_slots(unlisted.data(), static_cast<std::int32_t>(unlisted.size()));
@@ -269,18 +270,14 @@ bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoic
     }
     Search search{index, xo, yo, Best{}};
     const auto total = static_cast<std::int32_t>(index.elements.size());
-    if (!(std::fabs(xo) <= largest_bounded_coordinate && std::fabs(yo) <= largest_bounded_coordinate)) {
-        // Far beyond any sensible mesh: every element, without bounds.
-        examine(index, 0, total, xo, yo, search.best);
-        search.elements = total;
-    } else {
-        examine(index, index.bounded, total, xo, yo, search.best);
-        search.elements = total - index.bounded;
-        const CellList* cell = index.grid.columns > 0 ? cell_at(index.grid, xo, yo) : nullptr;
-        if (cell != nullptr) search.examine_cell(*cell);
-        // Below the grid's certified level, no element off the cell's list can reach or tie the best.
-        if (!(cell != nullptr && search.best.ae < certified_below) && !index.nodes.empty()) search.run();
-    }
+    examine(index, index.bounded, total, xo, yo, search.best);
+    search.elements = total - index.bounded;
+    const CellList* cell = index.grid.columns > 0 ? cell_at(index.grid, xo, yo) : nullptr;
+    if (cell != nullptr) search.examine_cell(*cell);
+    // Below the grid's certified level, no element off the list of a cell that is not covered can
+    // reach or tie the best.
+    const bool certified = cell != nullptr && cell->covered == 0 && search.best.ae < certified_below;
+    if (!certified && !index.nodes.empty()) search.run();
     if (counts != nullptr) {
         counts->groups += search.groups;
         counts->elements += search.elements;

@@ -45,18 +45,13 @@ struct SearchCounts {
     std::int64_t elements = 0;  // proximity indices computed
 };
 
-// The only reader of the mesh: every element 1 .. ne must name three defined nodes.
-ElementIndex build_element_index(const Mesh& mesh);
+// The only reader of the mesh: every element 1 .. ne must name three defined nodes. Built on up
+// to `threads` threads (0: every usable core); the index is the same for any number.
+ElementIndex build_element_index(const Mesh& mesh, int threads = 0);
 
 // Same result as locate_by_scan(mesh, xo, yo, choice) for the mesh the index was built from.
 bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoice& choice,
                      SearchCounts* counts = nullptr);
-
-// The same, for callers that keep the mesh at hand: the index holds all it needs and reads no mesh.
-inline bool locate_by_index(const ElementIndex& index, const Mesh& /*mesh the index was built from*/, float xo,
-                            float yo, ElementChoice& choice) {
-    return locate_by_index(index, xo, yo, choice);
-}
 
 std::size_t index_bytes(const ElementIndex& index);
 

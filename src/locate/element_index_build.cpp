@@ -5,13 +5,17 @@
 // pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then
 // halves the order top down, each node's child nodes side by side. Flat elements are left out:
 // their index is +inf or NaN at every position, so they can never be chosen. The order only
-// shapes the index; exactness rests on the bounds and certificates alone.
+// shapes the index; exactness rests on the bounds and certificates alone. Every pass but the sort's
+// bookkeeping runs on up to `threads` threads over fixed chunks whose results are put together in
+// chunk order, and the tree's subtrees get their node slots before they are built, so the index
+// is the same, field for field, whatever the number of threads.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
 #include "locate/element_index.h"
+#include "parallel/parallel_for.h"
 
 namespace tides {
 namespace {
@@ -56,26 +60,61 @@ struct Keyed {
     std::int32_t at;  // in the gathered elements, which are in element order: the sort is stable
 };
 
-void radix_sort(std::vector<Keyed>& items) {
+constexpr std::size_t chunk_size = 16384;
+
+std::size_t chunk_count(std::size_t n) { return (n + chunk_size - 1) / chunk_size; }
+
+// task(begin, end, chunk) over the chunks of [0, n) on up to `threads` threads.
+template <typename Task>
+void for_chunks(std::size_t n, int threads, Task task) {
+    parallel_for(chunk_count(n), threads, [&](std::size_t c) {
+        task(c * chunk_size, std::min(n, (c + 1) * chunk_size), c);
+    });
+}
+
+// Least significant digit first, each pass stable: every chunk counts its digits, the places
+// follow from the counts in digit then chunk order, and every chunk moves its items to them.
+void radix_sort(std::vector<Keyed>& items, int threads) {
     constexpr int digit_bits = 14;
-    constexpr std::uint64_t digit_mask = (1u << digit_bits) - 1;
-    std::vector<Keyed> other(items.size());
-    std::vector<std::size_t> start((1u << digit_bits) + 1);
+    constexpr std::size_t digits = std::size_t{1} << digit_bits;
+    constexpr std::uint64_t digit_mask = digits - 1;
+    const std::size_t n = items.size(), chunks = chunk_count(n);
+    std::vector<Keyed> other(n);
+    std::vector<std::size_t> start(chunks * digits), digit_start(digits + 1);
     for (int shift = 0; shift < 2 * key_bits; shift += digit_bits) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const Keyed& k : items) ++start[((k.key >> shift) & digit_mask) + 1];
-        for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-        for (const Keyed& k : items) other[start[(k.key >> shift) & digit_mask]++] = k;
+        for_chunks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
+            std::size_t* count = start.data() + c * digits;
+            std::fill(count, count + digits, 0);
+            for (std::size_t k = begin; k < end; ++k) ++count[(items[k].key >> shift) & digit_mask];
+        });
+        // Walked chunk by chunk, each chunk's counts in one run of memory.
+        std::fill(digit_start.begin(), digit_start.end(), 0);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            for (std::size_t d = 0; d < digits; ++d) digit_start[d + 1] += start[c * digits + d];
+        }
+        for (std::size_t d = 0; d < digits; ++d) digit_start[d + 1] += digit_start[d];
+        for (std::size_t c = 0; c < chunks; ++c) {
+            for (std::size_t d = 0; d < digits; ++d) {
+                const std::size_t count = start[c * digits + d];
+                start[c * digits + d] = digit_start[d];
+                digit_start[d] += count;
+            }
+        }
+        for_chunks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
+            std::size_t* at = start.data() + c * digits;
+            for (std::size_t k = begin; k < end; ++k) other[at[(items[k].key >> shift) & digit_mask]++] = items[k];
+        });
         items.swap(other);
     }
 }
 
 // Puts elements[order[k]] at k. Into a new array: its loads are independent, so the memory
 // serves many at once, where following the permutation's cycles in place would wait on each.
-void permute(std::vector<CachedElement>& elements, const std::vector<Keyed>& order) {
-    std::vector<CachedElement> sorted;
-    sorted.reserve(elements.capacity());
-    for (const Keyed& k : order) sorted.push_back(elements[static_cast<std::size_t>(k.at)]);
+void permute(std::vector<CachedElement>& elements, const std::vector<Keyed>& order, int threads) {
+    std::vector<CachedElement> sorted(order.size());
+    for_chunks(order.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t k = begin; k < end; ++k) sorted[k] = elements[static_cast<std::size_t>(order[k].at)];
+    });
     elements.swap(sorted);
 }
 
@@ -99,32 +138,65 @@ struct TreeBuilder {
         for (std::size_t begin = first; begin < last; begin += step) ends.push_back(std::min(last, begin + step));
     }
 
-    // Fills node `slot` for the range; its children that are nodes get consecutive slots.
-    GroupExtent build(std::size_t slot, std::size_t first, std::size_t last) {
+    // The nodes of the subtree over a range of more than four elements, its own among them.
+    static std::size_t node_count(std::size_t first, std::size_t last) {
+        std::vector<std::size_t> ends;
+        collect(first, last, ends);
+        std::size_t count = 1;
+        for (std::size_t c = 0, begin = first; c < ends.size(); begin = ends[c++]) {
+            if (ends[c] - begin > 4) count += node_count(begin, ends[c]);
+        }
+        return count;
+    }
+
+    // Fills node `slot` for the range; its children that are nodes take the slots from `next` on,
+    // side by side, and their subtrees the slots after them, child by child: the order in which a
+    // depth-first build would append them. Down to `parallel_depth` levels the children are built
+    // on threads of their own (the threads shared out among them), each writing only its slots.
+    GroupExtent build(std::size_t slot, std::size_t first, std::size_t last, std::size_t next, int threads,
+                      int parallel_depth) {
         std::vector<std::size_t> ends;
         collect(first, last, ends);
         const int count = static_cast<int>(ends.size());
-        std::size_t next = nodes.size();
+        std::size_t child_slot[lane_count], child_next[lane_count];
+        std::size_t after = next;
         for (int c = 0; c < count; ++c) {
             const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
-            if (ends[static_cast<std::size_t>(c)] - begin > 4) nodes.emplace_back();
+            if (ends[static_cast<std::size_t>(c)] - begin > 4) child_slot[c] = after++;
+        }
+        for (int c = 0; c < count; ++c) {
+            const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
+            const std::size_t end = ends[static_cast<std::size_t>(c)];
+            if (end - begin > 4) {
+                child_next[c] = after;
+                after += node_count(begin, end) - 1;
+            }
+        }
+        GroupExtent child[lane_count];
+        const auto build_child = [&](std::size_t c) {
+            const std::size_t begin = c == 0 ? first : ends[c - 1];
+            const std::size_t end = ends[c];
+            if (end - begin > 4) {
+                child[c] = build(child_slot[c], begin, end, child_next[c], std::max(1, threads / count),
+                                 parallel_depth - 1);
+            } else {
+                child[c] = leaves[begin / 4];
+            }
+        };
+        if (parallel_depth > 0) {
+            parallel_for(static_cast<std::size_t>(count), threads, build_child);
+        } else {
+            for (int c = 0; c < count; ++c) build_child(static_cast<std::size_t>(c));
         }
         IndexNode node{};
         node.count = count;
         GroupExtent extent{};
         for (int c = 0; c < count; ++c) {
             const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
-            const std::size_t end = ends[static_cast<std::size_t>(c)];
-            GroupExtent child;
-            if (end - begin > 4) {
-                node.child[c] = static_cast<std::int32_t>(next);
-                child = build(next++, begin, end);
-            } else {
-                node.child[c] = ~static_cast<std::int32_t>(begin / 4);
-                child = leaves[begin / 4];
-            }
-            set_lane(node.bounds, c, group_bound(child));
-            extent = c == 0 ? child : combine(extent, child);
+            node.child[c] = ends[static_cast<std::size_t>(c)] - begin > 4 ? static_cast<std::int32_t>(child_slot[c])
+                                                                            : ~static_cast<std::int32_t>(begin / 4);
+            set_lane(node.bounds, c, group_bound(child[c]));
+            extent = c == 0 ? child[c] : combine(extent, child[c]);
         }
         nodes[slot] = node;
         return extent;
@@ -133,29 +205,62 @@ struct TreeBuilder {
 
 }  // namespace
 
-ElementIndex build_element_index(const Mesh& mesh) {
+ElementIndex build_element_index(const Mesh& mesh, int threads) {
+    if (threads <= 0) threads = usable_cores();
     ElementIndex index;
-    std::vector<CachedElement>& elements = index.elements;
-    std::vector<float> centres;  // x, y of each gathered element's box
-    std::vector<std::int32_t> always;
-    elements.reserve(static_cast<std::size_t>(std::max(mesh.ne, 0)));
-    float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the bounded
-    for (std::int32_t j = 1; j <= mesh.ne; ++j) {
-        const MeshElement m = mesh_element(mesh, j);
-        if (is_flat(m.corners)) continue;
-        const std::optional<GroupExtent> e = element_extent(m.corners);
-        if (!e) {
-            always.push_back(j);
-            continue;
+    const auto ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
+    // Each chunk of element numbers sorts its own into the bounded and the always-examined; the
+    // chunks are then joined in order, which keeps both in element order.
+    struct Gathered {
+        std::vector<CachedElement> elements;
+        std::vector<float> centres;  // x, y of each element's box
+        std::vector<std::int32_t> always;
+        float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the bounded
+    };
+    std::vector<Gathered> parts(chunk_count(ne));
+    for_chunks(ne, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
+        Gathered& g = parts[c];
+        for (std::size_t at = begin; at < end; ++at) {
+            const auto j = static_cast<std::int32_t>(at + 1);
+            const MeshElement m = mesh_element(mesh, j);
+            if (is_flat(m.corners)) continue;
+            const std::optional<GroupExtent> e = element_extent(m.corners);
+            if (!e) {
+                g.always.push_back(j);
+                continue;
+            }
+            const bool first = g.elements.empty();
+            g.xlo = first ? e->lo[0] : std::min(g.xlo, e->lo[0]);
+            g.xhi = first ? e->hi[0] : std::max(g.xhi, e->hi[0]);
+            g.ylo = first ? e->lo[1] : std::min(g.ylo, e->lo[1]);
+            g.yhi = first ? e->hi[1] : std::max(g.yhi, e->hi[1]);
+            g.elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
+            g.centres.push_back(centre(e->lo[0], e->hi[0]));
+            g.centres.push_back(centre(e->lo[1], e->hi[1]));
         }
-        const bool first = elements.empty();
-        xlo = first ? e->lo[0] : std::min(xlo, e->lo[0]);
-        xhi = first ? e->hi[0] : std::max(xhi, e->hi[0]);
-        ylo = first ? e->lo[1] : std::min(ylo, e->lo[1]);
-        yhi = first ? e->hi[1] : std::max(yhi, e->hi[1]);
-        elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
-        centres.push_back(centre(e->lo[0], e->hi[0]));
-        centres.push_back(centre(e->lo[1], e->hi[1]));
+    });
+    std::vector<CachedElement>& elements = index.elements;
+    std::vector<float> centres;
+    std::vector<std::int32_t> always;
+    float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;
+    {
+        std::size_t bounded = 0;
+        for (const Gathered& g : parts) bounded += g.elements.size();
+        elements.reserve(bounded);
+        centres.reserve(2 * bounded);
+    }
+    for (Gathered& g : parts) {
+        if (!g.elements.empty()) {
+            const bool first = elements.empty();
+            xlo = first ? g.xlo : std::min(xlo, g.xlo);
+            xhi = first ? g.xhi : std::max(xhi, g.xhi);
+            ylo = first ? g.ylo : std::min(ylo, g.ylo);
+            yhi = first ? g.yhi : std::max(yhi, g.yhi);
+        }
+        elements.insert(elements.end(), g.elements.begin(), g.elements.end());
+        centres.insert(centres.end(), g.centres.begin(), g.centres.end());
+        always.insert(always.end(), g.always.begin(), g.always.end());
+        g = Gathered{};
     }
     const std::size_t bounded = elements.size();
     index.bounded = static_cast<std::int32_t>(bounded);
@@ -163,41 +268,43 @@ ElementIndex build_element_index(const Mesh& mesh) {
         constexpr float top = static_cast<float>((1u << key_bits) - 1);
         const float xscale = top / (xhi - xlo), yscale = top / (yhi - ylo);
         std::vector<Keyed> order(bounded);
-        for (std::size_t k = 0; k < bounded; ++k) {
-            order[k] = {spread_bits(quantize(centres[2 * k], xlo, xscale)) |
-                            (spread_bits(quantize(centres[2 * k + 1], ylo, yscale)) << 1),
-                        static_cast<std::int32_t>(k)};
-        }
+        for_chunks(bounded, threads, [&](std::size_t begin, std::size_t end, std::size_t) {
+            for (std::size_t k = begin; k < end; ++k) {
+                order[k] = {spread_bits(quantize(centres[2 * k], xlo, xscale)) |
+                                (spread_bits(quantize(centres[2 * k + 1], ylo, yscale)) << 1),
+                            static_cast<std::int32_t>(k)};
+            }
+        });
         std::vector<float>().swap(centres);
-        radix_sort(order);
-        permute(elements, order);
+        radix_sort(order, threads);
+        permute(elements, order, threads);
     }
 
-    std::vector<GroupExtent> leaves;
-    leaves.reserve((bounded + 3) / 4);
+    // Each leaf's extent and each element's span in the grid, in any order: every one is written
+    // to a place of its own.
+    std::vector<GroupExtent> leaves((bounded + 3) / 4);
     CellGridBuilder grid(xlo, xhi, ylo, yhi, bounded);
-    for (std::size_t k = 0; k < bounded; ++k) {
-        // These corners gave an extent in the first pass, so they give it again.
-        const GroupExtent extent = *element_extent(elements[k].corners);
-        if (k % 4 == 0) {
-            leaves.push_back(extent);
-        } else {
-            leaves.back() = combine(leaves.back(), extent);
+    for_chunks(leaves.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t leaf = begin; leaf < end; ++leaf) {
+            for (std::size_t k = 4 * leaf; k < std::min(bounded, 4 * leaf + 4); ++k) {
+                // These corners gave an extent in the first pass, so they give it again.
+                const GroupExtent extent = *element_extent(elements[k].corners);
+                leaves[leaf] = k == 4 * leaf ? extent : combine(leaves[leaf], extent);
+                grid.add(k, extent);
+            }
         }
-        grid.add(extent);
-    }
+    });
+    elements.reserve(bounded + always.size());
     for (std::int32_t j : always) {
         const MeshElement m = mesh_element(mesh, j);
         elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
     }
     elements.shrink_to_fit();
     if (bounded > 0) {
-        index.nodes.reserve(bounded / 20 + 1);
-        index.nodes.emplace_back();
-        TreeBuilder{leaves, index.nodes}.build(0, 0, bounded);
-        index.nodes.shrink_to_fit();
+        index.nodes.resize(TreeBuilder::node_count(0, bounded));
+        TreeBuilder{leaves, index.nodes}.build(0, 0, bounded, 1, threads, 2);
     }
-    index.grid = grid.finish();
+    index.grid = grid.finish(threads);
     return index;
 }
 

@@ -1,0 +1,55 @@
+// The sum, its time derivative and the array entry point.
+#include "predict/harmonic_sum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tides::predict {
+
+namespace {
+constexpr double degree = 3.14159265358979323846 / 180.0;
+constexpr std::size_t frame_block = 1024;
+}
+
+void to_components(std::span<const double> amp, std::span<const double> pha, double* a, double* b) {
+    for (std::size_t k = 0; k < amp.size(); ++k) {
+        a[k] = amp[k] * std::cos(pha[k] * degree);
+        b[k] = amp[k] * std::sin(pha[k] * degree);
+    }
+}
+
+double sum_at(const PhaseFrame& frame, std::size_t j, const double* a, const double* b) {
+    const double* c = frame.fcos.data() + j * frame.nhc;
+    const double* s = frame.fsin.data() + j * frame.nhc;
+    double q = 0.0;
+    for (std::size_t k = 0; k < frame.nhc; ++k) q += c[k] * a[k] + s[k] * b[k];
+    return q;
+}
+
+double rate_at(const PhaseFrame& frame, const double* speed, std::size_t j, const double* a, const double* b) {
+    // d/dt cos(phase - G) = -speed sin(phase - G), sin(phase - G) = sin phase cos G - cos phase sin G.
+    const double* c = frame.fcos.data() + j * frame.nhc;
+    const double* s = frame.fsin.data() + j * frame.nhc;
+    double q = 0.0;
+    for (std::size_t k = 0; k < frame.nhc; ++k) q -= speed[k] * (s[k] * a[k] - c[k] * b[k]);
+    return q;
+}
+
+void predict(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,
+             const double* pha, double* out) {
+    const std::size_t nhc = model.size();
+    std::vector<double> a(npos * nhc), b(npos * nhc);
+    for (std::size_t i = 0; i < npos; ++i)
+        to_components({amp + i * nhc, nhc}, {pha + i * nhc, nhc}, a.data() + i * nhc, b.data() + i * nhc);
+    PhaseFrame frame;
+    for (std::size_t first = 0; first < times.size(); first += frame_block) {
+        const std::size_t count = std::min(frame_block, times.size() - first);
+        phase_frame(model, times.subspan(first, count), frame);
+        for (std::size_t i = 0; i < npos; ++i)
+            for (std::size_t j = 0; j < count; ++j)
+                out[i * times.size() + first + j] = sum_at(frame, j, a.data() + i * nhc, b.data() + i * nhc);
+    }
+}
+
+}  // namespace tides::predict

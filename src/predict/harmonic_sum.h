@@ -1,0 +1,34 @@
+// The tide of one quantity (elevation or a velocity component) as the sum over constituents
+//   q(t) = sum_k f_k(t) A_k cos(phase_k(t) - G_k),
+// in double precision, with A_k and G_k a position's amplitude and Greenwich phase lag
+// (degrees). By cos(a - b) = cos a cos b + sin a sin b the sum is a dot product of the phase
+// frame's (f cos, f sin) with the position's (A cos G, A sin G), taken in constituent order,
+// so that the same inputs give the same bits however the work is shared out.
+// The array entry points take a block of positions at once, for callers holding arrays
+// (e.g. a Python module). Relies on tide_model.h.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "predict/tide_model.h"
+
+namespace tides::predict {
+
+// a[k] = A_k cos G_k, b[k] = A_k sin G_k.
+void to_components(std::span<const double> amp, std::span<const double> pha, double* a, double* b);
+
+// q at instant j of the frame, for one position's components a, b (nhc each).
+double sum_at(const PhaseFrame& frame, std::size_t j, const double* a, const double* b);
+
+// dq/dt (per second) at instant j: -sum_k speed_k f_k A_k sin(phase_k - G_k).
+double rate_at(const PhaseFrame& frame, const double* speed, std::size_t j, const double* a, const double* b);
+
+// The tide at `times` for `npos` positions: amp and pha are npos x nhc, row by row, in the
+// model's constituent order; out is npos x times.size(), row by row, written by the caller's
+// buffer and never resized. The frame is built in blocks of instants, so memory stays small
+// whatever the number of instants.
+void predict(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,
+             const double* pha, double* out);
+
+}  // namespace tides::predict

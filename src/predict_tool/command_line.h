@@ -1,0 +1,51 @@
+// The command line of tides_predict: its options as one record, the usage text, and the
+// split between a line that is not a command of this tool (status 2, nothing touched) and
+// values that are wrong (status 1, one line naming the option and what was expected).
+// Relies on the prediction library's time parsing only.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tides::predict_tool {
+
+// A value that is not what its place needs, or inputs that cannot be used: one line, status 1.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The command line is not one this tool takes: the line, then the usage text, status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct PositionRange {
+    long first, last;  // numbers as in tides.out, from 1, inclusive
+};
+
+struct Options {
+    bool help = false, version = false;
+    // The instants: start, end and step, or a file of instants.
+    std::optional<double> start, end, step;
+    std::string times_file;
+    std::vector<PositionRange> positions;  // empty: all
+    std::string output = "predict.csv";
+    std::string extremes;                  // empty: none
+    std::optional<double> reference_time;
+    std::optional<double> check_reference;
+    bool skip_unknown = false;
+};
+
+// Reads argv. Throws UsageError for an unknown option, a missing value, or options that do
+// not go together; Refusal for a bad time, duration or list, an end before the start, a step
+// of zero.
+Options parse_command_line(int argc, char** argv);
+
+// "1,5,10-20" to ranges; nullopt when the text is not such a list.
+std::optional<std::vector<PositionRange>> parse_position_list(const std::string& text);
+
+extern const char usage_text[];
+
+}  // namespace tides::predict_tool

@@ -1,0 +1,47 @@
+// What tides_predict reads of a tides_coastdata run: the constituent lines of coastdata.tdb
+// (names, frequencies, nodal factors, equilibrium arguments), the tables of tides.out (every
+// chosen position's coordinates as written and its amplitudes and phases, kept as the two
+// components A cos G and A sin G that the sum uses), and from tides.dia the positions that drew
+// the outside-the-mesh warning. Every number is parsed with std::from_chars into a double;
+// a file that does not have the layout of the run's outputs, or does not belong with the
+// others, is refused with one line naming the file and, where one applies, the line.
+// Relies on line_reader.h and command_line.h.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "predict_tool/command_line.h"
+
+namespace tides::predict_tool {
+
+struct DatabaseConstituent {
+    std::string name;  // blanks around it removed
+    double freq = 0, nfact = 0, eqarg = 0;  // rad/s, factor, degrees
+    long line = 0;
+};
+
+std::vector<DatabaseConstituent> read_database_header(const std::string& path);
+
+struct PositionTable {
+    std::size_t total = 0;               // positions in tides.out
+    std::size_t nhc = 0;                 // constituents kept
+    std::vector<long> numbers;           // chosen positions, ascending, from 1
+    std::vector<std::string> lon, lat;   // as written in tides.out, blanks removed
+    std::vector<char> outside;           // 1 for a position that drew the warning
+    // Quantity q (0 elevation, 1 east, 2 north): a[q][i * nhc + k] = A cos G, b likewise
+    // A sin G, for chosen position i and kept constituent k.
+    std::array<std::vector<double>, 3> a, b;
+};
+
+// Reads tides.out, checking its tables against the database's constituents; keeps only the
+// constituents with keep[k] set and the positions in `chosen` (all when empty).
+PositionTable read_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
+                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen);
+
+// Marks table.outside from tides.dia.
+void read_outside(const std::string& path, PositionTable& table);
+
+}  // namespace tides::predict_tool
