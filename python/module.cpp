@@ -8,7 +8,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +21,9 @@
 #include "model/model.h"
 #include "output/results_file.h"
 #include "parallel/parallel_for.h"
+#include "predict/constituents.h"
+#include "predict/harmonic_sum.h"
+#include "predict/tide_model.h"
 #include "records/file_failure.h"
 
 namespace py = pybind11;
@@ -112,6 +118,63 @@ py::list data_lines(const FloatArray& x, const FloatArray& y, const FloatArray& 
     return lines;
 }
 
+// The columns of the database's constituents that the prediction table knows, after the check
+// that each turns at its name's speed (within 1e-5 relative, as tides_predict checks).
+std::vector<std::size_t> predicted_columns(const std::vector<std::string>& names, const std::vector<double>& freq,
+                                           bool skip_unknown) {
+    std::vector<std::size_t> columns;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const tides::predict::Constituent* c = tides::predict::find_constituent(names[k]);
+        if (c == nullptr) {
+            if (skip_unknown) continue;
+            throw py::value_error("constituent \"" + names[k] +
+                                  "\" is not in the prediction table (skip_unknown=True leaves it out)");
+        }
+        const double speed = tides::predict::speed_radians_per_second(*c);
+        if (std::abs(freq[k] - speed) > 1e-5 * speed) {
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "constituent \"%s\" has the frequency %.10E rad/s, but %s turns at %.10E rad/s: it is "
+                          "not what its name says",
+                          names[k].c_str(), freq[k], c->name.c_str(), speed);
+            throw py::value_error(text);
+        }
+        columns.push_back(k);
+    }
+    return columns;
+}
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// The tide at `times` (seconds since 1970 UTC) of positions whose amplitudes and phases of the
+// named constituents are amp and pha (positions, constituents), in the astronomical frame:
+// (positions, times), positions shared out over the threads in blocks.
+py::array_t<double> predict_tide(const std::vector<std::string>& names, const DoubleArray& times,
+                                 const DoubleArray& amp, const DoubleArray& pha, int threads) {
+    std::vector<const tides::predict::Constituent*> table;
+    for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
+    if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
+        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1)) {
+        throw py::value_error("predict takes amplitudes and phases of shape (positions, constituents)");
+    }
+    const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
+    const std::size_t ntimes = static_cast<std::size_t>(times.shape(0));
+    py::array_t<double> out({static_cast<py::ssize_t>(npos), static_cast<py::ssize_t>(ntimes)});
+    const double *a = amp.data(), *g = pha.data(), *t = times.data();
+    double* q = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        const tides::predict::TideModel model = tides::predict::astronomical_model(table);
+        constexpr std::size_t block = 1024;
+        tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
+                            [&](std::size_t c) {
+            const std::size_t first = c * block, n = std::min(npos, first + block) - first;
+            tides::predict::predict(model, {t, ntimes}, n, a + first * nhc, g + first * nhc, q + first * ntimes);
+        });
+    }
+    return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -150,5 +213,8 @@ PYBIND11_MODULE(_core, m) {
         }, py::arg("x"), py::arg("y"), py::arg("threads") = 0);
     m.def("open_model", &open_model, py::arg("grd"), py::arg("tdb"), py::arg("threads") = 0);
     m.def("data_lines", &data_lines, py::arg("x"), py::arg("y"), py::arg("harmonics"));
+    m.def("predicted_columns", &predicted_columns, py::arg("names"), py::arg("freq"), py::arg("skip_unknown"));
+    m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
+          py::arg("threads") = 0);
     m.def("usable_cores", &tides::usable_cores);
 }

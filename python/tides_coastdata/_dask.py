@@ -8,6 +8,7 @@ import dask.array as da
 import numpy as np
 
 from ._constants import Constants, current_ellipse
+from ._prediction import Prediction, predict
 
 
 def _chunk(model, first, lon, lat, select, max_index):
@@ -79,3 +80,33 @@ class DaskConstants(Constants):
 
 def _ellipse_block(h):
     return np.stack(current_ellipse(h[:, :, 1], h[:, :, 2]), axis=-1)
+
+
+def _predicted_chunk(model, first, lon, lat, select, max_index, seconds, instants):
+    r = _chunk(model, first, lon, lat, select, max_index)
+    c = Constants(lon, lat, r[0], r[1], r[2], r[3], [model.constituents.names[k] for k in select])
+    p = predict(c, seconds, instants, model._threads)
+    return p.elevation, p.east_velocity, p.north_velocity
+
+
+def dask_predict(model, lon, lat, select, max_index, seconds, instants):
+    """A Prediction whose three quantities are dask arrays chunked as the positions."""
+    constants = dask_constants(model, lon, lat, select, max_index)
+    lon, lat = da.asarray(lon), da.asarray(lat).rechunk(da.asarray(lon).chunks)
+    run = dask.delayed(_predicted_chunk, pure=True)
+    parts = ([], [], [])
+    first = 0
+    for x, y, n in zip(lon.to_delayed().ravel(), lat.to_delayed().ravel(), lon.chunks[0]):
+        out = run(model, first, x, y, select, max_index, seconds, instants)
+        first += n
+        for q in range(3):
+            parts[q].append(da.from_delayed(out[q], (n, len(seconds)), np.float64))
+    values = [da.concatenate(p) if p else da.zeros((0, len(seconds))) for p in parts]
+    return DaskPrediction(constants.lon, constants.lat, constants.outside, instants, values, constants.constituents)
+
+
+class DaskPrediction(Prediction):
+    def compute(self):
+        lon, lat, outside, e, u, v = dask.compute(self.lon, self.lat, self.outside, self.elevation,
+                                                  self.east_velocity, self.north_velocity)
+        return Prediction(lon, lat, outside, self.times, (e, u, v), self.constituents)

@@ -8,6 +8,7 @@ import numpy as np
 
 from . import _core
 from ._constants import Constants, Constituents
+from ._prediction import predict, unix_seconds
 
 
 def open(path=None, *, grd=None, tdb=None, threads=None):
@@ -101,6 +102,27 @@ class Model:
         names = self.constituents.names if select is None else [self.constituents.names[k] for k in select]
         return Constants(x, y, element, proximity, outside, harmonics, names)
 
+
+    def predict(self, lon, lat, times, *, constituents=None, max_index=None, skip_unknown=False):
+        """The tide at positions (lon[j], lat[j]) and instants `times` (numpy datetime64,
+        datetime, or ISO 8601 text; naive ones are UTC): a Prediction of the elevation (m) and
+        the east and north velocity (m/s), shape (positions, times), summed over the database's
+        constituents (or those named) with the astronomical arguments and nodal corrections of
+        each instant. A constituent the prediction table does not know is a ValueError, unless
+        skip_unknown leaves it out; so is one whose frequency is not its name's. Dask arrays of
+        positions give a dask-backed Prediction."""
+        select = self.constituents.select(constituents)
+        columns = list(range(len(self.constituents))) if select is None else select
+        names = [self.constituents.names[k] for k in columns]
+        kept = _core.predicted_columns(names, [float(self.constituents.frequency[k]) for k in columns],
+                                       skip_unknown)
+        columns = [columns[k] for k in kept]
+        seconds, instants = unix_seconds(times)
+        if _is_dask(lon) or _is_dask(lat):
+            from ._dask import dask_predict
+            return dask_predict(self, lon, lat, columns, max_index, seconds, instants)
+        x, y = _coordinates(lon, lat)
+        return predict(self._constants(x, y, columns, max_index), seconds, instants, self._threads)
 
 def _is_dask(a):
     return type(a).__module__.startswith("dask.")
