@@ -15,6 +15,15 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 EXAMPLE = os.path.join(SOURCE, "examples")
 
 
+def have(module):
+    """Whether an optional module (pandas, xarray, dask) can be imported."""
+    try:
+        __import__(module)
+        return True
+    except ImportError:
+        return False
+
+
 def text(value):
     return np.format_float_positional(np.float32(value), unique=True, trim="0")
 

@@ -42,6 +42,7 @@ class Dask(unittest.TestCase):
             self.check(self.model.constants(da.from_array(self.lon, chunks=2500),
                                             da.from_array(self.lat, chunks=2500)).compute())
 
+    @unittest.skipUnless(cases.have("xarray"), "xarray is not installed (Debian: python3-xarray)")
     def test_dask_dataset_computes_to_the_plain_one(self):
         lazy = self.model.constants(da.from_array(self.lon, chunks=1000), da.from_array(self.lat, chunks=1000))
         ds = lazy.to_xarray()

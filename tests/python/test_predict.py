@@ -64,6 +64,7 @@ class Predict(unittest.TestCase):
         naive = self.model.predict(self.lon[:1], self.lat[:1], [datetime.datetime(2026, 1, 1, 0, 30)]).elevation
         self.assertEqual(self.model.predict(self.lon[:1], self.lat[:1], aware).elevation.tobytes(), naive.tobytes())
 
+    @unittest.skipUnless(cases.have("xarray"), "xarray is not installed (Debian: python3-xarray)")
     def test_max_index_and_xarray(self):
         s = self.model.predict(self.lon, self.lat, self.times[:5], max_index=1.0e-5)
         self.assertTrue(np.isnan(s.elevation[s.outside]).all())
@@ -72,6 +73,7 @@ class Predict(unittest.TestCase):
         self.assertEqual(ds.elevation.dims, ("position", "time"))
         self.assertEqual(ds.east_velocity.attrs["units"], "m s-1")
 
+    @unittest.skipUnless(cases.have("dask") and cases.have("xarray"), "dask or xarray is not installed")
     def test_dask_gives_the_plain_bits(self):
         import dask.array as da
         plain = self.model.predict(self.lon, self.lat, self.times)

@@ -22,6 +22,7 @@ class Views(unittest.TestCase):
         cls.model = tc.open(cases.EXAMPLE)
         cls.r = cls.model.constants(LON, LAT)
 
+    @unittest.skipUnless(cases.have("pandas"), "pandas is not installed (Debian: python3-pandas)")
     def test_dataframe_columns_and_values(self):
         df = self.r.to_dataframe()
         self.assertEqual(list(df.columns[:8]), ["position", "longitude", "latitude", "outside", "proximity_index",
@@ -33,6 +34,7 @@ class Views(unittest.TestCase):
                          self.r.north_velocity_phase[:, 3].tobytes())
         self.assertEqual(df["position"].tolist(), [1, 2, 3, 4])
 
+    @unittest.skipUnless(cases.have("xarray"), "xarray is not installed (Debian: python3-xarray)")
     def test_xarray_layout(self):
         ds = self.r.to_xarray()
         self.assertEqual(dict(ds.sizes), {"position": 4, "constituent": 5})
@@ -51,7 +53,7 @@ class Views(unittest.TestCase):
         self.assertTrue(far.any() and not far.all())
         self.assertTrue(np.isnan(r.harmonics[far]).all())
         self.assertEqual(r.harmonics[~far].tobytes(), self.r.harmonics[~far][:, [3, 0]].tobytes())
-        self.assertTrue(r.to_dataframe()["K1_ellipse_phase_deg"][far].isna().all())
+        self.assertTrue(np.isnan(r.values()[9][far]).all())
 
     def test_constituent_table(self):
         c = self.model.constituents
