@@ -1,7 +1,9 @@
 // The compiled part of the Python module tides_coastdata (as tides_coastdata._core): a Model over
 // the library's model (model/model.h), whose constants for arrays of positions are computed on
-// every usable core with the interpreter's lock released, and the tool's renderer of a tides.out
-// data line. Positions arrive as contiguous 32-bit floats, checked by the Python layer; results
+// every usable core with the interpreter's lock released (taken back briefly between slices of
+// positions to let Ctrl-C and other signals through), the tool's renderer of a tides.out data
+// line, and the tidy outputs' current ellipse and column names, so that the data frame and the
+// Dataset hold the values and names of the tidy CSV. Positions arrive as contiguous 32-bit floats, checked by the Python layer; results
 // go straight into numpy arrays that the call allocates. A bad file, the node error and a
 // position no element can serve come back as the tool words them.
 #include <pybind11/numpy.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,8 @@
 #include "predict/harmonic_sum.h"
 #include "predict/tide_model.h"
 #include "records/file_failure.h"
+#include "tidy/column_names.h"
+#include "tidy/current_ellipse.h"
 
 namespace py = pybind11;
 
@@ -68,14 +73,21 @@ py::tuple constants(const PyModel& self, const FloatArray& x, const FloatArray& 
     std::int32_t* elements = element.mutable_data();
     float* indices = proximity.mutable_data();
     bool* flags = outside.mutable_data();
-    {
+    // A signal's Python handler runs at the next slice; what it raises ends the call.
+    auto signalled = [] {
+        py::gil_scoped_acquire locked;
+        return PyErr_CheckSignals() != 0;
+    };
+    try {
         py::gil_scoped_release unlocked;
-        model.constants(xs, ys, n, choices.data(), out, threads > 0 ? threads : tides::usable_cores());
+        model.constants(xs, ys, n, choices.data(), out, threads > 0 ? threads : tides::usable_cores(), signalled);
         for (std::size_t j = 0; j < n; ++j) {
             elements[j] = choices[j].nne;
             indices[j] = choices[j].aemin;
             flags[j] = tides::lies_outside(choices[j]);
         }
+    } catch (const tides::ConstantsStopped&) {
+        throw py::error_already_set();  // the handler's exception, KeyboardInterrupt for Ctrl-C
     }
     return py::make_tuple(element, proximity, outside, harmonics);
 }
@@ -98,6 +110,52 @@ py::dict constituent_table(const PyModel& self) {
     d["nodal_factor"] = nfact;
     d["equilibrium_argument"] = eqarg;
     return d;
+}
+
+// The current ellipse of the tidy outputs (tidy/current_ellipse.h) from east and north velocity
+// harmonics of one shape (..., 2): semi-major, semi-minor, inclination and phase as (..., 4).
+// A missing (NaN) amplitude or phase gives a missing ellipse.
+py::array_t<float> current_ellipse(const FloatArray& east, const FloatArray& north, int threads) {
+    if (east.ndim() < 1 || east.shape(east.ndim() - 1) != 2 || north.ndim() != east.ndim() ||
+        !std::equal(east.shape(), east.shape() + east.ndim(), north.shape())) {
+        throw py::value_error("current_ellipse takes east and north harmonics of one shape (..., 2)");
+    }
+    std::vector<py::ssize_t> shape(east.shape(), east.shape() + east.ndim());
+    shape.back() = 4;
+    py::array_t<float> out(shape);
+    const std::size_t n = static_cast<std::size_t>(east.size() / 2);
+    const auto* u = reinterpret_cast<const tides::AmplitudePhase*>(east.data());
+    const auto* v = reinterpret_cast<const tides::AmplitudePhase*>(north.data());
+    float* e = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        constexpr std::size_t chunk = 16384;
+        tides::parallel_for((n + chunk - 1) / chunk, threads > 0 ? threads : tides::usable_cores(), [&](std::size_t c) {
+            for (std::size_t j = c * chunk; j < std::min(n, (c + 1) * chunk); ++j) {
+                if (std::isnan(u[j].amp) || std::isnan(u[j].pha) || std::isnan(v[j].amp) || std::isnan(v[j].pha)) {
+                    std::fill_n(e + 4 * j, 4, std::numeric_limits<float>::quiet_NaN());
+                    continue;
+                }
+                const tides::CurrentEllipse ellipse = tides::current_ellipse(u[j], v[j]);
+                e[4 * j] = ellipse.semi_major;
+                e[4 * j + 1] = ellipse.semi_minor;
+                e[4 * j + 2] = ellipse.inclination;
+                e[4 * j + 3] = ellipse.phase;
+            }
+        });
+    }
+    return out;
+}
+
+// The tidy outputs' value table (tidy/column_names.h): for the ten values of a constituent,
+// their name, unit in a CSV column name, CF unit and long name.
+py::list tidy_values() {
+    py::list values;
+    for (const tides::TidyValue& value : tides::tidy_values) {
+        values.append(py::make_tuple(std::string(value.name), std::string(value.unit), std::string(value.cf_unit),
+                                     std::string(value.long_name)));
+    }
+    return values;
 }
 
 // The tides.out data lines (without line ends) of one constituent: harmonics (positions, 3, 2).
@@ -200,6 +258,7 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("ne", [](const PyModel& self) { return self.model->mesh().ne; })
         .def_property_readonly("np", [](const PyModel& self) { return self.model->mesh().np; })
         .def("constituent_table", &constituent_table)
+        .def("tidy_stems", [](const PyModel& self) { return tides::constituent_stems(self.model->constituents()); })
         .def("constants", [](const PyModel& self, const FloatArray& x, const FloatArray& y, int threads) {
             try {
                 return constants(self, x, y, threads);
@@ -212,6 +271,8 @@ PYBIND11_MODULE(_core, m) {
             }
         }, py::arg("x"), py::arg("y"), py::arg("threads") = 0);
     m.def("open_model", &open_model, py::arg("grd"), py::arg("tdb"), py::arg("threads") = 0);
+    m.attr("TIDY_VALUES") = tidy_values();
+    m.def("current_ellipse", &current_ellipse, py::arg("east"), py::arg("north"), py::arg("threads") = 0);
     m.def("data_lines", &data_lines, py::arg("x"), py::arg("y"), py::arg("harmonics"));
     m.def("predicted_columns", &predicted_columns, py::arg("names"), py::arg("freq"), py::arg("skip_unknown"));
     m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),

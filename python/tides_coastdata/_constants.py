@@ -3,20 +3,27 @@ the constants at a set of positions (Constants): per position its coordinates, e
 proximity index and outside flag, per position and constituent the amplitude and phase of the
 elevation, the east and the north velocity, as float32 arrays of shape (positions,
 constituents) that view one array in the order of tides.out's columns. to_dataframe and
-to_xarray give them the names, units and flag of the tidy outputs, with the current ellipse."""
+to_xarray give them the names, units and flag of the tidy outputs, with the current ellipse;
+the ellipse, the value table and the column stems are the tidy outputs' own, from the compiled
+core, so the values and names equal those of the tidy CSV."""
 import numpy as np
 
-from . import _names
+from . import _core
+
+OUTSIDE_LONG_NAME = "position outside the mesh: its values are extrapolated from the nearest element"
+PROXIMITY_LONG_NAME = "proximity index of the element chosen: 0 inside it, growing with the distance from it"
 
 QUANTITIES = ("elevation", "east_velocity", "north_velocity")
 
 
 class Constituents:
     """The database header: names (blanks trimmed), frequency (rad/s), nodal_factor and
-    equilibrium_argument (degrees), as the tool reads them."""
+    equilibrium_argument (degrees), as the tool reads them, and stems, the names as the tidy
+    outputs' column names begin."""
 
-    def __init__(self, names, frequency, nodal_factor, equilibrium_argument):
+    def __init__(self, names, frequency, nodal_factor, equilibrium_argument, stems):
         self.names = [n.strip(" ") for n in names]
+        self.stems = list(stems)
         self.frequency = np.asarray(frequency)
         self.nodal_factor = np.asarray(nodal_factor)
         self.equilibrium_argument = np.asarray(equilibrium_argument)
@@ -38,6 +45,12 @@ class Constituents:
                 return k
         raise ValueError("unknown constituent %r: the database has %s" % (name, ", ".join(self.names) or "none"))
 
+    def columns(self, select):
+        """Names and stems of the columns `select` (None for all)."""
+        if select is None:
+            return list(self.names), list(self.stems)
+        return [self.names[k] for k in select], [self.stems[k] for k in select]
+
     def select(self, names):
         """Columns of `names` in their order, or None for all."""
         if names is None:
@@ -50,7 +63,7 @@ class Constituents:
 class Constants:
     """Harmonic constants at positions; see the module's documentation."""
 
-    def __init__(self, lon, lat, element, proximity_index, outside, harmonics, constituents):
+    def __init__(self, lon, lat, element, proximity_index, outside, harmonics, constituents, stems):
         self.lon = lon
         self.lat = lat
         self.element = element
@@ -58,6 +71,7 @@ class Constants:
         self.outside = outside
         self.harmonics = harmonics  # (positions, constituents, quantity, amplitude/phase)
         self.constituents = list(constituents)
+        self.stems = list(stems)  # of the column names, as in the tidy CSV
         for q, name in enumerate(QUANTITIES):
             setattr(self, name + "_amplitude", harmonics[:, :, q, 0])
             setattr(self, name + "_phase", harmonics[:, :, q, 1])
@@ -79,7 +93,7 @@ class Constants:
         out = []
         for q in range(3):
             out += [self.harmonics[:, :, q, 0], self.harmonics[:, :, q, 1]]
-        return out + list(ellipse)
+        return out + [ellipse[..., i] for i in range(4)]
 
     def to_dataframe(self):
         """A pandas DataFrame laid out as the tidy CSV: position, longitude, latitude, outside
@@ -95,8 +109,8 @@ class Constants:
             "element": self.element,
         }
         values = self.values()
-        for k, stem in enumerate(_names.stems(self.constituents)):
-            for v, (name, unit, _, _) in enumerate(_names.VALUES):
+        for k, stem in enumerate(self.stems):
+            for v, (name, unit, _, _) in enumerate(_core.TIDY_VALUES):
                 columns["%s_%s_%s" % (stem, name, unit)] = values[v][:, k]
         return pd.DataFrame(columns)
 
@@ -118,13 +132,13 @@ class Constants:
         }
         data = {
             "outside": ("position", self.outside.astype(np.int8),
-                        {"long_name": _names.OUTSIDE_LONG_NAME, "flag_values": np.array([0, 1], dtype=np.int8),
+                        {"long_name": OUTSIDE_LONG_NAME, "flag_values": np.array([0, 1], dtype=np.int8),
                          "flag_meanings": "inside_mesh outside_mesh"}),
             "proximity_index": ("position", self.proximity_index,
-                                {"long_name": _names.PROXIMITY_LONG_NAME, "units": "1"}),
+                                {"long_name": PROXIMITY_LONG_NAME, "units": "1"}),
             "element": ("position", self.element, {"long_name": "number of the mesh element chosen"}),
         }
-        for values, (name, _, cf_unit, long_name) in zip(self.values(), _names.VALUES):
+        for values, (name, _, cf_unit, long_name) in zip(self.values(), _core.TIDY_VALUES):
             data[name] = (("position", "constituent"), values, {"long_name": long_name, "units": cf_unit})
         return xr.Dataset(data, coords=coords, attrs={
             "Conventions": "CF-1.8",
@@ -133,40 +147,14 @@ class Constants:
 
 
 def _version():
-    from ._core import __version__
-    return __version__
+    return _core.__version__
 
 
 def current_ellipse(east, north):
-    """Semi-major and semi-minor axis (m/s, the minor signed: positive anticlockwise),
-    inclination (degrees from east, 0 to below 180) and phase (degrees, 0 to below 360) of the
-    current ellipse, from east and north amplitude/phase pairs (..., 2) with phases as Greenwich
-    lags. The velocity splits into an anticlockwise part Wp = (U + iV)/2 and a clockwise part
-    Wm = (conj U + i conj V)/2, U = Au exp(-i gu), V = Av exp(-i gv); done in double, rounded
-    to float32 once, as the tidy outputs do. Works on numpy and dask arrays alike."""
-    deg = np.pi / 180.0
-    ua, up = east[..., 0].astype(np.float64), east[..., 1].astype(np.float64) * -deg
-    va, vp = north[..., 0].astype(np.float64), north[..., 1].astype(np.float64) * -deg
-    ur, ui = ua * np.cos(up), ua * np.sin(up)
-    vr, vi = va * np.cos(vp), va * np.sin(vp)
-    wp_r, wp_i = (ur - vi) / 2.0, (ui + vr) / 2.0    # (U + iV) / 2
-    wm_r, wm_i = (ur + vi) / 2.0, (-ui + vr) / 2.0   # (conj U + i conj V) / 2
-    tp, tm = np.arctan2(wp_i, wp_r), np.arctan2(wm_i, wm_r)
-    incl = (tp + tm) / 2.0
-    phase = (tm - tp) / 2.0
-    low, high = incl < 0.0, incl >= np.pi
-    incl = incl + np.pi * low - np.pi * high
-    phase = np.fmod(phase + np.pi * low - np.pi * high, 2.0 * np.pi)
-    phase = phase + 2.0 * np.pi * (phase < 0.0)
-    major = (np.hypot(wp_r, wp_i) + np.hypot(wm_r, wm_i)).astype(np.float32)
-    minor = (np.hypot(wp_r, wp_i) - np.hypot(wm_r, wm_i)).astype(np.float32)
-    incl_f = (incl / deg).astype(np.float32)
-    phase_d = phase / deg
-    phase_f = (phase_d).astype(np.float32)
-    # An axis that rounds up to the half turn is the same axis seen from 0; a phase that rounds
-    # up to a full turn is 0.
-    flip = incl_f >= np.float32(180.0)
-    phase_f = np.where(flip, np.fmod(phase_d + 180.0, 360.0).astype(np.float32), phase_f)
-    incl_f = np.where(flip, np.float32(0.0), incl_f)
-    phase_f = np.where(phase_f >= np.float32(360.0), np.float32(0.0), phase_f)
-    return major, minor, incl_f, phase_f
+    """The current ellipse of the tidy outputs, from east and north velocity amplitude/phase
+    pairs of one shape (..., 2) (phases as Greenwich lags): an array (..., 4) of the semi-major
+    and semi-minor axis (m/s, the minor positive when the current turns anticlockwise), the
+    inclination (degrees from east, 0 to below 180) and the phase (degrees, 0 to below 360),
+    float32, NaN where a value is missing."""
+    return _core.current_ellipse(np.ascontiguousarray(east, dtype=np.float32),
+                                 np.ascontiguousarray(north, dtype=np.float32))

@@ -41,9 +41,8 @@ def dask_constants(model, lon, lat, select, max_index):
         parts["outside"].append(da.from_delayed(out[2], (n,), bool))
         parts["harmonics"].append(da.from_delayed(out[3], (n, nhc, 3, 2), np.float32))
     joined = {name: da.concatenate(p) if p else _empty(name, nhc) for name, p in parts.items()}
-    names = model.constituents.names if select is None else [model.constituents.names[k] for k in select]
     return DaskConstants(lon.astype(np.float32), lat.astype(np.float32), joined["element"], joined["proximity"],
-                         joined["outside"], joined["harmonics"], names)
+                         joined["outside"], joined["harmonics"], *model.constituents.columns(select))
 
 
 def _empty(name, nhc):
@@ -64,7 +63,7 @@ class DaskConstants(Constants):
     def compute(self):
         lon, lat, element, proximity, outside, harmonics = dask.compute(
             self.lon, self.lat, self.element, self.proximity_index, self.outside, self.harmonics)
-        return Constants(lon, lat, element, proximity, outside, harmonics, self.constituents)
+        return Constants(lon, lat, element, proximity, outside, harmonics, self.constituents, self.stems)
 
     def values(self):
         ellipse = self.harmonics.map_blocks(_ellipse_block, dtype=np.float32, drop_axis=[2, 3], new_axis=[2],
@@ -79,12 +78,12 @@ class DaskConstants(Constants):
 
 
 def _ellipse_block(h):
-    return np.stack(current_ellipse(h[:, :, 1], h[:, :, 2]), axis=-1)
+    return current_ellipse(h[:, :, 1], h[:, :, 2])
 
 
 def _predicted_chunk(model, first, lon, lat, select, max_index, seconds, instants):
     r = _chunk(model, first, lon, lat, select, max_index)
-    c = Constants(lon, lat, r[0], r[1], r[2], r[3], [model.constituents.names[k] for k in select])
+    c = Constants(lon, lat, r[0], r[1], r[2], r[3], *model.constituents.columns(select))
     p = predict(c, seconds, instants, model._threads)
     return p.elevation, p.east_velocity, p.north_velocity
 

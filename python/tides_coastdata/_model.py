@@ -65,7 +65,7 @@ class Model:
         self._core = _core.open_model(grd, tdb, self._threads)
         table = self._core.constituent_table()
         self.constituents = Constituents(table["names"], table["frequency"], table["nodal_factor"],
-                                         table["equilibrium_argument"])
+                                         table["equilibrium_argument"], self._core.tidy_stems())
 
     grd = property(lambda self: self._core.grd, doc="path of the mesh file")
     tdb = property(lambda self: self._core.tdb, doc="path of the constituent database")
@@ -99,8 +99,7 @@ class Model:
             harmonics = harmonics[:, select]
         if max_index is not None:
             harmonics[proximity > np.float32(max_index)] = np.nan
-        names = self.constituents.names if select is None else [self.constituents.names[k] for k in select]
-        return Constants(x, y, element, proximity, outside, harmonics, names)
+        return Constants(x, y, element, proximity, outside, harmonics, *self.constituents.columns(select))
 
 
     def predict(self, lon, lat, times, *, constituents=None, max_index=None, skip_unknown=False):

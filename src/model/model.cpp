@@ -1,13 +1,15 @@
-// The phasors are those the fast design's database computes for the nodes a run needs, here for
-// every node an element names, so that any position finds its three. The progress lines of the
-// mesh reader go nowhere: a library caller has no console of the run.
+// A slice of positions is located, weighted and matched with the index's rows in parallel; its
+// positions that the kept rows cannot serve then take their rows in list order from the replay
+// (or fail there), and the slice is combined in parallel. The progress lines of the mesh reader
+// go nowhere: a library caller has no console of the run.
 #include "model/model.h"
 
 #include <algorithm>
-#include <limits>
+#include <vector>
 
-#include "driver/positions.h"
-#include "input/indexed_database.h"
+#include "harmonics/phasor_rows.h"
+#include "locate/node_order.h"
+#include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "records/text_output.h"
 
@@ -23,95 +25,73 @@ Model::Model(std::string grd, std::string tdb, int threads)
         progress.close();
     }
     locator_ = std::make_unique<FastDesign::Locator>(*mesh_);
-    {
-        RecordInput input(tdb_);
-        read_database_header(input, header_);
-    }
     const Mesh& mesh = *mesh_;
     std::vector<char> named(mesh.x.size(), 0);
     for (std::int32_t e = 1; e <= mesh.ne; ++e) {
         const std::size_t at = static_cast<std::size_t>(e);
         for (std::int32_t slot : {mesh.nm1[at], mesh.nm2[at], mesh.nm3[at]}) named[static_cast<std::size_t>(slot)] = 1;
     }
-    std::vector<std::int32_t> slots;
-    std::vector<std::int32_t> nodes;
+    std::vector<std::int32_t> nodes;  // ascending, as the slots
     for (std::size_t slot = 1; slot < named.size(); ++slot) {
-        if (named[slot] == 0) continue;
-        slots.push_back(static_cast<std::int32_t>(slot));
-        nodes.push_back(mesh.node_number(static_cast<std::int32_t>(slot)));  // ascending, as the slots
+        if (named[slot] != 0) nodes.push_back(mesh.node_number(static_cast<std::int32_t>(slot)));
     }
-    row_of_slot_.assign(mesh.x.size(), -1);
-    if (nodes.empty()) return;
-    DatabaseIndex index = index_database(tdb_, nodes, threads);
-    if (index.values == nullptr || index.nhc != nhc()) return;  // every position is loaded sequentially
-    const std::size_t nhc = static_cast<std::size_t>(index.nhc);
-    std::vector<std::int32_t> rows(slots.size(), -1);
-    std::int32_t kept = 0;
-    for (std::size_t n = 0; n < slots.size(); ++n) {
-        rows[n] = index.row(nodes[n]);
-        if (rows[n] >= 0) row_of_slot_[static_cast<std::size_t>(slots[n])] = kept++;
+    index_ = index_phasors(tdb_, std::move(nodes), threads);
+    if (!index_.usable) {
+        RecordInput input;
+        NodeHarmonics harmonics;
+        const std::int32_t nn[3] = {1, 2, 3}, no[3] = {1, 2, 3};
+        fail_as_unreadable_header(tdb_, nn, no, input, harmonics);
     }
-    phasors_.resize(static_cast<std::size_t>(kept) * nhc);
-    constexpr std::size_t chunk = 4096;
-    parallel_for((slots.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
-        for (std::size_t n = c * chunk; n < std::min(slots.size(), (c + 1) * chunk); ++n) {
-            if (rows[n] < 0) continue;
-            HarmonicPhasors* row = phasors_.data() + static_cast<std::size_t>(row_of_slot_[static_cast<std::size_t>(slots[n])]) * nhc;
-            for (std::size_t k = 0; k < nhc; ++k) {
-                row[k] = node_phasors(index.harmonic(static_cast<std::int32_t>(k), rows[n]));
-            }
-        }
-    });
+    replayed_ = HarmonicRows(index_.nhc);
+    replay_.emplace(index_, tdb_, replayed_);
+}
+
+SlotPhasors Model::replayed_phasors(const ElementChoice& choice) const {
+    std::lock_guard<std::mutex> lock(replay_mutex_);
+    const std::array<std::int32_t, 3> rows = replay_->rows_by_slot(*mesh_, choice);
+    return {phasors_of(replayed_, rows[0]), phasors_of(replayed_, rows[1]), phasors_of(replayed_, rows[2])};
 }
 
 void Model::constants(const float* x, const float* y, std::size_t n, ElementChoice* choices, Harmonic* out,
-                      int threads) const {
-    const std::size_t nhc = static_cast<std::size_t>(this->nhc());
-    constexpr std::size_t unset = std::numeric_limits<std::size_t>::max();
+                      int threads, const std::function<bool()>& stop) const {
+    const std::size_t nhc = static_cast<std::size_t>(index_.nhc);
+    constexpr std::size_t slice = std::size_t{1} << 16;
     constexpr std::size_t chunk = 1024;
-    const std::size_t chunks = (n + chunk - 1) / chunk;
-    // By chunk: its first position that the kept phasors cannot serve.
-    std::vector<std::size_t> first_left(chunks, unset);
-    parallel_for(chunks, threads, [&](std::size_t c) {
-        for (std::size_t j = c * chunk; j < std::min(n, (c + 1) * chunk); ++j) {
-            ElementChoice& choice = choices[j];
-            choice = ElementChoice{};
-            locator_->locate(x[j], y[j], choice);
-            const std::int32_t r1 = choice.nne == 0 ? -1 : row_of_slot_[static_cast<std::size_t>(choice.n1)];
-            const std::int32_t r2 = choice.nne == 0 ? -1 : row_of_slot_[static_cast<std::size_t>(choice.n2)];
-            const std::int32_t r3 = choice.nne == 0 ? -1 : row_of_slot_[static_cast<std::size_t>(choice.n3)];
-            if (r1 < 0 || r2 < 0 || r3 < 0) {
-                if (first_left[c] == unset) first_left[c] = j;
-                continue;
+    const Mesh& mesh = *mesh_;
+    std::vector<SlotPhasors> slots(std::min(n, slice));
+    std::vector<Weights> weights(slots.size());
+    std::vector<char> left(slots.size());  // not served by the kept rows
+    for (std::size_t first = 0; first < n; first += slice) {
+        if (stop && stop()) throw ConstantsStopped{};
+        const std::size_t count = std::min(slice, n - first);
+        const std::size_t chunks = (count + chunk - 1) / chunk;
+        parallel_for(chunks, threads, [&](std::size_t c) {
+            for (std::size_t j = c * chunk; j < std::min(count, (c + 1) * chunk); ++j) {
+                ElementChoice& choice = choices[first + j];
+                choice = ElementChoice{};
+                locator_->locate(x[first + j], y[first + j], choice);
+                left[j] = 1;
+                if (choice.nne == 0) continue;
+                weights[j] = compute_weights(mesh, choice, x[first + j], y[first + j]);
+                const std::int32_t r1 = index_.row(mesh.node_number(choice.n1));
+                const std::int32_t r2 = index_.row(mesh.node_number(choice.n2));
+                const std::int32_t r3 = index_.row(mesh.node_number(choice.n3));
+                if (r1 < 0 || r2 < 0 || r3 < 0) continue;
+                slots[j] = {phasors_of(index_.rows, r1), phasors_of(index_.rows, r2), phasors_of(index_.rows, r3)};
+                left[j] = 0;
             }
-            const Weights w = plan_position(*mesh_, choice, x[j], y[j]).weights;
-            const HarmonicPhasors* p1 = phasors_.data() + static_cast<std::size_t>(r1) * nhc;
-            const HarmonicPhasors* p2 = phasors_.data() + static_cast<std::size_t>(r2) * nhc;
-            const HarmonicPhasors* p3 = phasors_.data() + static_cast<std::size_t>(r3) * nhc;
-            Harmonic* entries = out + j * nhc;
-            for (std::size_t k = 0; k < nhc; ++k) entries[k] = interpolate(p1[k], p2[k], p3[k], w);
+        });
+        for (std::size_t j = 0; j < count; ++j) {
+            if (left[j] == 0) continue;
+            if (choices[first + j].nne == 0) throw UnservedPosition(first + j);
+            slots[j] = replayed_phasors(choices[first + j]);
         }
-    });
-    const auto first = std::find_if(first_left.begin(), first_left.end(), [](std::size_t j) { return j != unset; });
-    if (first == first_left.end()) return;
-    // The rest as the sequential loader gives them, in list order, so the first failure is the run's.
-    RecordInput input;
-    ConstituentTable loaded;
-    NodeHarmonics harmonics;
-    std::vector<Harmonic> entries;
-    for (std::size_t j = *first; j < n; ++j) {
-        const ElementChoice& choice = choices[j];
-        if (choice.nne == 0) throw UnservedPosition(j);
-        const std::int32_t r1 = row_of_slot_[static_cast<std::size_t>(choice.n1)];
-        const std::int32_t r2 = row_of_slot_[static_cast<std::size_t>(choice.n2)];
-        const std::int32_t r3 = row_of_slot_[static_cast<std::size_t>(choice.n3)];
-        if (r1 >= 0 && r2 >= 0 && r3 >= 0) continue;
-        const PositionPlan plan = plan_position(*mesh_, choice, x[j], y[j]);
-        load_node_harmonics(input, tdb_, plan.order.nn, plan.order.no, loaded, harmonics);
-        entries.assign(static_cast<std::size_t>(std::max(loaded.nhc, 0)), Harmonic{});
-        interpolate_position(loaded.nhc, harmonics, plan.weights, entries.data());
-        std::fill_n(out + j * nhc, nhc, Harmonic{});
-        std::copy_n(entries.begin(), std::min(entries.size(), nhc), out + j * nhc);
+        parallel_for(chunks, threads, [&](std::size_t c) {
+            const std::size_t begin = c * chunk, end = std::min(count, (c + 1) * chunk);
+            combine_positions(
+                end - begin, index_.nhc, [&](std::size_t j) { return slots[begin + j]; },
+                [&](std::size_t j) -> const Weights& { return weights[begin + j]; }, out + (first + begin) * nhc);
+        });
     }
 }
 

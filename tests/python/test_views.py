@@ -1,9 +1,14 @@
 """The result's views: the data frame laid out as the tidy CSV (its columns, the values of the
-arrays, the outside flag as 0/1), the xarray Dataset as the tidy NetCDF file (dimensions,
+arrays, the outside flag as 0/1) and equal to the CSV the tool writes, name for name and bit for
+bit, with and without --max-index; the xarray Dataset as the tidy NetCDF file (dimensions,
 coordinates, units, flag attributes), max_index making values NaN, the choice of constituents
 by name in any case, the current ellipse against an independent computation from the rotating
 parts for circular, linear, clockwise and anticlockwise currents, and the pickled model."""
+import csv
+import os
 import pickle
+import subprocess
+import tempfile
 import unittest
 
 import numpy as np
@@ -68,6 +73,39 @@ class Views(unittest.TestCase):
         self.assertIs(pickle.loads(pickle.dumps(self.model)), again)  # opened once per process
 
 
+class TidyCsv(unittest.TestCase):
+    @unittest.skipUnless(cases.have("pandas"), "pandas is not installed (Debian: python3-pandas)")
+    def test_dataframe_equals_the_tools_csv(self):
+        # Names that the stems must change: a repeated one, a character that is no letter.
+        names = ("M2", "S2", "M2", "K-1")
+        for max_index in (None, "1e-5"):
+            with self.subTest(max_index=max_index), tempfile.TemporaryDirectory() as case:
+                x, y = cases.write_grid_case(case, 10, 240, 11, irregular_blocks=(100,), constituents=names)
+                options = [] if max_index is None else ["--max-index", max_index]
+                run = subprocess.run([os.environ["TIDES_BINARY"], "--csv", "tides.csv"] + options, cwd=case,
+                                     capture_output=True, text=True, timeout=60)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                with open(os.path.join(case, "tides.csv"), newline="") as f:
+                    rows = list(csv.reader(f))
+                df = tc.open(case).constants(x, y, max_index=None if max_index is None else float(max_index)) \
+                    .to_dataframe()
+                self.assertEqual(list(df.columns), rows[0])
+                self.assertIn("M2_3_ellipse_phase_deg", rows[0])
+                self.assertIn("K_1_elevation_amplitude_m", rows[0])
+                self.assertEqual(len(rows) - 1, len(df))
+                missing = 0
+                for c, name in enumerate(rows[0]):
+                    ours = df[name].to_numpy()
+                    if ours.dtype.kind == "f":
+                        theirs = np.array([np.float32(v) if v else np.nan for v in (r[c] for r in rows[1:])],
+                                          np.float32)
+                        missing += int(np.isnan(theirs).sum())
+                        self.assertEqual(ours.astype(np.float32).tobytes(), theirs.tobytes(), name)
+                    else:
+                        self.assertEqual(ours.tolist(), [int(r[c]) for r in rows[1:]], name)
+                self.assertEqual(missing > 0, max_index is not None)
+
+
 def independent_ellipse(au, gu, av, gv):
     """Samples u + iv over a period and measures the ellipse."""
     t = np.linspace(0.0, 2.0 * np.pi, 3600001)
@@ -94,7 +132,7 @@ class Ellipse(unittest.TestCase):
             with self.subTest(what):
                 east = np.array([[au, gu]], np.float32)
                 north = np.array([[av, gv]], np.float32)
-                major, minor, incl, phase = (float(v[0]) for v in current_ellipse(east, north))
+                major, minor, incl, phase = (float(v) for v in current_ellipse(east, north)[0])
                 m, n, i = independent_ellipse(au, gu, av, gv)
                 self.assertAlmostEqual(major, m, places=5)
                 self.assertAlmostEqual(minor, n, places=5)
