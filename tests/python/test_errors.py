@@ -1,9 +1,11 @@
 """What the module refuses, and how: bad files raise FileError whose message is the line the
 tool writes to standard error for the same files; bad arrays and unknown constituent names
 raise ValueError naming the fault; every input of the fuzz corpus goes through open and
-constants without bringing the interpreter down."""
+constants without bringing the interpreter down; a signal whose handler raises (Ctrl-C's
+KeyboardInterrupt) ends a long call."""
 import glob
 import os
+import signal
 import tempfile
 import unittest
 
@@ -82,6 +84,30 @@ class BadArrays(unittest.TestCase):
         r = self.model.constants([], [])
         self.assertEqual(r.elevation_amplitude.shape, (0, 5))
         self.assertEqual(len(self.model.constants(-69.5, 41.5)), 1)
+
+
+class Interruption(unittest.TestCase):
+    def test_a_raising_signal_handler_ends_a_long_call(self):
+        class Stop(Exception):
+            pass
+
+        def handler(signum, frame):
+            raise Stop()
+
+        with tempfile.TemporaryDirectory() as case:
+            cases.write_grid_case(case, 30, 10, 8, constituents=("M2",))
+            model = tc.open(case, threads=1)  # one thread: the call runs long enough for the alarm
+        rng = np.random.default_rng(9)
+        lon = rng.uniform(-70.0, -69.71, 2_000_000)
+        lat = rng.uniform(40.0, 40.29, 2_000_000)
+        previous = signal.signal(signal.SIGALRM, handler)
+        try:
+            signal.setitimer(signal.ITIMER_REAL, 0.05)
+            with self.assertRaises(Stop):
+                model.constants(lon, lat)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
 
 
 class FuzzCorpus(unittest.TestCase):
