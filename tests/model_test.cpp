@@ -186,7 +186,7 @@ TEST(Model, ManySlicesFromTwoThreadsGiveEveryPositionItsOwnBits) {
     const InDirectory in(dir);
     const std::unique_ptr<Model> model = open_model();
     const std::size_t nout = static_cast<std::size_t>(reference.points.nout), nhc = static_cast<std::size_t>(model->nhc());
-    const std::size_t count = 3 * 65536 / 2;
+    const std::size_t count = Model::slice * 3 / 2;
     std::vector<float> x(count), y(count);
     for (std::size_t j = 0; j < count; ++j) {
         x[j] = reference.points.xout[j % nout + 1];

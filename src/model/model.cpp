@@ -1,10 +1,11 @@
-// A slice of positions is located, weighted and matched with the index's rows in parallel; its
-// positions that the kept rows cannot serve then take their rows in list order from the replay
-// (or fail there), and the slice is combined in parallel. The progress lines of the mesh reader
+// A slice of positions is located, weighted, matched with the index's rows and combined in
+// parallel, in one loop; its positions that the kept rows cannot serve are then taken in list
+// order: their rows from the replay (or the failure there), their entries combined anew. The progress lines of the mesh reader
 // go nowhere: a library caller has no console of the run.
 #include "model/model.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "harmonics/phasor_rows.h"
@@ -55,43 +56,48 @@ SlotPhasors Model::replayed_phasors(const ElementChoice& choice) const {
 void Model::constants(const float* x, const float* y, std::size_t n, ElementChoice* choices, Harmonic* out,
                       int threads, const std::function<bool()>& stop) const {
     const std::size_t nhc = static_cast<std::size_t>(index_.nhc);
-    constexpr std::size_t slice = std::size_t{1} << 16;
     constexpr std::size_t chunk = 1024;
     const Mesh& mesh = *mesh_;
-    std::vector<SlotPhasors> slots(std::min(n, slice));
-    std::vector<Weights> weights(slots.size());
-    std::vector<char> left(slots.size());  // not served by the kept rows
+    // Stands for the rows of a position that the kept rows cannot serve until its turn comes.
+    const std::vector<HarmonicPhasors> none(nhc, HarmonicPhasors{});
+    std::vector<char> left(std::min(n, slice));
     for (std::size_t first = 0; first < n; first += slice) {
         if (stop && stop()) throw ConstantsStopped{};
         const std::size_t count = std::min(slice, n - first);
-        const std::size_t chunks = (count + chunk - 1) / chunk;
-        parallel_for(chunks, threads, [&](std::size_t c) {
-            for (std::size_t j = c * chunk; j < std::min(count, (c + 1) * chunk); ++j) {
-                ElementChoice& choice = choices[first + j];
+        parallel_for((count + chunk - 1) / chunk, threads, [&](std::size_t c) {
+            std::array<SlotPhasors, chunk> slots;
+            std::array<Weights, chunk> weights;
+            const std::size_t begin = first + c * chunk, end = std::min(first + count, begin + chunk);
+            for (std::size_t j = begin; j < end; ++j) {
+                ElementChoice& choice = choices[j];
                 choice = ElementChoice{};
-                locator_->locate(x[first + j], y[first + j], choice);
-                left[j] = 1;
-                if (choice.nne == 0) continue;
-                weights[j] = compute_weights(mesh, choice, x[first + j], y[first + j]);
-                const std::int32_t r1 = index_.row(mesh.node_number(choice.n1));
-                const std::int32_t r2 = index_.row(mesh.node_number(choice.n2));
-                const std::int32_t r3 = index_.row(mesh.node_number(choice.n3));
-                if (r1 < 0 || r2 < 0 || r3 < 0) continue;
-                slots[j] = {phasors_of(index_.rows, r1), phasors_of(index_.rows, r2), phasors_of(index_.rows, r3)};
-                left[j] = 0;
+                locator_->locate(x[j], y[j], choice);
+                std::int32_t r[3] = {-1, -1, -1};
+                if (choice.nne != 0) {
+                    weights[j - begin] = compute_weights(mesh, choice, x[j], y[j]);
+                    r[0] = index_.row(mesh.node_number(choice.n1));
+                    r[1] = index_.row(mesh.node_number(choice.n2));
+                    r[2] = index_.row(mesh.node_number(choice.n3));
+                }
+                left[j - first] = r[0] < 0 || r[1] < 0 || r[2] < 0;
+                slots[j - begin] = left[j - first] ? SlotPhasors{none.data(), none.data(), none.data()}
+                                                   : SlotPhasors{phasors_of(index_.rows, r[0]), phasors_of(index_.rows, r[1]),
+                                                                 phasors_of(index_.rows, r[2])};
             }
-        });
-        for (std::size_t j = 0; j < count; ++j) {
-            if (left[j] == 0) continue;
-            if (choices[first + j].nne == 0) throw UnservedPosition(first + j);
-            slots[j] = replayed_phasors(choices[first + j]);
-        }
-        parallel_for(chunks, threads, [&](std::size_t c) {
-            const std::size_t begin = c * chunk, end = std::min(count, (c + 1) * chunk);
             combine_positions(
-                end - begin, index_.nhc, [&](std::size_t j) { return slots[begin + j]; },
-                [&](std::size_t j) -> const Weights& { return weights[begin + j]; }, out + (first + begin) * nhc);
+                end - begin, index_.nhc, [&](std::size_t j) { return slots[j]; },
+                [&](std::size_t j) -> const Weights& { return weights[j]; }, out + begin * nhc);
         });
+        for (std::size_t j = first; j < first + count; ++j) {
+            if (left[j - first] == 0) continue;
+            const ElementChoice& choice = choices[j];
+            if (choice.nne == 0) throw UnservedPosition(j);
+            const SlotPhasors slots = replayed_phasors(choice);
+            const Weights weights = compute_weights(mesh, choice, x[j], y[j]);
+            combine_positions(
+                1, index_.nhc, [&](std::size_t) { return slots; }, [&](std::size_t) -> const Weights& { return weights; },
+                out + j * nhc);
+        }
     }
 }
 

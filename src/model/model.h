@@ -60,6 +60,7 @@ public:
     // ConstantsStopped. Safe from several threads at once.
     void constants(const float* x, const float* y, std::size_t n, ElementChoice* choices, Harmonic* out, int threads,
                    const std::function<bool()>& stop = {}) const;
+    static constexpr std::size_t slice = std::size_t{1} << 18;  // positions
 
 private:
     SlotPhasors replayed_phasors(const ElementChoice& choice) const;
