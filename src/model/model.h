@@ -5,8 +5,9 @@
 // constituent that a run of the tool gives the same positions, bit for bit: the same locator,
 // weights and node order (driver/positions.h), the same rows, combined by the function the run
 // combines them with. A position whose three blocks the pass did not all keep is served as the
-// run serves it (harmonics/triple_replay.h): its triple is replayed in list order, once for the
-// model's life once it has read, and the first failure in list order is the one raised.
+// run serves it (harmonics/triple_replay.h): its triple is replayed, in list order, the first
+// time a call needs it and kept for later calls (the database is opened again by its name for
+// that), and the first failure in list order is the one raised.
 #pragma once
 
 #include <cstddef>
