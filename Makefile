@@ -14,7 +14,7 @@ DEMO_DIR = $(BUILD)/demo
 # gives an infinity by the IEEE rules, which the tool relies on.
 SANITIZE_FLAGS = -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: all build demo test test-sanitize fuzz install clean
+.PHONY: all build demo test test-sanitize fuzz install clean python
 
 all: build
 
@@ -40,6 +40,14 @@ test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTIDES_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Python module built in place: python/tides_coastdata takes the compiled _core, so that
+# PYTHONPATH=python imports it (needs pybind11-dev and python3-dev; /usr/bin/python3 by default).
+python:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTIDES_BUILD_PYTHON=ON
+	cmake --build $(BUILD) -j $(JOBS) --target tides_python_core
+	cp $(BUILD)/python/tides_coastdata/_core*.so python/tides_coastdata/
+	@echo "built in place: PYTHONPATH=$(CURDIR)/python /usr/bin/python3 -c 'import tides_coastdata'"
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -1,12 +1,12 @@
 // The fast design's database: coastdata.tdb read once for the whole run (the database index,
-// input/indexed_database.h), keeping the blocks of the nodes that some position needs. A
-// position whose three blocks were not all kept is replayed before the first position's turn:
-// the sequential loader's reads from the place of its first block, in list order, each distinct
-// triple of nodes once, up to the first that fails; its values get rows of their own. So every
-// position up to that failure is served by rows of the index, and the failure is raised at that
-// position's turn, as the reference design raises it. Each row's harmonics are then turned into
-// phasors in place, and a position's entries are combined from its three rows when the tables
-// ask for them.
+// input/indexed_database.h), keeping the blocks of the nodes that some position needs, each
+// row's harmonics turned into phasors in place (harmonics/phasor_rows.h). A position whose three
+// blocks were not all kept is replayed before the first position's turn
+// (harmonics/triple_replay.h): in list order, each distinct triple of nodes once, up to the
+// first that fails; its values get rows of their own. So every position up to that failure is
+// served by rows of the index, and the failure is raised at that position's turn, as the
+// reference design raises it. A position's entries are combined from its three rows when the
+// tables ask for them.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,6 @@ private:
         std::int32_t s2 = -1;
         std::int32_t s3 = -1;
     };
-    // The rows hold phasors once the constructor is done.
-    const HarmonicPhasors* phasors_of(std::int32_t row) const;
     void replay_irregular(const Mesh& mesh, const std::vector<std::int32_t>& elements);
 
     DatabaseIndex index_;

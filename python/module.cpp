@@ -1,0 +1,281 @@
+// The compiled part of the Python module tides_coastdata (as tides_coastdata._core): a Model over
+// the library's model (model/model.h), whose constants for arrays of positions are computed on
+// every usable core with the interpreter's lock released (taken back briefly between slices of
+// positions to let Ctrl-C and other signals through), the tool's renderer of a tides.out data
+// line, and the tidy outputs' current ellipse and column names, so that the data frame and the
+// Dataset hold the values and names of the tidy CSV. Positions arrive as contiguous 32-bit floats, checked by the Python layer; results
+// go straight into numpy arrays that the call allocates. A bad file, the node error and a
+// position no element can serve come back as the tool words them.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "input/constituent_database.h"
+#include "messages/run_messages.h"
+#include "model/model.h"
+#include "output/results_file.h"
+#include "parallel/parallel_for.h"
+#include "predict/constituents.h"
+#include "predict/harmonic_sum.h"
+#include "predict/tide_model.h"
+#include "records/file_failure.h"
+#include "tidy/column_names.h"
+#include "tidy/current_ellipse.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+
+std::string shortest(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+struct PyModel {
+    std::shared_ptr<const tides::Model> model;
+};
+
+PyModel open_model(std::string grd, std::string tdb, int threads) {
+    py::gil_scoped_release unlocked;
+    return PyModel{std::make_shared<const tides::Model>(std::move(grd), std::move(tdb),
+                                                        threads > 0 ? threads : tides::usable_cores())};
+}
+
+// element (int32), proximity_index (float32), outside (bool), harmonics (positions, nhc, 3, 2).
+py::tuple constants(const PyModel& self, const FloatArray& x, const FloatArray& y, int threads) {
+    if (x.ndim() != 1 || y.ndim() != 1 || x.shape(0) != y.shape(0)) {
+        throw py::value_error("longitudes and latitudes must be one-dimensional arrays of the same length");
+    }
+    const tides::Model& model = *self.model;
+    const std::size_t n = static_cast<std::size_t>(x.shape(0));
+    const std::size_t nhc = static_cast<std::size_t>(model.nhc());
+    py::array_t<std::int32_t> element(static_cast<py::ssize_t>(n));
+    py::array_t<float> proximity(static_cast<py::ssize_t>(n));
+    py::array_t<bool> outside(static_cast<py::ssize_t>(n));
+    py::array_t<float> harmonics({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(nhc),
+                                  static_cast<py::ssize_t>(tides::quantity_count), py::ssize_t{2}});
+    static_assert(sizeof(tides::Harmonic) == tides::quantity_count * 2 * sizeof(float));
+    std::vector<tides::ElementChoice> choices(n);
+    const float* xs = x.data();
+    const float* ys = y.data();
+    auto* out = reinterpret_cast<tides::Harmonic*>(harmonics.mutable_data());
+    std::int32_t* elements = element.mutable_data();
+    float* indices = proximity.mutable_data();
+    bool* flags = outside.mutable_data();
+    // A signal's Python handler runs at the next slice; what it raises ends the call.
+    auto signalled = [] {
+        py::gil_scoped_acquire locked;
+        return PyErr_CheckSignals() != 0;
+    };
+    try {
+        py::gil_scoped_release unlocked;
+        model.constants(xs, ys, n, choices.data(), out, threads > 0 ? threads : tides::usable_cores(), signalled);
+        for (std::size_t j = 0; j < n; ++j) {
+            elements[j] = choices[j].nne;
+            indices[j] = choices[j].aemin;
+            flags[j] = tides::lies_outside(choices[j]);
+        }
+    } catch (const tides::ConstantsStopped&) {
+        throw py::error_already_set();  // the handler's exception, KeyboardInterrupt for Ctrl-C
+    }
+    return py::make_tuple(element, proximity, outside, harmonics);
+}
+
+py::dict constituent_table(const PyModel& self) {
+    const tides::ConstituentTable& table = self.model->constituents();
+    const std::size_t nhc = static_cast<std::size_t>(self.model->nhc());
+    py::list names;
+    py::array_t<float> freq(static_cast<py::ssize_t>(nhc)), nfact(static_cast<py::ssize_t>(nhc)),
+        eqarg(static_cast<py::ssize_t>(nhc));
+    for (std::size_t k = 1; k <= nhc; ++k) {
+        names.append(table.name[k]);
+        freq.mutable_at(k - 1) = table.freq[k];
+        nfact.mutable_at(k - 1) = table.nfact[k];
+        eqarg.mutable_at(k - 1) = table.eqarg[k];
+    }
+    py::dict d;
+    d["names"] = names;
+    d["frequency"] = freq;
+    d["nodal_factor"] = nfact;
+    d["equilibrium_argument"] = eqarg;
+    return d;
+}
+
+// The current ellipse of the tidy outputs (tidy/current_ellipse.h) from east and north velocity
+// harmonics of one shape (..., 2): semi-major, semi-minor, inclination and phase as (..., 4).
+// A missing (NaN) amplitude or phase gives a missing ellipse.
+py::array_t<float> current_ellipse(const FloatArray& east, const FloatArray& north, int threads) {
+    if (east.ndim() < 1 || east.shape(east.ndim() - 1) != 2 || north.ndim() != east.ndim() ||
+        !std::equal(east.shape(), east.shape() + east.ndim(), north.shape())) {
+        throw py::value_error("current_ellipse takes east and north harmonics of one shape (..., 2)");
+    }
+    std::vector<py::ssize_t> shape(east.shape(), east.shape() + east.ndim());
+    shape.back() = 4;
+    py::array_t<float> out(shape);
+    const std::size_t n = static_cast<std::size_t>(east.size() / 2);
+    const auto* u = reinterpret_cast<const tides::AmplitudePhase*>(east.data());
+    const auto* v = reinterpret_cast<const tides::AmplitudePhase*>(north.data());
+    float* e = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        constexpr std::size_t chunk = 16384;
+        tides::parallel_for((n + chunk - 1) / chunk, threads > 0 ? threads : tides::usable_cores(), [&](std::size_t c) {
+            for (std::size_t j = c * chunk; j < std::min(n, (c + 1) * chunk); ++j) {
+                if (std::isnan(u[j].amp) || std::isnan(u[j].pha) || std::isnan(v[j].amp) || std::isnan(v[j].pha)) {
+                    std::fill_n(e + 4 * j, 4, std::numeric_limits<float>::quiet_NaN());
+                    continue;
+                }
+                const tides::CurrentEllipse ellipse = tides::current_ellipse(u[j], v[j]);
+                e[4 * j] = ellipse.semi_major;
+                e[4 * j + 1] = ellipse.semi_minor;
+                e[4 * j + 2] = ellipse.inclination;
+                e[4 * j + 3] = ellipse.phase;
+            }
+        });
+    }
+    return out;
+}
+
+// The tidy outputs' value table (tidy/column_names.h): for the ten values of a constituent,
+// their name, unit in a CSV column name, CF unit and long name.
+py::list tidy_values() {
+    py::list values;
+    for (const tides::TidyValue& value : tides::tidy_values) {
+        values.append(py::make_tuple(std::string(value.name), std::string(value.unit), std::string(value.cf_unit),
+                                     std::string(value.long_name)));
+    }
+    return values;
+}
+
+// The tides.out data lines (without line ends) of one constituent: harmonics (positions, 3, 2).
+py::list data_lines(const FloatArray& x, const FloatArray& y, const FloatArray& harmonics) {
+    if (x.ndim() != 1 || y.ndim() != 1 || x.shape(0) != y.shape(0) || harmonics.ndim() != 3 ||
+        harmonics.shape(0) != x.shape(0) || harmonics.shape(1) != 3 || harmonics.shape(2) != 2) {
+        throw py::value_error("data_lines takes n longitudes, n latitudes and harmonics of shape (n, 3, 2)");
+    }
+    py::list lines;
+    const auto* entries = reinterpret_cast<const tides::Harmonic*>(harmonics.data());
+    for (py::ssize_t j = 0; j < x.shape(0); ++j) {
+        char prefix[tides::data_line_prefix];
+        char line[tides::data_line_length];
+        tides::render_position_prefix(prefix, x.data()[j], y.data()[j]);
+        tides::render_data_line(line, prefix, entries[j]);
+        lines.append(py::str(line, tides::data_line_length));
+    }
+    return lines;
+}
+
+// The columns of the database's constituents that the prediction table knows, after the check
+// that each turns at its name's speed (within 1e-5 relative, as tides_predict checks).
+std::vector<std::size_t> predicted_columns(const std::vector<std::string>& names, const std::vector<double>& freq,
+                                           bool skip_unknown) {
+    std::vector<std::size_t> columns;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const tides::predict::Constituent* c = tides::predict::find_constituent(names[k]);
+        if (c == nullptr) {
+            if (skip_unknown) continue;
+            throw py::value_error("constituent \"" + names[k] +
+                                  "\" is not in the prediction table (skip_unknown=True leaves it out)");
+        }
+        const double speed = tides::predict::speed_radians_per_second(*c);
+        if (std::abs(freq[k] - speed) > 1e-5 * speed) {
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "constituent \"%s\" has the frequency %.10E rad/s, but %s turns at %.10E rad/s: it is "
+                          "not what its name says",
+                          names[k].c_str(), freq[k], c->name.c_str(), speed);
+            throw py::value_error(text);
+        }
+        columns.push_back(k);
+    }
+    return columns;
+}
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// The tide at `times` (seconds since 1970 UTC) of positions whose amplitudes and phases of the
+// named constituents are amp and pha (positions, constituents), in the astronomical frame:
+// (positions, times), positions shared out over the threads in blocks.
+py::array_t<double> predict_tide(const std::vector<std::string>& names, const DoubleArray& times,
+                                 const DoubleArray& amp, const DoubleArray& pha, int threads) {
+    std::vector<const tides::predict::Constituent*> table;
+    for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
+    if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
+        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1)) {
+        throw py::value_error("predict takes amplitudes and phases of shape (positions, constituents)");
+    }
+    const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
+    const std::size_t ntimes = static_cast<std::size_t>(times.shape(0));
+    py::array_t<double> out({static_cast<py::ssize_t>(npos), static_cast<py::ssize_t>(ntimes)});
+    const double *a = amp.data(), *g = pha.data(), *t = times.data();
+    double* q = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        const tides::predict::TideModel model = tides::predict::astronomical_model(table);
+        constexpr std::size_t block = 1024;
+        tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
+                            [&](std::size_t c) {
+            const std::size_t first = c * block, n = std::min(npos, first + block) - first;
+            tides::predict::predict(model, {t, ntimes}, n, a + first * nhc, g + first * nhc, q + first * ntimes);
+        });
+    }
+    return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The compiled core of tides_coastdata: the tool's locator and interpolation over arrays.";
+    m.attr("__version__") = TIDES_VERSION;
+    static py::exception<tides::FileFailure> file_error(m, "FileError");
+    py::register_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised) std::rethrow_exception(raised);
+        } catch (const tides::FileFailure& failure) {
+            PyErr_SetString(file_error.ptr(), failure.what());
+        } catch (const tides::NodeError& error) {
+            std::string lines;
+            tides::append_node_error(lines, error.sought, error.found);
+            while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+            PyErr_SetString(file_error.ptr(), lines.c_str());
+        }
+    });
+    py::class_<PyModel>(m, "Model")
+        .def_property_readonly("grd", [](const PyModel& self) { return self.model->grd(); })
+        .def_property_readonly("tdb", [](const PyModel& self) { return self.model->tdb(); })
+        .def_property_readonly("nhc", [](const PyModel& self) { return self.model->nhc(); })
+        .def_property_readonly("ne", [](const PyModel& self) { return self.model->mesh().ne; })
+        .def_property_readonly("np", [](const PyModel& self) { return self.model->mesh().np; })
+        .def("constituent_table", &constituent_table)
+        .def("tidy_stems", [](const PyModel& self) { return tides::constituent_stems(self.model->constituents()); })
+        .def("constants", [](const PyModel& self, const FloatArray& x, const FloatArray& y, int threads) {
+            try {
+                return constants(self, x, y, threads);
+            } catch (const tides::UnservedPosition& unserved) {
+                throw py::value_error("position " + std::to_string(unserved.at) + " (longitude " +
+                                      shortest(x.data()[unserved.at]) + ", latitude " +
+                                      shortest(y.data()[unserved.at]) +
+                                      ") lies so far from the mesh that no element's proximity index can be "
+                                      "computed for it");
+            }
+        }, py::arg("x"), py::arg("y"), py::arg("threads") = 0);
+    m.def("open_model", &open_model, py::arg("grd"), py::arg("tdb"), py::arg("threads") = 0);
+    m.attr("TIDY_VALUES") = tidy_values();
+    m.def("current_ellipse", &current_ellipse, py::arg("east"), py::arg("north"), py::arg("threads") = 0);
+    m.def("data_lines", &data_lines, py::arg("x"), py::arg("y"), py::arg("harmonics"));
+    m.def("predicted_columns", &predicted_columns, py::arg("names"), py::arg("freq"), py::arg("skip_unknown"));
+    m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
+          py::arg("threads") = 0);
+    m.def("usable_cores", &tides::usable_cores);
+}

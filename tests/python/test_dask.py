@@ -1,0 +1,65 @@
+"""Dask arrays of positions: a chunked run, on the threaded and on the process scheduler (the
+model travels as its file paths), gives the bits of the plain call, uneven chunks and chunks of
+different sizes for longitude and latitude included; the dask-backed Dataset computes to the
+plain one."""
+import unittest
+
+import numpy as np
+
+import cases
+import tides_coastdata as tc
+
+try:
+    import dask
+    import dask.array as da
+except ImportError:  # pragma: no cover
+    dask = None
+
+
+@unittest.skipIf(dask is None, "dask is not installed (Debian: python3-dask)")
+class Dask(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.model = tc.open(cases.EXAMPLE)
+        rng = np.random.default_rng(3)
+        cls.lon = rng.uniform(-70.6, -68.6, 5000)
+        cls.lat = rng.uniform(40.8, 42.2, 5000)
+        cls.plain = cls.model.constants(cls.lon, cls.lat)
+
+    def check(self, r):
+        self.assertEqual(r.harmonics.tobytes(), self.plain.harmonics.tobytes())
+        self.assertEqual(r.element.tobytes(), self.plain.element.tobytes())
+        self.assertEqual(r.proximity_index.tobytes(), self.plain.proximity_index.tobytes())
+        self.assertEqual(r.outside.tobytes(), self.plain.outside.tobytes())
+
+    def test_chunked_runs_give_the_plain_bits(self):
+        lon = da.from_array(self.lon, chunks=700)
+        lat = da.from_array(self.lat, chunks=1300)
+        lazy = self.model.constants(lon, lat)
+        self.assertEqual(lazy.harmonics.numblocks[0], 8)
+        self.check(lazy.compute())
+        with dask.config.set(scheduler="processes", num_workers=2):
+            self.check(self.model.constants(da.from_array(self.lon, chunks=2500),
+                                            da.from_array(self.lat, chunks=2500)).compute())
+
+    @unittest.skipUnless(cases.have("xarray"), "xarray is not installed (Debian: python3-xarray)")
+    def test_dask_dataset_computes_to_the_plain_one(self):
+        lazy = self.model.constants(da.from_array(self.lon, chunks=1000), da.from_array(self.lat, chunks=1000))
+        ds = lazy.to_xarray()
+        self.assertIsInstance(ds.elevation_amplitude.data, da.Array)
+        plain = self.plain.to_xarray()
+        for name in plain.data_vars:
+            self.assertEqual(ds[name].values.tobytes(), plain[name].values.tobytes(), name)
+
+    def test_errors_of_a_chunk(self):
+        lon = self.lon.copy()
+        lon[4321] = np.nan
+        lazy = self.model.constants(da.from_array(lon, chunks=1000), da.from_array(self.lat, chunks=1000))
+        with self.assertRaises(ValueError):
+            lazy.compute()
+        with self.assertRaises(ValueError):
+            self.model.constants(da.from_array(self.lon), da.from_array(self.lat[:10]))
+
+
+if __name__ == "__main__":
+    unittest.main()
