@@ -33,7 +33,8 @@ demo: build
 	@echo
 	@echo "A picture of the run (needs python3-matplotlib and python3-numpy):"
 	@echo "  /usr/bin/python3 tools/plot_run.py $(DEMO_DIR)    # writes $(DEMO_DIR)/tides.png"
-	@echo "  options: -c NAME|NUMBER (constituent), -q elevation|east|north, -o FILE"
+	@echo "  options: -c NAME|NUMBER (constituent), -q elevation|east|north, --bbox LON0 LON1 LAT0 LAT1,"
+	@echo "           -o FILE (.png, .pdf or .svg)"
 
 # The tests are asked for here, so a missing GoogleTest is an error, not a suite left out.
 test:

@@ -2,8 +2,9 @@
 """Writes a full-capacity run directory for timing tools/plot_run.py: a regular grid mesh of
 2 x nx x ny counter-clockwise triangles (coastdata.grd), npos random positions (tides.in, one
 in fifty west of the grid), and tides.out and tides.dia laid out as the tool writes them, with
-made-up smooth values. Running the tool itself on such a case would take hours (every
-position scans every element), and the picture needs only the tool's file layouts.
+made-up smooth values, so that the picture's time is measured on its own, without the tool's
+run and its database; the picture needs only the tool's file layouts. (bench/make_case.py
+writes a realistic case for the tool itself.)
 
 usage: plot_case.py OUT_DIR [NX NY NPOS NHC]   (default 632 632 400000 2: 798848 elements)
 """
