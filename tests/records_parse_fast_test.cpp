@@ -92,6 +92,20 @@ TEST(ShortDecimals, EveryNumberOfTheInputsReadsAsTheExactParserReadsIt) {
     EXPECT_EQ(agreement.differing, 0) << "first: " << agreement.first_difference;
 }
 
+// Where the path gives up part-way (a digit that takes the integer to 2^24, an eleventh decimal,
+// a character it does not take), the exact parser reads the token anew: same value, same status.
+TEST(ShortDecimals, TokensThatLeaveThePathReadAsTheExactParserReadsThem) {
+    const char* const tokens[] = {
+        "16777215", "16777216", "16777217", "-16777216", "1677721.6", "167772.16", "1.6777216", "0.0000016777216",
+        "-69.981147", "213.48726500", "0.1405189025E-03", "1.5e2", "1.5d2", "12345678901234567890123", "1.0000000000",
+        "1.00000000000", "0.00000000001", "000000000000000000000000001.5", "0000000000000000000000.25", "1.2.3",
+        "16777216x", "1677x", "-", "+", ".", "-.", "+.5", "5.", "-0.0", "1e", "--1", "99999999999999999999e-30",
+    };
+    Agreement agreement;
+    for (const char* token : tokens) check_token(token, agreement);
+    EXPECT_EQ(agreement.differing, 0) << "first: " << agreement.first_difference;
+}
+
 TEST(ShortDecimals, TheWholeDomainSampledReadsAsFromChars) {
     std::mt19937_64 rng(5);
     long checked = 0, differing = 0;

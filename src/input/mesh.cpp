@@ -10,6 +10,7 @@
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
 #include "records/file_failure.h"
+#include "parallel/parallel_for.h"
 #include "parse/number_parse.h"
 #include "records/blank_records.h"
 
@@ -29,10 +30,20 @@ struct NodeRow {
     float x, y;
 };
 
-// The element lines read: the line of each element number 1 .. ne, 0 when no line defined it.
-struct ElementLines {
-    std::vector<std::int64_t> line;
+// The element lines read, in line order, and the line of each: first_line + its place when the
+// lines were read as a whole table (one line a row), else line[place].
+struct ElementRow {
+    std::int32_t jki, n1, n2, n3;
 };
+struct ElementRows {
+    std::vector<ElementRow> rows;
+    std::vector<std::int64_t> line;
+    std::int64_t first_line = 0;
+    std::int64_t line_of(std::size_t r) const { return line.empty() ? first_line + static_cast<std::int64_t>(r) : line[r]; }
+};
+
+// For each element number 1 .. ne, 1 + the place of the last row that defines it; 0 when none.
+using ElementPlaces = std::vector<std::uint32_t>;
 
 // Node numbers are table indices themselves unless they are far sparser than the lines that
 // give them; then each node's slot is the rank of its number, which keeps their order.
@@ -70,58 +81,83 @@ void build_node_table(const std::vector<NodeRow>& rows, Mesh& mesh) {
     }
 }
 
-void check_mesh(const RecordInput& grd, const Mesh& mesh, const ElementLines& lines) {
-    for (std::int32_t e = 1; e <= mesh.ne; ++e) {
-        const std::int64_t line = lines.line[static_cast<std::size_t>(e)];
-        if (line == 0) {
-            fail_file(grd.name(), 0,
-                       "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
-                           std::to_string(mesh.ne) + " elements)");
-        }
-        const std::int32_t nodes[3] = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
-        if (nodes[0] == nodes[1] || nodes[0] == nodes[2] || nodes[1] == nodes[2]) {
+// Whether element e breaks the mesh; and the report of how, the first fault found in the order
+// below (undefined, a node named twice, a node no line defines).
+bool element_fault(const Mesh& mesh, const ElementPlaces& places, std::int32_t e) {
+    if (places[static_cast<std::size_t>(e)] == 0) return true;
+    const std::int32_t nodes[3] = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
+    return nodes[0] == nodes[1] || nodes[0] == nodes[2] || nodes[1] == nodes[2] || mesh.node_slot(nodes[0]) == 0 ||
+           mesh.node_slot(nodes[1]) == 0 || mesh.node_slot(nodes[2]) == 0;
+}
+
+[[noreturn]] void report_element_fault(const RecordInput& grd, const Mesh& mesh, const ElementRows& rows,
+                                       const ElementPlaces& places, std::int32_t e) {
+    const std::uint32_t place = places[static_cast<std::size_t>(e)];
+    if (place == 0) {
+        fail_file(grd.name(), 0,
+                   "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
+                       std::to_string(mesh.ne) + " elements)");
+    }
+    const std::int64_t line = rows.line_of(place - 1);
+    const std::int32_t nodes[3] = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
+    if (nodes[0] == nodes[1] || nodes[0] == nodes[2] || nodes[1] == nodes[2]) {
+        fail_file(grd.name(), line,
+                   "element " + std::to_string(e) + " names node " +
+                       std::to_string(nodes[0] == nodes[1] || nodes[0] == nodes[2] ? nodes[0] : nodes[1]) +
+                       " twice; its three node numbers must be distinct");
+    }
+    for (std::int32_t node : nodes) {
+        if (mesh.node_slot(node) == 0) {
             fail_file(grd.name(), line,
-                       "element " + std::to_string(e) + " names node " +
-                           std::to_string(nodes[0] == nodes[1] || nodes[0] == nodes[2] ? nodes[0] : nodes[1]) +
-                           " twice; its three node numbers must be distinct");
+                       "element " + std::to_string(e) + " names node " + std::to_string(node) +
+                           ", which no node line defines");
         }
-        for (std::int32_t node : nodes) {
-            if (mesh.node_slot(node) == 0) {
-                fail_file(grd.name(), line,
-                           "element " + std::to_string(e) + " names node " + std::to_string(node) +
-                               ", which no node line defines");
+    }
+    fail_file(grd.name(), line, "element " + std::to_string(e) + " is broken");  // not reached
+}
+
+// The elements are checked in ranges on `threads` threads; the lowest-numbered broken element is
+// the one reported, as a check in element order would.
+void check_mesh(const RecordInput& grd, const Mesh& mesh, const ElementRows& rows, const ElementPlaces& places,
+                int threads) {
+    const std::size_t ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
+    constexpr std::size_t range = 1 << 14;
+    const std::size_t ranges = (ne + range - 1) / range;
+    std::vector<std::int32_t> first_fault(ranges, 0);
+    parallel_for(ranges, threads, [&](std::size_t k) {
+        const std::size_t last = std::min(ne, (k + 1) * range);
+        for (std::size_t e = k * range + 1; e <= last; ++e) {
+            if (element_fault(mesh, places, static_cast<std::int32_t>(e))) {
+                first_fault[k] = static_cast<std::int32_t>(e);
+                return;
             }
         }
+    });
+    for (std::int32_t e : first_fault) {
+        if (e != 0) report_element_fault(grd, mesh, rows, places, e);
     }
 }
 
-// A node line and an element line when they are blank-separated records (blank_records.h).
-struct NodeRecord {
-    std::int32_t jki;
-    float x, y;
-};
-struct ElementRecord {
-    std::int32_t jki, n1, n2, n3;
-};
-
-bool parse_node_record(std::string_view record, NodeRecord& row) {
+// A node line and an element line when they are blank-separated records (blank_records.h) and
+// their numbers are 1 or more; a number below 1 is refused by the reads one by one, at its line.
+bool parse_node_record(std::string_view record, NodeRow& row) {
     std::size_t pos = 0;
     std::string_view a, b, c;
     return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) && next_blank_token(record, pos, c) &&
-           parse_free_integer(a, row.jki) == ParseStatus::ok && parse_free_real(b, row.x) == ParseStatus::ok &&
-           parse_free_real(c, row.y) == ParseStatus::ok;
+           parse_free_integer(a, row.jki) == ParseStatus::ok && row.jki >= 1 &&
+           parse_free_real(b, row.x) == ParseStatus::ok && parse_free_real(c, row.y) == ParseStatus::ok;
 }
 
-bool parse_element_record(std::string_view record, ElementRecord& row) {
+bool parse_element_record(std::string_view record, ElementRow& row) {
     std::size_t pos = 0;
     std::string_view t[5];
     for (std::string_view& token : t) {
         if (!next_blank_token(record, pos, token)) return false;
     }
     std::int32_t nhy = 0;
-    return parse_free_integer(t[0], row.jki) == ParseStatus::ok && parse_free_integer(t[1], nhy) == ParseStatus::ok &&
-           parse_free_integer(t[2], row.n1) == ParseStatus::ok && parse_free_integer(t[3], row.n2) == ParseStatus::ok &&
-           parse_free_integer(t[4], row.n3) == ParseStatus::ok;
+    return parse_free_integer(t[0], row.jki) == ParseStatus::ok && row.jki >= 1 &&
+           parse_free_integer(t[1], nhy) == ParseStatus::ok && parse_free_integer(t[2], row.n1) == ParseStatus::ok &&
+           parse_free_integer(t[3], row.n2) == ParseStatus::ok && parse_free_integer(t[4], row.n3) == ParseStatus::ok;
 }
 
 }  // namespace
@@ -152,24 +188,14 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const T
     console.append(progress);
     console.flush();
     std::vector<NodeRow> node_rows;
-    {
-        std::vector<NodeRecord> records;
-        const std::int64_t first_line = grd.line() + 1;
-        if (reading.whole() && read_blank_records(grd, mesh.np, records, parse_node_record, reading.threads)) {
-            node_rows.reserve(records.size());
-            for (std::size_t r = 0; r < records.size(); ++r) {
-                check_number(grd, first_line + static_cast<std::int64_t>(r), records[r].jki, "node");
-                node_rows.push_back({records[r].jki, records[r].x, records[r].y});
-            }
-        } else {
-            for (std::int32_t k = 1; k <= mesh.np; ++k) {
-                FreeFormRead read(grd);
-                std::int32_t jki = read.integer("node number");
-                check_number(grd, grd.line(), jki, "node");
-                float x = read.real([jki] { return "longitude of node " + std::to_string(jki); });
-                float y = read.real([jki] { return "latitude of node " + std::to_string(jki); });
-                node_rows.push_back({jki, x, y});
-            }
+    if (!reading.whole() || !read_blank_records(grd, mesh.np, node_rows, parse_node_record, reading.threads)) {
+        for (std::int32_t k = 1; k <= mesh.np; ++k) {
+            FreeFormRead read(grd);
+            std::int32_t jki = read.integer("node number");
+            check_number(grd, grd.line(), jki, "node");
+            float x = read.real([jki] { return "longitude of node " + std::to_string(jki); });
+            float y = read.real([jki] { return "latitude of node " + std::to_string(jki); });
+            node_rows.push_back({jki, x, y});
         }
     }
     build_node_table(node_rows, mesh);
@@ -184,53 +210,42 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const T
     // of 1 .. ne that it left undefined.
     // The lines are kept in their order until the table is complete: only then is a table of
     // ne entries claimed, when ne lines are known to be there.
-    struct ElementRow {
-        std::int64_t line;
-        std::int32_t jki, n1, n2, n3;
-    };
-    std::vector<ElementRow> element_rows;
-    const std::size_t ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
-    auto store_element = [&](std::int64_t line, std::int32_t jki, std::int32_t n1, std::int32_t n2, std::int32_t n3) {
-        if (static_cast<std::size_t>(jki) <= ne) element_rows.push_back({line, jki, n1, n2, n3});
-    };
-    {
-        std::vector<ElementRecord> records;
-        const std::int64_t first_line = grd.line() + 1;
-        if (reading.whole() && read_blank_records(grd, mesh.ne, records, parse_element_record, reading.threads)) {
-            for (std::size_t r = 0; r < records.size(); ++r) {
-                const ElementRecord& e = records[r];
-                const std::int64_t line = first_line + static_cast<std::int64_t>(r);
-                check_number(grd, line, e.jki, "element");
-                store_element(line, e.jki, e.n1, e.n2, e.n3);
-            }
-        } else {
-            for (std::int32_t k = 1; k <= mesh.ne; ++k) {
-                FreeFormRead read(grd);
-                std::int32_t jki = read.integer("element number");
-                check_number(grd, grd.line(), jki, "element");
-                read.integer([jki] { return "second value of the line of element " + std::to_string(jki); });
-                std::int32_t n1 = read.integer([jki] { return "first node of element " + std::to_string(jki); });
-                std::int32_t n2 = read.integer([jki] { return "second node of element " + std::to_string(jki); });
-                std::int32_t n3 = read.integer([jki] { return "third node of element " + std::to_string(jki); });
-                store_element(grd.line(), jki, n1, n2, n3);
-            }
+    ElementRows elements;
+    elements.first_line = grd.line() + 1;
+    if (!reading.whole() || !read_blank_records(grd, mesh.ne, elements.rows, parse_element_record, reading.threads)) {
+        for (std::int32_t k = 1; k <= mesh.ne; ++k) {
+            FreeFormRead read(grd);
+            std::int32_t jki = read.integer("element number");
+            check_number(grd, grd.line(), jki, "element");
+            read.integer([jki] { return "second value of the line of element " + std::to_string(jki); });
+            std::int32_t n1 = read.integer([jki] { return "first node of element " + std::to_string(jki); });
+            std::int32_t n2 = read.integer([jki] { return "second node of element " + std::to_string(jki); });
+            std::int32_t n3 = read.integer([jki] { return "third node of element " + std::to_string(jki); });
+            elements.rows.push_back({jki, n1, n2, n3});
+            elements.line.push_back(grd.line());
         }
     }
-    ElementLines lines;
-    lines.line.assign(ne + 1, 0);
+    const std::size_t ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
+    ElementPlaces places(ne + 1, 0);
     for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) table->assign(ne + 1, 0);
-    for (const ElementRow& row : element_rows) {  // a number given twice keeps its later line
+    for (std::size_t r = 0; r < elements.rows.size(); ++r) {  // a number given twice keeps its later line
+        const ElementRow& row = elements.rows[r];
         const std::size_t e = static_cast<std::size_t>(row.jki);
+        if (e > ne) continue;
         mesh.nm1[e] = row.n1;
         mesh.nm2[e] = row.n2;
         mesh.nm3[e] = row.n3;
-        lines.line[e] = row.line;
+        places[e] = static_cast<std::uint32_t>(r + 1);
     }
-    element_rows = {};
-    check_mesh(grd, mesh, lines);
+    check_mesh(grd, mesh, elements, places, reading.threads);
+    elements = {};
     if (!mesh.number_of_slot.empty()) {
         for (auto* table : {&mesh.nm1, &mesh.nm2, &mesh.nm3}) {
-            for (std::size_t e = 1; e <= ne; ++e) (*table)[e] = mesh.node_slot((*table)[e]);
+            constexpr std::size_t range = 1 << 14;
+            parallel_for(ne / range + 1, reading.threads, [&](std::size_t k) {
+                const std::size_t end = std::min(ne + 1, (k + 1) * range);
+                for (std::size_t e = std::max<std::size_t>(1, k * range); e < end; ++e) (*table)[e] = mesh.node_slot((*table)[e]);
+            });
         }
     }
 }

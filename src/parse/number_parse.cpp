@@ -213,6 +213,17 @@ ParseStatus parse_free_integer(std::string_view token, std::int32_t& value) {
         ++pos;
     }
     if (pos == token.size()) return ParseStatus::bad_form;
+    if (token.size() - pos <= 9) {
+        // Below 10^9 < 2^31: no range to watch, and no saturation step in the loop.
+        std::uint32_t magnitude = 0;
+        for (; pos < token.size(); ++pos) {
+            const unsigned digit = static_cast<unsigned char>(token[pos]) - unsigned{'0'};
+            if (digit >= 10) return ParseStatus::bad_form;
+            magnitude = magnitude * 10 + digit;
+        }
+        value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+        return ParseStatus::ok;
+    }
     std::int64_t magnitude = 0;
     for (; pos < token.size(); ++pos) {
         if (!is_digit(token[pos])) return ParseStatus::bad_form;
@@ -236,30 +247,40 @@ ParseStatus parse_free_integer(std::string_view token, std::int32_t& value) {
 // the quotient rounded once to nearest, ties to even, which is exactly what the exact parser
 // gives; and the quotient lies in [10^-10, 2^24) or is 0, within the normal range, so no
 // overflow or subnormal rounding can enter. (The build keeps floats in SSE registers: no wider
-// intermediate.) Anything else, or a token with more than 18 digits, goes to the exact parser.
+// intermediate.) Anything else goes to the exact parser, which reads the token from its start,
+// as soon as the scan meets it: a digit that takes w to 2^24 or more, an eleventh decimal, or a
+// character that is neither a digit nor the one point; so a number outside the path costs only
+// the digits that show it is.
 namespace {
 
 bool parse_short_decimal(std::string_view token, float& value) {
     static constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr std::uint32_t limit = std::uint32_t{1} << 24;
     const char* p = token.data();
     const char* const end = p + token.size();
     if (p == end) return false;
     const bool negative = *p == '-';
     p += negative || *p == '+';
-    std::uint64_t w = 0;
+    std::uint32_t w = 0;  // below 2^24 after every step, so w * 10 + 9 cannot wrap
     const char* const integer = p;
-    while (p != end && is_digit(*p) && p - integer < 18) w = w * 10 + static_cast<unsigned>(*p++ - '0');
-    const std::int64_t integer_digits = p - integer;
+    for (; p != end && is_digit(*p); ++p) {
+        w = w * 10 + static_cast<unsigned>(*p - '0');
+        if (w >= limit) return false;
+    }
+    bool any_digit = p != integer;
     std::int64_t decimals = 0;
     if (p != end && *p == '.') {
         const char* const fraction = ++p;
-        while (p != end && is_digit(*p) && integer_digits + (p - fraction) < 18) {
-            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        for (; p != end && is_digit(*p); ++p) {
+            if (p - fraction == 10) return false;
+            w = w * 10 + static_cast<unsigned>(*p - '0');
+            if (w >= limit) return false;
         }
         decimals = p - fraction;
+        any_digit |= decimals > 0;
     }
-    if (p != end || integer_digits + decimals == 0 || decimals > 10 || w >= (std::uint64_t{1} << 24)) return false;
-    const float f = static_cast<float>(static_cast<std::uint32_t>(w)) / exact_powers[decimals];
+    if (p != end || !any_digit) return false;
+    const float f = static_cast<float>(w) / exact_powers[decimals];
     value = negative ? -f : f;
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "parallel/parallel_for.h"
 #include "parse/blank_tokens.h"
+#include "records/line_ends.h"
 #include "records/record_input.h"
 
 namespace tides {
@@ -38,32 +39,18 @@ bool read_blank_records(RecordInput& in, std::int64_t count, std::vector<Row>& r
     rows.clear();
     if (count <= 0) return true;
     std::string_view text;
-    if (in.peek(count, text) != count) return false;
-    // Pieces of the text that begin at record starts, each parsed by one task; the first row of
-    // each follows from the line ends counted in the pieces before it.
-    constexpr std::size_t piece_bytes = std::size_t{1} << 16;
-    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(text.size() / piece_bytes, 64 * static_cast<std::size_t>(threads)));
-    std::vector<std::size_t> begin(pieces + 1, text.size()), first_row(pieces + 1, 0);
-    begin[0] = 0;
-    for (std::size_t p = 1; p < pieces; ++p) {
-        const std::size_t from = std::max(begin[p - 1], text.size() / pieces * p);
-        const void* newline = from < text.size() ? std::memchr(text.data() + from, '\n', text.size() - from) : nullptr;
-        begin[p] = newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-    }
-    parallel_for(pieces, threads, [&](std::size_t p) {
-        std::size_t records = 0;
-        for (std::size_t at = begin[p]; at < begin[p + 1]; ++at) records += text[at] == '\n';
-        if (begin[p + 1] > begin[p] && text[begin[p + 1] - 1] != '\n') ++records;  // the last, without a line end
-        first_row[p + 1] = records;
-    });
-    for (std::size_t p = 0; p < pieces; ++p) first_row[p + 1] += first_row[p];
+    if (in.peek(count, text, threads) != count) return false;
+    // Pieces of the text that begin at record starts, each parsed by one task.
+    RecordPieces pieces;
+    cut_into_records(text, threads, pieces);
     rows.resize(static_cast<std::size_t>(count));
     std::atomic<bool> blank_separated{true};
-    parallel_for(pieces, threads, [&](std::size_t p) {
-        std::size_t r = first_row[p];
-        for (std::size_t at = begin[p]; at < begin[p + 1] && blank_separated.load(std::memory_order_relaxed); ++r) {
-            const void* newline = std::memchr(text.data() + at, '\n', begin[p + 1] - at);
-            const std::size_t end = newline == nullptr ? begin[p + 1] : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+    parallel_for(pieces.count(), threads, [&](std::size_t p) {
+        const std::size_t piece_end = pieces.begin[p + 1];
+        std::size_t r = pieces.first_row[p];
+        for (std::size_t at = pieces.begin[p]; at < piece_end && blank_separated.load(std::memory_order_relaxed); ++r) {
+            const void* newline = std::memchr(text.data() + at, '\n', piece_end - at);
+            const std::size_t end = newline == nullptr ? piece_end : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
             std::string_view record = text.substr(at, end - at);
             at = end + 1;
             if (!record.empty() && record.back() == '\r') record.remove_suffix(1);

@@ -45,7 +45,9 @@ public:
 
     // The next `count` records as one piece of text, line ends included, without consuming them;
     // fewer when the file ends first. Returns how many; the text is valid until the next call.
-    std::int64_t peek(std::int64_t count, std::string_view& text);
+    // A regular file is read in large pieces on `threads` threads and its line ends are counted
+    // on them too; the records found are the same for any number of threads.
+    std::int64_t peek(std::int64_t count, std::string_view& text, int threads = 1);
     // Consumes `count` records of `bytes` bytes, as peek gave them.
     void consume(std::int64_t count, std::size_t bytes);
 
@@ -58,8 +60,12 @@ public:
     std::size_t buffer_capacity() const { return capacity_; }
 
 private:
-    bool fill();  // reads more bytes; false at the end of the file
-    void grow();  // more room at the end of a full buffer
+    // Reads more bytes, with room for `room` more when that is more than growing gives; false at
+    // the end of the file.
+    bool fill(int threads = 1, std::size_t room = 0);
+    // More room at the end of the buffer: half its size, or `wanted` bytes in all when more.
+    void grow(std::size_t wanted = 0);
+    std::size_t read_pieces(std::size_t want, int threads);  // fill's reads of a regular file
 
     struct Release {
         void operator()(char* bytes) const { std::free(bytes); }
