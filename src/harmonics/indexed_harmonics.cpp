@@ -119,20 +119,30 @@ void IndexedHarmonics::load(std::int32_t i, const NodeOrder&, const Weights& w) 
 }
 
 void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* out) const {
-    const std::int32_t nhc = index_.nhc;
-    // The nodes of a position lie anywhere in the table: the next position's are fetched while
-    // this one's are combined.
-    auto fetch = [&](std::int32_t j) {
-        const Slots& s = slots_[static_cast<std::size_t>(first + j - 1)];
-        for (std::int32_t r : {s.s1, s.s2, s.s3}) __builtin_prefetch(phasors_of(r));
-    };
-    if (count > 0) fetch(0);
+    // The nodes of a position lie anywhere in the table: the three rows of a position a few
+    // ahead are fetched, line by line, while this one's are combined. (Written out in the loop:
+    // GCC 12 drops a prefetch made inside a lambda.)
+    constexpr std::int32_t ahead = 4;
+    constexpr std::size_t line = 64;
+    const std::size_t nhc = static_cast<std::size_t>(index_.nhc);
+    const std::size_t row_bytes = nhc * sizeof(HarmonicPhasors);
+    const Slots* slots = slots_.data() + (first - 1);
+    const Weights* weights = weights_.data() + (first - 1);
     for (std::int32_t j = 0; j < count; ++j) {
-        if (j + 1 < count) fetch(j + 1);
-        const std::size_t at = static_cast<std::size_t>(first + j - 1);
-        const Slots& s = slots_[at];
+        if (j + ahead < count) {
+            const Slots& next = slots[j + ahead];
+            const char* r1 = reinterpret_cast<const char*>(phasors_of(next.s1));
+            const char* r2 = reinterpret_cast<const char*>(phasors_of(next.s2));
+            const char* r3 = reinterpret_cast<const char*>(phasors_of(next.s3));
+            for (std::size_t b = 0; b < row_bytes; b += line) {
+                __builtin_prefetch(r1 + b);
+                __builtin_prefetch(r2 + b);
+                __builtin_prefetch(r3 + b);
+            }
+        }
+        const Slots& s = slots[j];
         const HarmonicPhasors *p1 = phasors_of(s.s1), *p2 = phasors_of(s.s2), *p3 = phasors_of(s.s3);
-        for (std::int32_t k = 0; k < nhc; ++k) *out++ = interpolate(p1[k], p2[k], p3[k], weights_[at]);
+        for (std::size_t k = 0; k < nhc; ++k) *out++ = interpolate(p1[k], p2[k], p3[k], weights[j]);
     }
 }
 
@@ -140,7 +150,7 @@ void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std:
                                         Harmonic* out) const {
     // One constituent of three rows anywhere in the table: fetched a few positions ahead, so
     // that the misses overlap the arithmetic. (Written out in the loop: GCC 12 drops a prefetch
-    // made inside a lambda, as the one in rows above.)
+    // made inside a lambda.)
     constexpr std::int32_t ahead = 8;
     const std::size_t kk = static_cast<std::size_t>(k - 1);
     const Slots* slots = slots_.data() + (first - 1);
