@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 #include "tidy/current_ellipse.h"
+#include "tidy/netcdf_file.h"
 
 namespace tides_test {
 namespace {
@@ -211,6 +212,43 @@ TEST_P(TidyRun, CsvHoldsTheRunsFloatsExactly) {
     }
     EXPECT_GT(missing, 0u);
     EXPECT_LT(missing, 4u);  // some outside positions keep their values: their index is below 1.5
+}
+
+// A tidy output that cannot be created or written is reported once, with status 1 and without
+// the closing lines, after the tables: the fixed outputs are complete, as when the tidy outputs
+// come after them. Of two failing tidy outputs the first to fail in the order written is named.
+TEST_P(TidyRun, TidyOutputFailuresAreReportedOnceAfterTheTables) {
+    ScratchDir dir;
+    write_example(dir);
+    const RunResult bare = run_tool(dir, {}, GetParam());
+    const std::string tides_out = dir.read("tides.out");
+    const std::string tides_dia = dir.read("tides.dia");
+    std::filesystem::create_symlink("/dev/full", dir.path() / "full.csv");
+    struct FailureCase {
+        std::vector<std::string> args;
+        std::string err;
+        bool needs_netcdf;
+    };
+    const FailureCase cases[] = {
+        {{"--csv", "absent/out.csv"}, "absent/out.csv: cannot be opened for writing: No such file or directory\n",
+         false},
+        {{"--csv", "full.csv"}, "full.csv: cannot be written: No space left on device\n", false},
+        {{"--netcdf", "absent/out.nc"}, "absent/out.nc: cannot be written as NetCDF: ", true},
+        {{"--csv", "full.csv", "--netcdf", "absent/out.nc"}, "absent/out.nc: cannot be written as NetCDF: ", true},
+        {{"--netcdf", "out.nc", "--csv", "full.csv"}, "full.csv: cannot be written: No space left on device\n", true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        if (c.needs_netcdf && !tides::netcdf_available()) continue;
+        const RunResult run = run_tool(dir, c.args, GetParam());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(dir.read("tides.out"), tides_out);
+        EXPECT_EQ(dir.read("tides.dia"), tides_dia);
+        EXPECT_LT(run.out.size(), bare.out.size());
+        EXPECT_EQ(bare.out.rfind(run.out, 0), 0u);  // all but the closing lines
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothExecutables, TidyRun, ::testing::ValuesIn(tool_binaries),

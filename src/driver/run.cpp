@@ -35,7 +35,7 @@
 #include "records/record_input.h"
 #include "records/text_output.h"
 #include "tidy/run_summary.h"
-#include "tidy/tidy_outputs.h"
+#include "tidy/tidy_feed.h"
 
 namespace tides {
 
@@ -146,27 +146,13 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
     }
 }
 
-// The tidy outputs, given the positions a range at a time in list order.
-// The tidy outputs take the whole choices, which only they need: the run keeps of each only the
-// element and its index.
-void write_tidy_outputs(const TidyRequest& request, const Mesh& mesh, const PointList& points,
-                        const LocatedPositions& located, const HarmonicsDatabase& database, int threads) {
-    std::vector<ElementChoice> choices(located.nne.size());
-    for (std::size_t at = 0; at < choices.size(); ++at) choices[at] = choice_of(mesh, located, at);
-    TidyOutputs tidy(request, points.nout, database.constituents(), threads);
-    TidyBatch batch;
-    const std::int32_t nout = static_cast<std::int32_t>(choices.size());
-    const std::int32_t range = 4096 * threads;
-    try {
-        for (std::int32_t first = 1; first <= nout; first += range) {
-            fill_batch(batch, first, std::min(range, nout - first + 1), points, choices, database, threads);
-            tidy.append(batch);
-        }
-        tidy.close();
-    } catch (const Interrupted&) {
-        tidy.discard();  // a stopped run writes no more, in these files too
-        throw;
-    }
+// What the tidy outputs say of position i (from 1): they take the whole choice, which only they
+// need; the run keeps of each only the element and its index.
+PositionFactsOf facts_of(const Mesh& mesh, const PointList& points, const LocatedPositions& located) {
+    return [&mesh, &points, &located](std::int32_t i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        return position_facts(points.xout[at], points.yout[at], choice_of(mesh, located, at - 1));
+    };
 }
 
 RunTally tally_run(const Mesh& mesh, const PointList& points, const LocatedPositions& located) {
@@ -218,14 +204,17 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
     process_positions(mesh, points, located, database, console, tides_dia, threads, sizes.reports);
 
     // Every position is loaded: from here, position_results gives any range of positions' choices
-    // and harmonics as numbers, in position order, for outputs that take them so.
+    // and harmonics as numbers, in position order, for outputs that take them so. The tidy
+    // outputs are written while the tables are.
+    std::optional<TidyFeed> tidy;
+    if (options.tidy.any()) tidy.emplace(options.tidy, points.nout, facts_of(mesh, points, located), database, threads);
     write_constituent_tables(
         tides_out, points, database.constituents(),
         [&database](std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) {
             database.constituent_rows(k, first, count, out);
         },
         threads, sizes.tables);
-    if (options.tidy.any()) write_tidy_outputs(options.tidy, mesh, points, located, database, threads);
+    if (tidy) tidy->finish();
     const RunTally tally = tally_run(mesh, points, located);
 
     // The closing line says that the results are stored, so every output is closed and checked

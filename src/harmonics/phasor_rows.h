@@ -5,6 +5,7 @@
 // combine a position's rows with the same function, so both give the same bits.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,15 +39,19 @@ using SlotPhasors = std::array<const HarmonicPhasors*, 3>;
 // in the table, so the next position's are fetched while this one's are combined.
 template <class SlotsOf, class WeightsOf>
 void combine_positions(std::size_t count, std::int32_t nhc, SlotsOf slots_of, WeightsOf weights_of, Harmonic* out) {
-    if (count == 0) return;
-    SlotPhasors next = slots_of(std::size_t{0});
-    for (const HarmonicPhasors* row : next) __builtin_prefetch(row);
+    // The rows of a position lie anywhere in the table: those of the position a few ahead are
+    // fetched, line by line, while this one's are combined.
+    constexpr std::size_t ahead = 4;
+    constexpr std::size_t line = 64;
+    const std::size_t row_bytes = static_cast<std::size_t>(std::max(nhc, 0)) * sizeof(HarmonicPhasors);
     for (std::size_t j = 0; j < count; ++j) {
-        const SlotPhasors p = next;
-        if (j + 1 < count) {
-            next = slots_of(j + 1);
-            for (const HarmonicPhasors* row : next) __builtin_prefetch(row);
+        if (j + ahead < count) {
+            for (const HarmonicPhasors* row : slots_of(j + ahead)) {
+                const char* bytes = reinterpret_cast<const char*>(row);
+                for (std::size_t b = 0; b < row_bytes; b += line) __builtin_prefetch(bytes + b);
+            }
         }
+        const SlotPhasors p = slots_of(j);
         const Weights& w = weights_of(j);
         for (std::int32_t k = 0; k < nhc; ++k) *out++ = interpolate(p[0][k], p[1][k], p[2][k], w);
     }

@@ -1,5 +1,8 @@
-// A batch is cut into parts of at most `part` positions, one task each; the CSV text of every
-// part is rendered on its own and appended in order.
+// A batch is cut into parts of `part` positions, one task each: a task takes its positions'
+// facts, their harmonics (all constituents of a position at once, from the database's rows) and
+// ellipses, and renders their CSV lines while they are still in the cache. A slot is made again
+// two batches later, by when each writer has taken it: handing over a batch waits for the
+// writer's batch before.
 #include "tidy/tidy_outputs.h"
 
 #include <algorithm>
@@ -13,15 +16,9 @@ namespace tides {
 
 namespace {
 
-constexpr std::int32_t part = 1024;
+constexpr std::size_t part = 512;
 
 std::size_t parts_of(std::size_t count) { return (count + part - 1) / part; }
-
-// Positions [first + p part, ...) of a batch of `count` positions, as offsets into the batch.
-std::pair<std::size_t, std::size_t> part_range(std::size_t p, std::size_t count) {
-    const std::size_t begin = p * part;
-    return {begin, std::min(count, begin + part)};
-}
 
 }  // namespace
 
@@ -33,60 +30,74 @@ TidyOutputs::TidyOutputs(const TidyRequest& request, std::int32_t nout, const Co
         std::string header;
         append_csv_header(header, constituent_stems(constituents));
         csv_->append(header);
+        csv_writer_.emplace(threads_ > 1 && csv_->is_regular_file());
     }
     if (!request_.netcdf.empty()) {
         netcdf_ = std::make_unique<NetcdfFile>(request_.netcdf, nout, constituents, request_.max_index,
                                                request_.max_index_given);
+        netcdf_writer_.emplace(threads_ > 1);
     }
 }
 
-void TidyOutputs::append(const TidyBatch& batch) {
+void TidyOutputs::append(std::int32_t first, std::int32_t count, const PositionFactsOf& facts_of,
+                         const HarmonicsDatabase& database) {
     stop_if_interrupted();  // the NetCDF file has no other place to look
-    if (csv_) {
-        const std::size_t count = batch.facts.size();
-        pieces_.resize(std::max(pieces_.size(), parts_of(count)));
-        parallel_for(parts_of(count), threads_, [&](std::size_t p) {
-            const auto [begin, end] = part_range(p, count);
-            pieces_[p].clear();
-            append_csv_rows(pieces_[p], batch, begin, end, request_.max_index);
-        });
-        for (std::size_t p = 0; p < parts_of(count); ++p) csv_->append(pieces_[p]);
-    }
-    if (netcdf_) netcdf_->append(batch);
-}
-
-void TidyOutputs::close() {
-    if (csv_) csv_->close();
-    if (netcdf_) netcdf_->close();
-}
-
-void TidyOutputs::discard() {
-    if (csv_) csv_->discard();
-}
-
-void fill_batch(TidyBatch& batch, std::int32_t first, std::int32_t count, const PointList& points,
-                const std::vector<ElementChoice>& choices, const HarmonicsDatabase& database, int threads) {
+    Slot& slot = slots_[filling_];
+    filling_ = 1 - filling_;
     const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
     const std::size_t nhc = static_cast<std::size_t>(std::max(database.constituents().nhc, 0));
+    TidyBatch& batch = slot.batch;
     batch.first = first;
     batch.nhc = static_cast<std::int32_t>(nhc);
     batch.facts.resize(n);
     batch.harmonics.resize(n * nhc);
     batch.ellipses.resize(n * nhc);
-    parallel_for(parts_of(n), threads, [&](std::size_t p) {
-        const auto [begin, end] = part_range(p, n);
-        for (std::size_t j = begin; j < end; ++j) {
-            const std::size_t i = static_cast<std::size_t>(first) + j;  // position number
-            batch.facts[j] = position_facts(points.xout[i], points.yout[i], choices[i - 1]);
+    slot.pieces.resize(csv_ ? parts_of(n) : 0);
+    parallel_for(parts_of(n), threads_, [&](std::size_t p) {
+        const std::size_t begin = p * part;
+        const std::size_t end = std::min(n, begin + part);
+        for (std::size_t j = begin; j < end; ++j) batch.facts[j] = facts_of(first + static_cast<std::int32_t>(j));
+        if (nhc > 0) {
+            database.rows(first + static_cast<std::int32_t>(begin), static_cast<std::int32_t>(end - begin),
+                          batch.harmonics.data() + begin * nhc);
+            for (std::size_t at = begin * nhc; at < end * nhc; ++at) {
+                const Harmonic& h = batch.harmonics[at];
+                batch.ellipses[at] = current_ellipse(h.quantities[1], h.quantities[2]);
+            }
         }
-        if (nhc == 0) return;
-        database.rows(first + static_cast<std::int32_t>(begin), static_cast<std::int32_t>(end - begin),
-                      batch.harmonics.data() + begin * nhc);
-        for (std::size_t at = begin * nhc; at < end * nhc; ++at) {
-            const Harmonic& h = batch.harmonics[at];
-            batch.ellipses[at] = current_ellipse(h.quantities[1], h.quantities[2]);
+        if (csv_) {
+            slot.pieces[p].clear();
+            append_csv_rows(slot.pieces[p], batch, begin, end, request_.max_index);
         }
     });
+    if (csv_) {
+        csv_writer_->hand_over([this, &slot] {
+            for (const std::string& piece : slot.pieces) {
+                if (discarding_) return;
+                csv_->append(piece);
+            }
+        });
+    }
+    if (netcdf_) netcdf_writer_->hand_over([this, &slot] { netcdf_->append(slot.batch); });
+}
+
+void TidyOutputs::close() {
+    if (csv_) csv_writer_->finish();
+    if (netcdf_) netcdf_writer_->finish();
+    if (csv_) csv_->close();
+    if (netcdf_) netcdf_->close();
+}
+
+void TidyOutputs::discard() {
+    discarding_ = true;
+    for (std::optional<JobThread>* writer : {&csv_writer_, &netcdf_writer_}) {
+        try {
+            if (writer->has_value()) (*writer)->finish();
+        } catch (...) {
+            // a writer's failure after the run stopped is not reported
+        }
+    }
+    if (csv_) csv_->discard();
 }
 
 }  // namespace tides

@@ -1,11 +1,16 @@
 // The tidy outputs a run was asked for (--csv, --netcdf, --max-index), written beside the fixed
-// ones and never instead of them: opened once the constituents are known, given the positions
-// a range at a time in list order (fill_batch makes a range from the run's state), and closed
-// and checked before the closing line. Rendering a range is shared out over threads; the text
-// is written in position order, so no byte depends on the number of threads.
+// ones and never instead of them: created once the constituents are known, given the positions
+// a batch at a time in list order, and closed and checked before the closing line. A batch's
+// values (harmonics from the database, current ellipses) and its CSV text are made part by part
+// on the pool; then each file takes the batch from a writer thread of its own while the next
+// batch is made, so a slow file holds up neither the other nor the pool. The text is written in
+// position order and no byte depends on the number of threads. A failure comes back at the next
+// append or at close, the earliest batch's first (the CSV's before the NetCDF file's).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,8 +18,7 @@
 #include <vector>
 
 #include "harmonics/harmonics_database.h"
-#include "input/point_list.h"
-#include "locate/element_locator.h"
+#include "parallel/job_thread.h"
 #include "records/text_output.h"
 #include "tidy/netcdf_file.h"
 #include "tidy/position_facts.h"
@@ -30,26 +34,45 @@ struct TidyRequest {
     bool any() const { return !csv.empty() || !netcdf.empty(); }
 };
 
+// What the tidy outputs say of position i (from 1) besides its harmonics; called from several
+// threads at once.
+using PositionFactsOf = std::function<PositionFacts(std::int32_t i)>;
+
 class TidyOutputs {
 public:
-    // Creates the files asked for, for positions 1 .. nout and constituents 1 .. nhc.
+    // Creates the files asked for, for positions 1 .. nout and constituents 1 .. nhc. With
+    // `threads` above 1 each file that is a regular one gets a writer thread of its own.
     TidyOutputs(const TidyRequest& request, std::int32_t nout, const ConstituentTable& constituents, int threads);
+    TidyOutputs(const TidyOutputs&) = delete;
+    TidyOutputs& operator=(const TidyOutputs&) = delete;
 
-    void append(const TidyBatch& batch);
-    void close();  // flushes and closes every file, a failure named
-    void discard();  // drops the CSV text not yet written: a stopped run writes no more
+    // Positions first .. first + count - 1, the next ones in list order.
+    void append(std::int32_t first, std::int32_t count, const PositionFactsOf& facts_of,
+                const HarmonicsDatabase& database);
+    void close();    // waits for the writers, flushes and closes every file, a failure named
+    void discard();  // stops the writers at their next piece and drops the CSV text not yet written
+
+    // Whether a writer's file may block it (a pipe, a FIFO, a device): its writes then stay in
+    // the caller's thread.
+    bool blocking_file() const { return csv_ && !csv_->is_regular_file(); }
 
 private:
+    // A batch and its CSV text, part by part: one is made while the writers take the other.
+    struct Slot {
+        TidyBatch batch;
+        std::vector<std::string> pieces;
+    };
+
     TidyRequest request_;
     int threads_;
+    std::atomic<bool> discarding_{false};
     std::optional<TextOutput> csv_;
     std::unique_ptr<NetcdfFile> netcdf_;
-    std::vector<std::string> pieces_;  // CSV text of the parts of a batch
+    Slot slots_[2];
+    int filling_ = 0;
+    // Last, so that they are stopped before the files and slots they use go.
+    std::optional<JobThread> csv_writer_;
+    std::optional<JobThread> netcdf_writer_;
 };
-
-// Positions first .. first + count - 1 (from 1): their facts, their harmonics from the database
-// and their current ellipses, on up to `threads` threads.
-void fill_batch(TidyBatch& batch, std::int32_t first, std::int32_t count, const PointList& points,
-                const std::vector<ElementChoice>& choices, const HarmonicsDatabase& database, int threads);
 
 }  // namespace tides
