@@ -2,7 +2,8 @@
 // build, one pass of single-threaded queries over positions of which 3% lie outside (in holes or
 // beyond the outer rim), the same positions shifted by 360 degrees in longitude (all far
 // outside), and the scan on a subset; every subset result is checked against the scan. Times are
-// the best of three runs.
+// the best of three runs. Then, on a few far positions, how many elements the scan's own rounding
+// leaves in doubt against each form of the bound (element_bound.h).
 // usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET [COVERING DIAGONALS]]  (default: the
 // full-size case); with COVERING or DIAGONALS, that many large elements are added over the mesh
 // and the far positions are left out.
@@ -118,6 +119,70 @@ void report(const char* name, const tides::Mesh& mesh, const tides::ElementIndex
                 pass.counts.elements / n, scan_seconds / static_cast<double>(checked) * 1e6, bad, checked);
 }
 
+
+// How far the scan's own rounding decides the answer at a far position: for each element, its
+// exact index (in double, where the products of float differences are exact), the bound on the
+// rounding of its computed index by the near form of element_bound.h (2u + e_l + 2g (Dx H + W Dy
+// + Dx Dy) / |l|) and by the far form (which halves the exact index and leaves the Dx Dy term
+// out); then how many elements a certificate per element of each kind must examine, those whose
+// lower bound does not exceed the best computed index, and how many a far form without the
+// factor one half would.
+struct Rounding {
+    double noise = 0.0;      // near-form bound over the exact index, at the best element
+    double within = 0.0;     // elements whose exact index lies within their near bound of the best
+    double near_form = 0.0;  // elements left by the near form alone
+    double both = 0.0;       // left by the larger of the two forms (what the index uses)
+    double whole = 0.0;      // left by the larger of the near form and a far form of full gain
+    double joined = 0.0;     // left by one form that keeps what a3 certainly adds beyond its error
+};
+
+Rounding rounding_at(const tides::Mesh& m, float xo, float yo) {
+    constexpr double u = 0x1p-24, g = 4 * u / (1 - 4 * u);
+    const auto count = static_cast<std::size_t>(m.ne);
+    std::vector<double> exact(count + 1), near_error(count + 1), far_error(count + 1), joined(count + 1);
+    float best = 1e25f;
+    std::int32_t best_j = 0;
+    for (std::int32_t j = 1; j <= m.ne; ++j) {
+        const auto n1 = static_cast<std::size_t>(m.nm1[static_cast<std::size_t>(j)]),
+                   n2 = static_cast<std::size_t>(m.nm2[static_cast<std::size_t>(j)]),
+                   n3 = static_cast<std::size_t>(m.nm3[static_cast<std::size_t>(j)]);
+        const double x1 = m.x[n1], y1 = m.y[n1], x2 = m.x[n2], y2 = m.y[n2], x3 = m.x[n3], y3 = m.y[n3];
+        const double l = (x1 - x3) * (y2 - y3) - (x3 - x2) * (y3 - y1);
+        const double a1 = (xo - x3) * (y2 - y3) - (x3 - x2) * (y3 - yo);
+        const double a2 = (x1 - x3) * (yo - y3) - (x3 - xo) * (y3 - y1);
+        const double a3 = (x1 - xo) * (y2 - yo) - (xo - x2) * (yo - y1);
+        const auto k = static_cast<std::size_t>(j);
+        if (l == 0.0) {
+            exact[k] = 1e300;
+            continue;
+        }
+        exact[k] = (std::fabs(a1) + std::fabs(a2) + std::fabs(a3) - std::fabs(l)) / std::fabs(l);
+        const double w = std::max({x1, x2, x3}) - std::min({x1, x2, x3}), h = std::max({y1, y2, y3}) - std::min({y1, y2, y3});
+        const double dx = std::max({std::fabs(xo - x1), std::fabs(xo - x2), std::fabs(xo - x3)});
+        const double dy = std::max({std::fabs(yo - y1), std::fabs(yo - y2), std::fabs(yo - y3)});
+        const double e_l = 2 * g * w * h / std::fabs(l), linear = 2 * g * (dx * h + w * dy) / std::fabs(l);
+        near_error[k] = 2 * u + e_l + linear + 2 * g * dx * dy / std::fabs(l);
+        far_error[k] = 1 + e_l + linear;
+        // s~ >= |a1| + |a2| - E_12 + max(0, |a3| - E_3): a3 counts only where it stands above its error.
+        const double e_3 = 2 * g * (dx * dy + (dx + w) * (dy + h)) / std::fabs(l);
+        joined[k] = (std::fabs(a1) + std::fabs(a2)) / std::fabs(l) - linear +
+                    std::max(0.0, std::fabs(a3) / std::fabs(l) - e_3) - 1 - e_l - 2 * u;
+        const float computed = tides::proximity_index(m, j, xo, yo).ae;
+        if (computed < best) best = computed, best_j = j;
+    }
+    Rounding r;
+    r.noise = near_error[static_cast<std::size_t>(best_j)] / exact[static_cast<std::size_t>(best_j)];
+    for (std::size_t k = 1; k <= count; ++k) {
+        const double near_bound = exact[k] - near_error[k];
+        r.within += std::fabs(exact[k] - best) <= near_error[k] ? 1 : 0;
+        r.near_form += near_bound <= best ? 1 : 0;
+        r.both += std::max(near_bound, exact[k] / 2 - far_error[k]) <= best ? 1 : 0;
+        r.whole += std::max(near_bound, exact[k] - far_error[k]) <= best ? 1 : 0;
+        r.joined += std::max(near_bound, joined[k]) <= best ? 1 : 0;
+    }
+    return r;
+}
+
 }  // namespace
 
 // Large elements over small ones: `covering` triangles that each hold the whole mesh and
@@ -208,6 +273,22 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "at distance 1e%d", e);
         report(name, g.mesh, index, far, std::min(subset, 50));
+    }
+    // The scan's rounding at far positions, on a few of them a distance (every element at each).
+    for (int e = 2; e <= 8; ++e) {
+        Rounding sum;
+        const int sample = 8;
+        for (int i = 0; i < sample; ++i) {
+            const double t = angle(rng), d = std::pow(10.0, e);
+            const Rounding r = rounding_at(g.mesh, static_cast<float>(inside[static_cast<std::size_t>(i)].x + d * std::cos(t)),
+                                           static_cast<float>(inside[static_cast<std::size_t>(i)].y + d * std::sin(t)));
+            sum.noise += r.noise / sample, sum.within += r.within / sample, sum.near_form += r.near_form / sample;
+            sum.both += r.both / sample, sum.whole += r.whole / sample, sum.joined += r.joined / sample;
+        }
+        std::printf("rounding at distance 1e%d: noise/index %.2g at the best; elements within their rounding of the "
+                    "best %.1f; left by the near form %.1f, by both forms %.1f, with a far form of full gain %.1f, "
+                    "by a3 above its error %.1f\n",
+                    e, sum.noise, sum.within, sum.near_form, sum.both, sum.whole, sum.joined);
     }
     return 0;
 }

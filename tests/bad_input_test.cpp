@@ -6,6 +6,7 @@
 // input may claim memory for a count it did not read).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -46,9 +47,9 @@ Outputs outputs_at(Stage stage) {
 struct Row {
     Row(std::string name, std::vector<Entry> changes, std::string err, Stage stage,
         std::optional<std::string> dia = {}, std::optional<std::string> out = {},
-        std::optional<std::string> results = {}, bool unprivileged = false)
+        std::optional<std::string> results = {}, bool unprivileged = false, bool by_agreement = false)
         : name(std::move(name)), changes(std::move(changes)), err(std::move(err)), stage(stage), dia(std::move(dia)),
-          out(std::move(out)), results(std::move(results)), unprivileged(unprivileged) {}
+          out(std::move(out)), results(std::move(results)), unprivileged(unprivileged), by_agreement(by_agreement) {}
 
     std::string name;
     std::vector<Entry> changes;  // to the base case
@@ -58,6 +59,7 @@ struct Row {
     std::optional<std::string> out;
     std::optional<std::string> results;
     bool unprivileged;  // run as a user who is not root
+    bool by_agreement;  // the outputs are whatever the designs agree on; status and stderr as given
 };
 
 Entry in(const std::string& content) { return {"tides.in", Make::file, content}; }
@@ -98,6 +100,7 @@ void check_row(const Row& row) {
     const Outputs expected = outputs_at(row.stage);
     EXPECT_EQ(fast.status, row.stage == Stage::complete ? 0 : 1);
     EXPECT_EQ(fast.err, row.err);
+    if (row.by_agreement) return;
     EXPECT_EQ(fast.out, row.out.value_or(expected.out));
     EXPECT_EQ(fast.tides_out, row.results ? row.results : expected.tides_out);
     EXPECT_EQ(fast.tides_dia, row.dia.value_or(expected.dia));
@@ -120,6 +123,68 @@ const std::string a_real = "a real number";
 const std::string int_range = " (beyond the range of a 32-bit integer)";
 const std::string real_range = " (beyond the range of a 32-bit real)";
 const std::string end_of_file = "the end of the file";
+
+
+// Large elements over a grid of small ones, for rows about the index's memory: nodes 1 to 4 the
+// unit square (elements 1 and 2), 200 x 200 unit squares of two elements each from (3000, 3000),
+// their nodes numbered so that the centre square's corners rank 5, 6, 207 and 206, and then
+// either 8000 triangles that each cover the grid (their corners taken from three clusters of 20
+// nodes about 400 from its centre) or 12000 diagonals about 140 long and 1 wide across it, made
+// of the grid's own nodes. Every coordinate is an integer, so every index at the centre square is
+// exact: there the grid's element 40203 and the large elements tie at 0 and the lowest number
+// wins. Listing each large element in every cell its box meets took 2.6 GB and 1.5 GB.
+enum class Large { none, covering, diagonals };
+std::string grid_under(Large large, int n = 200) {
+    const int half = n / 2, origin = 3000;
+    const auto node = [&](int i, int j) { return 5 + (j - half + n + 1) % (n + 1) * (n + 1) + (i - half + n + 1) % (n + 1); };
+    std::string nodes = "1 0 0\n2 1 0\n3 1 1\n4 0 1\n", elements = "1 3 1 2 3\n2 3 1 3 4\n";
+    int node_count = 4, element_count = 2;
+    for (int jj = 0; jj <= n; ++jj) {
+        for (int ii = 0; ii <= n; ++ii) {
+            const int i = (ii + half) % (n + 1), j = (jj + half) % (n + 1);
+            nodes += std::to_string(node(i, j)) + " " + std::to_string(origin + i) + " " + std::to_string(origin + j) + "\n";
+            ++node_count;
+        }
+    }
+    const auto element = [&](int a, int b, int c) {
+        elements += std::to_string(++element_count) + " 3 " + std::to_string(a) + " " + std::to_string(b) + " " +
+                    std::to_string(c) + "\n";
+    };
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            element(node(i, j), node(i + 1, j), node(i + 1, j + 1));
+            element(node(i, j), node(i + 1, j + 1), node(i, j + 1));
+        }
+    }
+    if (large == Large::covering) {
+        const int first = node_count + 1;
+        for (int cluster = 0; cluster < 3; ++cluster) {
+            for (int k = 0; k < 20; ++k) {
+                const double angle = (90.0 + 120.0 * cluster + 0.5 * (k - 10)) * 3.141592653589793 / 180.0;
+                const double radius = 2 * n + k % 5;
+                const long x = std::lround(origin + half + radius * std::cos(angle));
+                const long y = std::lround(origin + half + radius * std::sin(angle));
+                nodes += std::to_string(++node_count) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+            }
+        }
+        for (int a = 0; a < 20; ++a) {
+            for (int b = 0; b < 20; ++b) {
+                for (int c = 0; c < 20; ++c) element(first + a, first + 20 + b, first + 40 + c);
+            }
+        }
+    } else if (large == Large::diagonals) {
+        for (int k = 0; k < 12000; ++k) {
+            const int r = k / 2, i = r % 49, j = r / 49 % 49, length = 140 + r / 2401;
+            if (k % 2 == 0) {
+                element(node(i, j), node(i + length, j + length), node(i + length - 1, j + length + 1));
+            } else {
+                element(node(i, j + length + 1), node(i + 1, j), node(i + length + 1, j + 1));
+            }
+        }
+    }
+    return "large over small\n" + std::to_string(element_count) + " " + std::to_string(node_count) + "\n" + nodes +
+           elements;
+}
 
 std::vector<Row> rows() {
     const std::string sparse_mesh =
@@ -175,6 +240,29 @@ std::vector<Row> rows() {
     const std::string block_1_over_four = edited(base_tdb, "1 0.5 10.0\n", "1 0.5\n10.0\n");
     const std::string block_2_over_four = edited(base_tdb, "2 0.5 10.0\n", "2 0.5\n10.0\n");
     const std::string block_3_over_four = edited(base_tdb, "3 0.5 10.0\n", "3 0.5\n10.0\n");
+    const std::string under_in = "2\n0.75 0.25\n3100.75 3100.25\n";
+    const std::string under_tdb = "1\n" + m2_line + "207\n" + node_blocks(1, 207);
+    const std::string under_blocks = block_of_base + position_block("3100.750000", "3100.250000");
+    const std::string under_reports = report_of_base + element_report("   40203", "       5       6     207");
+    const std::string under_results = results_of_base +
+        " 3100.750000  3100.250000   0.50000E+00    10.000    0.10000E+00    20.000    0.20000E+00    30.000\n";
+    // Positions 1e3 to 1e30 from the centre of a grid of 40 x 40 squares along the axes, the diagonals and between:
+    // every distance up to where no index can be computed, which ends the run (beyond about 1e19
+    // off the axes, beyond about 1e26 on them).
+    std::string far_in;
+    int far_count = 0;
+    for (const char* distance : {"1e3", "1e4", "1e5", "1e6", "1e8", "1e10", "1e15", "1e18", "1e22"}) {
+        const double d = std::stod(distance);
+        for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{{1, 0}, {0, -1}, {0.6, 0.8}, {-0.8, 0.6}, {-0.7071, -0.7071}}) {
+            if (d > 1e19 && dx != 0 && dy != 0) continue;
+            char line[64];
+            std::snprintf(line, sizeof line, "%.9g %.9g\n", 3020 + dx * d, 3020 + dy * d);
+            far_in += line;
+            ++far_count;
+        }
+    }
+    const std::string far_tdb = "1\n" + m2_line + "1685\n" + node_blocks(1, 1685);
+    far_in = std::to_string(far_count + 1) + "\n" + far_in + "1e30 3020\n";
     const std::string forty_five_e_acute = repeated("\xC3\xA9", 45);
 
     return {
@@ -400,6 +488,16 @@ std::vector<Row> rows() {
         {"a block of four lines passed over", {in(in_element_2), tdb(block_2_over_four)},
          bad_value("coastdata.tdb:10", an_integer, "node number of the block of node 3", "\"0.2\""), Stage::database,
          block_in_2 + report_in_2, mesh_progress + report_in_2},
+        // Large elements over small ones keep the index small (under the cap of 1 GiB): one
+        // position off them, one in the centre square under all of them.
+        {"8000 triangles each covering a grid of 80000 elements", {in(under_in), grd(grid_under(Large::covering)), tdb(under_tdb)},
+         "", Stage::complete, under_blocks + under_reports, mesh_progress + under_reports + closing_lines, under_results},
+        {"12000 long thin diagonals across a grid of 80000 elements", {in(under_in), grd(grid_under(Large::diagonals)), tdb(under_tdb)},
+         "", Stage::complete, under_blocks + under_reports, mesh_progress + under_reports + closing_lines, under_results},
+        {"positions 1e3 to 1e30 from a grid of 3200 elements", {in(far_in), grd(grid_under(Large::none, 40)), tdb(far_tdb)},
+         "tides.in:44: position 43 (longitude 1e+30, latitude 3020) lies so far from the mesh that no element's "
+         "proximity index can be computed for it\n",
+         Stage::database, {}, {}, {}, false, true},
         // However many digits: 0.25 written as 25, ten million zeros and e-10000002.
         // A link whose target does not exist yet is no alias: the output is created through it.
         {"tides.out a link to a file not yet there", {made("tides.out", Make::symlink, "earlier.out")}, "",

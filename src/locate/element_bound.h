@@ -62,6 +62,11 @@
 // subtraction's rounding is covered by the distance term's spare as before. Each lane takes the
 // larger of the two forms, both lower bounds. Being linear in the distance, the far form stays
 // positive and grows with the distance up to the float limit, so no position needs a scan of every element.
+// Between the two (some 1e4 to 1e6 element sizes away) a3's rounding is comparable to the
+// differences between the elements' exact indices, so which element the scan keeps is decided by
+// rounding, and every element whose computed index could round to or below the best must be
+// examined; the factor one half is not slack there, since a3~ may round to near 0 (bench/README.md
+// measures both).
 //
 // Overflow. With gx = fl(distance from xo to [xmin, xmax]) and gy likewise (0 inside), every
 // corner has |fl(xo - x_k)| >= gx and |fl(yo - y_k)| >= gy, rounding being monotone. If fl(gx gy)

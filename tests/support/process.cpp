@@ -127,6 +127,12 @@ ProcessResult run_process(const ProcessOptions& options) {
                         std::to_string(options.address_space_limit >> 20);
     }
     if (!asan_options.empty()) variables.push_back("ASAN_OPTIONS=" + asan_options);
+    // glibc reserves 64 MiB of address space for every thread's own arena, so on a machine of
+    // many cores a cap would count the cores the tool runs on rather than the memory it takes.
+    if (options.address_space_limit >= 0 && !under_address_sanitizer) {
+        std::erase_if(variables, [](const std::string& v) { return v.starts_with("MALLOC_ARENA_MAX="); });
+        variables.emplace_back("MALLOC_ARENA_MAX=2");
+    }
     std::vector<char*> environment;
     for (std::string& variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
