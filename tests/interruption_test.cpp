@@ -2,7 +2,8 @@
 // says so in one line on standard error and ends with 128 + the signal number, and never prints
 // the closing line. Each signal is sent while the tool is held at a known place, so the test does
 // not depend on timing: waiting for the rest of a position list on a FIFO (the test has written
-// part of it), or writing a console that the test does not read (the pipe is full).
+// part of it), or writing a console that the test does not read (the pipe is full). A run killed
+// outright is checked at instants spread over its whole length instead.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -154,6 +156,52 @@ TEST(Interruption, ASignalWhileTheConsoleIsBlockedStopsAllWriting) {
         EXPECT_TRUE(is_prefix(out, complete_out));
         EXPECT_TRUE(is_prefix(dir.read("tides.dia"), complete_dia));
         EXPECT_TRUE(is_prefix(dir.read("tides.out"), complete_results));
+    }
+}
+
+// Killed at instants spread over a whole run, with an earlier run's outputs in place: every output
+// is then the earlier file whole (not yet replaced), absent (being replaced), or a prefix of what
+// the complete run writes, never the earlier bytes cut short or mixed with the new ones.
+TEST(Interruption, ARunKilledAtAnyInstantLeavesTheEarlierFileOrAPrefix) {
+    constexpr int many = 20000;
+    const std::string many_in = std::to_string(many) + "\n" + repeated("0.75 0.25\n", many);
+    const std::string earlier = repeated("an earlier run's bytes\n", 40000);
+    const std::string outputs[] = {"tides.out", "tides.dia", "diag.out"};
+    for (const std::string& binary : tool_binaries) {
+        SCOPED_TRACE(binary);
+        ScratchDir dir;
+        dir.write("tides.in", many_in);
+        dir.write("coastdata.grd", square_mesh);
+        dir.write("coastdata.tdb", base_tdb);
+        auto run_once = [&](std::chrono::microseconds kill_after, std::string& out) {
+            for (const std::string& name : outputs) dir.write(name, earlier);
+            Running run = start(binary, dir);
+            if (kill_after.count() >= 0) {
+                std::this_thread::sleep_for(kill_after);
+                ::kill(run.pid, SIGKILL);
+            }
+            return finish(run, out);
+        };
+        std::string complete_out;
+        const auto began = clock_type::now();
+        ASSERT_EQ(run_once(std::chrono::microseconds(-1), complete_out), 0);
+        const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - began);
+        std::map<std::string, std::string> complete;
+        for (const std::string& name : outputs) complete[name] = dir.read(name);
+        ASSERT_NE(complete["tides.out"], earlier);
+        constexpr int instants = 12;
+        for (int at = 0; at <= instants; ++at) {
+            const auto kill_after = whole * at / instants;
+            SCOPED_TRACE("killed after " + std::to_string(kill_after.count()) + " us");
+            std::string out;
+            run_once(kill_after, out);
+            EXPECT_TRUE(is_prefix(out, complete_out));
+            for (const std::string& name : outputs) {
+                if (!dir.exists(name)) continue;
+                const std::string left = dir.read(name);
+                EXPECT_TRUE(left == earlier || is_prefix(left, complete[name])) << name << ", " << left.size() << " bytes";
+            }
+        }
     }
 }
 

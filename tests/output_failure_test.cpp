@@ -1,8 +1,9 @@
 // Outputs that cannot take what the run writes, one table: each of tides.out, tides.dia,
 // diag.out and standard output sent to /dev/full, in place of a directory, unwritable for a
-// user who is not root, or failing only on its last bytes, on the normal path and on the paths
-// of an input failure and of the node error. A run whose output was lost must end with status 1,
-// name the output in one diagnostic line and never print the closing line; both designs agree.
+// user who is not root (a file of root's, or of the user's own), or failing only on its last
+// bytes, on the normal path and on the paths of an input failure and of the node error. A run
+// whose output was lost must end with status 1, name the output in one diagnostic line and never
+// print the closing line; both designs agree.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -82,6 +83,9 @@ std::vector<Row> rows() {
     protected_dia.unprivileged = true;
     CaseSetup protected_diag = changed({{"diag.out", Make::unreadable, ""}});
     protected_diag.unprivileged = true;
+    // The user's own file, which truncation would refuse: it is not replaced either.
+    CaseSetup read_only_out = changed({{"tides.out", Make::read_only, "an earlier run's tables\n"}});
+    read_only_out.unprivileged = true;
 
     return {
         // The whole output in the buffer: only the final flush fails.
@@ -127,6 +131,8 @@ std::vector<Row> rows() {
          "tides.dia: cannot be opened for writing: Permission denied\n", "", "", "an earlier run's log\n"},
         {"a diag.out the user cannot write", protected_diag, 1,
          "diag.out: cannot be opened for writing: Permission denied\n", "", results_header, block_of_base},
+        {"a read-only tides.out of the user's own", read_only_out, 1,
+         "tides.out: cannot be opened for writing: Permission denied\n", "", "an earlier run's tables\n", {}},
     };
 }
 

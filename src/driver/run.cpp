@@ -33,6 +33,7 @@
 #include "records/interruption.h"
 #include "parallel/parallel_for.h"
 #include "records/record_input.h"
+#include "records/replace_output.h"
 #include "records/text_output.h"
 #include "tidy/run_summary.h"
 #include "tidy/tidy_feed.h"
@@ -294,7 +295,9 @@ int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) 
     }
     Outputs outputs;
     try {
-        return run_and_close(design, options, sizes, outputs);
+        const int status = run_and_close(design, options, sizes, outputs);
+        wait_for_replaced_files();
+        return status;
     } catch (const Interrupted& stop) {
         // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
         outputs.console.discard();
@@ -302,6 +305,7 @@ int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) 
             if (output->has_value()) (*output)->discard();
         }
         std::fprintf(stderr, "%s\n", interruption_line(stop.signal).c_str());
+        wait_for_replaced_files();
         return 128 + stop.signal;
     }
 }

@@ -2,19 +2,24 @@
 #include "records/text_output.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "records/file_failure.h"
 #include "records/interruption.h"
+#include "records/replace_output.h"
 
 namespace tides {
 
 TextOutput TextOutput::create(std::string name) {
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+    const int fd = open_replacing(name);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (file == nullptr) {
-        fail_file(name, 0, std::string("cannot be opened for writing: ") + std::strerror(errno));
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        fail_file(name, 0, std::string("cannot be opened for writing: ") + std::strerror(error));
     }
     return TextOutput(std::move(name), file, true);
 }

@@ -17,7 +17,8 @@ namespace tides {
 
 class TextOutput {
 public:
-    // Creates the file, or empties the one left by an earlier run.
+    // Creates the file, or replaces the one left by an earlier run by an empty one
+    // (records/replace_output.h).
     static TextOutput create(std::string name);
     static TextOutput console();
 

@@ -1,7 +1,9 @@
 // Scratch directories made from entries and runs of the tool in them.
 #include "support/tool_case.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,13 @@ std::optional<std::string> regular_file(const fs::path& path) {
     std::error_code ignored;
     if (!fs::is_regular_file(path, ignored)) return std::nullopt;
     return read_file(path);
+}
+
+void give_to_nobody(const fs::path& path) {
+    const passwd* user = ::getpwnam("nobody");
+    if (user == nullptr || ::chown(path.c_str(), user->pw_uid, static_cast<gid_t>(-1)) != 0) {
+        throw std::runtime_error("cannot give " + path.string() + " to nobody");
+    }
 }
 
 }  // namespace
@@ -76,6 +85,11 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
             case Make::unreadable:
                 dir.write(entry.name, entry.content);
                 fs::permissions(path, fs::perms::none);
+                break;
+            case Make::read_only:
+                dir.write(entry.name, entry.content);
+                fs::permissions(path, fs::perms(0444));
+                if (drop_to_nobody) give_to_nobody(path);
                 break;
             case Make::symlink:
                 fs::create_symlink(entry.content, path);
