@@ -2,8 +2,9 @@
 // A data line has a fixed length, so it is composed directly from its fields instead of through
 // the general layout writer (a test holds the two to the same bytes), and a window of lines has
 // a known length: its lines are rendered in parallel straight into their places in the window.
-// The position part of a line is rendered anew in every table, which costs about a quarter of a
-// line and keeps nothing per position.
+// The position part of a line costs about a quarter of a line: it is rendered once and copied in
+// every table for as many positions as a fixed budget of memory holds, and anew in every table
+// for the positions beyond.
 #include "output/results_file.h"
 
 #include <algorithm>
@@ -75,6 +76,11 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
     const std::size_t per_window =
         per_task * std::max<std::size_t>(batches.tasks_per_thread, 1) * static_cast<std::size_t>(std::max(threads, 1));
 
+    // The position parts of the first positions' lines, rendered in the first table and copied in
+    // the others; the positions beyond are rendered again in every table, so that the memory
+    // kept stays a constant however many positions there are.
+    const std::size_t kept = std::min(nout, batches.kept_prefixes);
+    std::vector<char> prefixes(kept * data_line_prefix);
     // Two windows: the threads render one while the writer appends the other.
     std::string windows[2];
     std::size_t filling = 0;
@@ -101,9 +107,11 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
                 rows(static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(from + 1),
                      static_cast<std::int32_t>(count), entries.data());
                 char* out = window.data() + lead + (from - first) * line;
-                char prefix[data_line_prefix];
+                char own[data_line_prefix];
                 for (std::size_t j = 0; j < count; ++j) {
-                    render_position_prefix(prefix, points.xout[from + j + 1], points.yout[from + j + 1]);
+                    const std::size_t at = from + j;
+                    char* prefix = at < kept ? prefixes.data() + at * data_line_prefix : own;
+                    if (k == 0 || at >= kept) render_position_prefix(prefix, points.xout[at + 1], points.yout[at + 1]);
                     out = render_data_line(out, prefix, entries[j]);
                     *out++ = '\n';
                 }

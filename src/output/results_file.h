@@ -23,9 +23,12 @@ using ConstituentRows = std::function<void(std::int32_t k, std::int32_t first, s
 
 // How the tables are cut up: a task renders `lines_per_task` lines; a window, which the writer
 // appends in one piece while the next is rendered, holds `tasks_per_thread` tasks per thread.
+// The position parts of the first `kept_prefixes` positions are rendered once and copied in every
+// table (27 bytes each, 32 MiB at most), those beyond rendered again in every table.
 struct TableBatches {
     std::size_t lines_per_task = 1024;
     std::size_t tasks_per_thread = 4;
+    std::size_t kept_prefixes = (std::size_t{32} << 20) / 27;
 };
 
 // Tables for constituents 1 .. nhc (none when nhc is below 1), in order: the file only ever
