@@ -550,6 +550,12 @@ TEST(BadInput, AnOutputThatIsAnInputOrAnotherOutputIsRefusedTouchingNothing) {
          "tides.dia: is the same file as tides.out" + refused},
         {"diag.out a symbolic link to tides.dia", {earlier_dia, made("diag.out", Make::symlink, "tides.dia")},
          "diag.out: is the same file as tides.dia" + refused},
+        // A link whose target is not there yet is the file it creates there.
+        {"tides.dia a link to tides.out, which is not there yet", {made("tides.dia", Make::symlink, "tides.out")},
+         "tides.dia: is the same file as tides.out" + refused},
+        {"diag.out a link to a link to tides.dia, which is not there yet",
+         {made("link.txt", Make::symlink, "tides.dia"), made("diag.out", Make::symlink, "link.txt")},
+         "diag.out: is the same file as tides.dia" + refused},
         // The first pair found is named: an output against the inputs before the other outputs.
         {"tides.dia a link to tides.out, which is a link to tides.in",
          {made("tides.out", Make::symlink, "tides.in"), made("tides.dia", Make::symlink, "tides.out")},

@@ -1,12 +1,14 @@
 // A file that exists is known by its device and inode; a name that does not exist yet, by its
-// directory's device and inode and its last component. The two kinds never compare equal, which
-// is right: a name that does not exist is no file that exists, and a link whose target does not
-// exist aliases nothing. Outputs are checked in the order they are opened (the fixed ones, then
+// directory's device and inode and its last component; a link whose target does not exist yet is
+// that target's name, since the output will be created there (two such names alias each other).
+// The two kinds never compare equal, which is right: a name that does not exist is no file that
+// exists. Outputs are checked in the order they are opened (the fixed ones, then
 // --csv, then --netcdf), each against the inputs first and then the outputs before it, so the
 // line names the first pair a user would look at.
 #include "driver/output_aliases.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -34,10 +36,28 @@ FileIdentity identity_of_status(std::string name, const struct stat& status) {
     return id;
 }
 
+// The name a chain of links ends at when its last target does not exist: the file that opening
+// `path` for writing creates. Followed as far as the system follows links; a name that is no link
+// is its own end.
+std::string dangling_end(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = path.find_last_of('/');
+        path = target.front() == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    return path;
+}
+
 // stat, not lstat: a link is the file it leads to.
-FileIdentity identity_of(const std::string& path, std::string name) {
+FileIdentity identity_of(const std::string& given, std::string name) {
     struct stat status;
-    if (::stat(path.c_str(), &status) == 0) return identity_of_status(std::move(name), status);
+    if (::stat(given.c_str(), &status) == 0) return identity_of_status(std::move(name), status);
+    const std::string path = dangling_end(given);
     FileIdentity id;
     id.name = std::move(name);
     const std::size_t slash = path.find_last_of('/');

@@ -13,7 +13,7 @@ const char usage_text[] =
     "Usage: tides_predict --start TIME --end TIME --step DURATION [options]\n"
     "       tides_predict --times FILE [options]\n"
     "       tides_predict --check-reference TIME [--skip-unknown]\n"
-    "       tides_predict --help | --version\n"
+    "       tides_predict -h | --help | --version\n"
     "\n"
     "Predicts the tide (elevation, east and north velocity) at the positions of tides.out,\n"
     "in a directory where tides_coastdata has run, and writes predict.csv.\n"
@@ -28,7 +28,7 @@ const char usage_text[] =
     "                            valid at TIME, instead of the astronomical arguments\n"
     "  --check-reference TIME    compare the database header with the arguments at TIME\n"
     "  --skip-unknown            leave out constituents the prediction table does not know\n"
-    "  --help, --version         print this text or the version and exit\n";
+    "  -h, --help, --version     print this text or the version and exit\n";
 
 namespace {
 
@@ -90,7 +90,7 @@ Options parse_command_line(int argc, char** argv) {
             if (inline_value) throw UsageError("option " + arg + " takes no value");
             slot = true;
         };
-        if (arg == "--help") flag(o.help);
+        if (arg == "--help" || arg == "-h") flag(o.help);
         else if (arg == "--version") flag(o.version);
         else if (arg == "--skip-unknown") flag(o.skip_unknown);
         else if (arg == "--start") once(start);
@@ -108,7 +108,7 @@ Options parse_command_line(int argc, char** argv) {
         else throw UsageError("unknown argument " + std::string(argv[k]));
     }
     if (o.help || o.version) {
-        if (argc != 2) throw UsageError("--help and --version take no other argument");
+        if (argc != 2) throw UsageError("-h, --help and --version take no other argument");
         return o;
     }
     const bool range = start || end || step;

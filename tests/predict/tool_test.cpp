@@ -183,6 +183,20 @@ TEST(Refusals, OneLineAndNoFileWritten) {
     }
 }
 
+TEST(Help, ShortAndLongFormsPrintTheUsageAndTouchNothing) {
+    const fs::path dir = scratch_dir("help");
+    const RunResult long_form = run_in(dir, predict + " --help");
+    const RunResult short_form = run_in(dir, predict + " -h");
+    EXPECT_EQ(long_form.status, 0);
+    EXPECT_EQ(short_form.status, 0);
+    EXPECT_NE(long_form.out.find("Usage: tides_predict"), std::string::npos) << long_form.out;
+    EXPECT_EQ(short_form.out, long_form.out);
+    const RunResult extra = run_in(dir, predict + " -h --start 2026-01-01");
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_NE(extra.err.find("-h, --help and --version take no other argument"), std::string::npos) << extra.err;
+    EXPECT_FALSE(fs::exists(dir / "predict.csv"));
+}
+
 TEST(SkipUnknown, LeavesTheConstituentOutWithOneWarning) {
     const fs::path dir = scratch_dir("skip_unknown");
     auto list = j2000_header();
