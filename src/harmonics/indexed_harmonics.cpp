@@ -39,7 +39,6 @@ IndexedHarmonics::IndexedHarmonics(const Mesh& mesh, const std::vector<std::int3
         }
     });
     replay_irregular(mesh, elements);
-    blocks_ = lay_out_by_constituent(index_.rows, threads);
 }
 
 void IndexedHarmonics::replay_irregular(const Mesh& mesh, const std::vector<std::int32_t>& elements) {
@@ -74,30 +73,29 @@ void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* ou
         static_cast<std::size_t>(std::max(count, 0)), index_.nhc,
         [&](std::size_t j) {
             const Slots& s = slots_[from + j];
-            return std::array<StridedPhasors, 3>{blocks_.row(index_.rows, s.s1), blocks_.row(index_.rows, s.s2),
-                                                 blocks_.row(index_.rows, s.s3)};
+            return SlotPhasors{phasors_of(index_.rows, s.s1), phasors_of(index_.rows, s.s2), phasors_of(index_.rows, s.s3)};
         },
         [&](std::size_t j) -> const Weights& { return weights_[from + j]; }, out);
 }
 
 void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count,
                                         Harmonic* out) const {
-    // One constituent of three rows anywhere in its slices of the table: fetched a few positions
-    // ahead, so that the misses overlap the arithmetic. (Written out in the loop: GCC 12 drops a
-    // prefetch made inside a lambda.)
+    // One constituent of three rows anywhere in the table: fetched a few positions ahead, so
+    // that the misses overlap the arithmetic. (Written out in the loop: GCC 12 drops a prefetch
+    // made inside a lambda.)
     constexpr std::int32_t ahead = 8;
     const std::size_t kk = static_cast<std::size_t>(k - 1);
     const Slots* slots = slots_.data() + (first - 1);
     for (std::int32_t j = 0; j < count; ++j) {
         if (j + ahead < count) {
             const Slots& next = slots[j + ahead];
-            __builtin_prefetch(&blocks_.phasor(index_.rows, next.s1, kk));
-            __builtin_prefetch(&blocks_.phasor(index_.rows, next.s2, kk));
-            __builtin_prefetch(&blocks_.phasor(index_.rows, next.s3, kk));
+            __builtin_prefetch(phasors_of(index_.rows, next.s1) + kk);
+            __builtin_prefetch(phasors_of(index_.rows, next.s2) + kk);
+            __builtin_prefetch(phasors_of(index_.rows, next.s3) + kk);
         }
         const Slots& s = slots[j];
-        out[j] = interpolate(blocks_.phasor(index_.rows, s.s1, kk), blocks_.phasor(index_.rows, s.s2, kk),
-                             blocks_.phasor(index_.rows, s.s3, kk), weights_[static_cast<std::size_t>(first + j - 1)]);
+        out[j] = interpolate(phasors_of(index_.rows, s.s1)[kk], phasors_of(index_.rows, s.s2)[kk],
+                             phasors_of(index_.rows, s.s3)[kk], weights_[static_cast<std::size_t>(first + j - 1)]);
     }
 }
 

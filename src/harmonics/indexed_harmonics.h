@@ -5,9 +5,8 @@
 // (harmonics/triple_replay.h): in list order, each distinct triple of nodes once, up to the
 // first that fails; its values get rows of their own. So every position up to that failure is
 // served by rows of the index, and the failure is raised at that position's turn, as the
-// reference design raises it. Every row, the replayed ones included, is then laid out by
-// constituent within blocks of rows (harmonics/phasor_rows.h), and a position's entries are
-// combined from its three rows when the tables ask for them.
+// reference design raises it. A position's entries are combined from its three rows when the
+// tables ask for them.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,6 @@
 
 #include "harmonics/harmonics_database.h"
 #include "harmonics/interpolate.h"
-#include "harmonics/phasor_rows.h"
 #include "input/indexed_database.h"
 #include "input/mesh.h"
 #include "locate/element_locator.h"
@@ -43,7 +41,6 @@ private:
     void replay_irregular(const Mesh& mesh, const std::vector<std::int32_t>& elements);
 
     DatabaseIndex index_;
-    ConstituentBlocks blocks_;  // the layout of index_.rows once the constructor is done
     std::vector<Slots> slots_;
     std::vector<Weights> weights_;
     std::int32_t failing_position_ = 0;  // the first position whose load fails, 0 for none

@@ -2,10 +2,7 @@
 // become its nhc phasors in the same memory (both six floats), so no second table is made, and
 // a position's entries then cost one weighted sum per quantity from its three rows. The run's
 // indexed database and the model of the Python module both read the database this way and
-// combine a position's rows with the same function, so both give the same bits. The run's
-// database then lays its rows out again by constituent within blocks of rows
-// (lay_out_by_constituent), which moves phasors and never computes one, so that its tables, which
-// take one constituent of rows anywhere, read one nhc-th of the rows' memory.
+// combine a position's rows with the same function, so both give the same bits.
 #pragma once
 
 #include <algorithm>
@@ -37,61 +34,26 @@ inline const HarmonicPhasors* phasors_of(const HarmonicRows& rows, std::int32_t 
 // The phasor rows of a position's element slots 1, 2, 3.
 using SlotPhasors = std::array<const HarmonicPhasors*, 3>;
 
-// The phasors of one row laid out by constituent: constituent k (from 0) at first[k * stride].
-struct StridedPhasors {
-    const HarmonicPhasors* first;
-    std::size_t stride;
-    const HarmonicPhasors& operator[](std::size_t k) const { return first[k * stride]; }
-};
-
-// The layout that lay_out_by_constituent gives rows of phasors: each block of block_rows
-// consecutive rows (from a multiple of block_rows) holds its rows' phasors constituent by
-// constituent, [k][row in the block], in the memory of its rows.
-struct ConstituentBlocks {
-    std::int32_t block_rows = 1;  // a power of two, within a chunk of rows
-
-    StridedPhasors row(const HarmonicRows& rows, std::int32_t r) const {
-        const std::int32_t in_block = r & (block_rows - 1);
-        const auto* block = std::launder(reinterpret_cast<const HarmonicPhasors*>(rows.row(r - in_block)));
-        return {block + in_block, static_cast<std::size_t>(block_rows)};
-    }
-    const HarmonicPhasors& phasor(const HarmonicRows& rows, std::int32_t r, std::size_t k) const {
-        return row(rows, r)[k];
-    }
-};
-
-// Lays out every row of `rows` (all phasors, or rows nobody reads) by constituent, on up to
-// `threads` threads; no row may be added afterwards.
-ConstituentBlocks lay_out_by_constituent(HarmonicRows& rows, int threads);
-
-// Asks for the lines of a row's nhc phasors.
-inline void prefetch_row(const HarmonicPhasors* row, std::int32_t nhc) {
-    constexpr std::size_t line = 64;
-    const std::size_t row_bytes = static_cast<std::size_t>(std::max(nhc, 0)) * sizeof(HarmonicPhasors);
-    const char* bytes = reinterpret_cast<const char*>(row);
-    for (std::size_t b = 0; b < row_bytes; b += line) __builtin_prefetch(bytes + b);
-}
-inline void prefetch_row(const StridedPhasors& row, std::int32_t nhc) {
-    for (std::int32_t k = 0; k < nhc; ++k) __builtin_prefetch(&row[static_cast<std::size_t>(k)]);
-}
-
-// Positions j = 0 .. count - 1 whose slot rows are slots_of(j) (a SlotPhasors, or three
-// StridedPhasors) and weights weights_of(j): their nhc entries each, one position after the
-// other, into out.
+// Positions j = 0 .. count - 1 whose slot rows are slots_of(j) and weights weights_of(j): their
+// nhc entries each, one position after the other, into out. The rows of a position lie anywhere
+// in the table, so the next position's are fetched while this one's are combined.
 template <class SlotsOf, class WeightsOf>
 void combine_positions(std::size_t count, std::int32_t nhc, SlotsOf slots_of, WeightsOf weights_of, Harmonic* out) {
     // The rows of a position lie anywhere in the table: those of the position a few ahead are
     // fetched, line by line, while this one's are combined.
     constexpr std::size_t ahead = 4;
+    constexpr std::size_t line = 64;
+    const std::size_t row_bytes = static_cast<std::size_t>(std::max(nhc, 0)) * sizeof(HarmonicPhasors);
     for (std::size_t j = 0; j < count; ++j) {
         if (j + ahead < count) {
-            for (const auto& row : slots_of(j + ahead)) prefetch_row(row, nhc);
+            for (const HarmonicPhasors* row : slots_of(j + ahead)) {
+                const char* bytes = reinterpret_cast<const char*>(row);
+                for (std::size_t b = 0; b < row_bytes; b += line) __builtin_prefetch(bytes + b);
+            }
         }
-        const auto p = slots_of(j);
+        const SlotPhasors p = slots_of(j);
         const Weights& w = weights_of(j);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(nhc, 0)); ++k) {
-            *out++ = interpolate(p[0][k], p[1][k], p[2][k], w);
-        }
+        for (std::int32_t k = 0; k < nhc; ++k) *out++ = interpolate(p[0][k], p[1][k], p[2][k], w);
     }
 }
 

@@ -24,9 +24,6 @@ public:
     std::int32_t add(std::int32_t count);
     std::int32_t size() const { return size_; }
     std::int32_t nhc() const { return nhc_; }
-    // Rows 0 .. rows_per_chunk() - 1 lie in one allocation, and so does each next run of that
-    // many; a chunk is allocated whole, rows beyond size() included.
-    std::int32_t rows_per_chunk() const { return std::int32_t{1} << shift_; }
 
     // The nhc harmonics of row r.
     Harmonic* row(std::int32_t r) const {
