@@ -1,18 +1,62 @@
-// Value rendering for the CSV outputs.
+// Value rendering for the CSV outputs. A value is rendered from the nearest integer count of
+// 0.0001 when that count is certain, and by std::to_chars otherwise (a product that lands on a
+// half, a large magnitude), so the text is always
+// that of std::to_chars (fixed, 4 decimals, correctly rounded, ties to even).
 #include "predict_tool/csv_rows.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 
 #include "predict/utc_time.h"
 
 namespace tides::predict_tool {
 
-void append_value(std::string& out, double value) {
-    char text[48];
+namespace {
+
+// Below this magnitude y = value * 1e4 is under 2^30, where every half integer is a double.
+constexpr double integer_path_limit = 1e5;
+
+void append_value_exact(std::string& out, double value) {
+    char text[320];  // the longest: a sign, 309 integer digits, the point and 4 decimals
     auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
     std::string_view s(text, static_cast<std::size_t>(end - text));
     if (s == "-0.0000") s.remove_prefix(1);
     out.append(s);
+}
+
+}  // namespace
+
+// Rounding is monotonic and the half integer h between floor(y) and floor(y) + 1 is a double,
+// so an exact product below h gives y <= h and one above it y >= h: unless y is h itself, y
+// lies on the side of h that the exact product value x 10^4 lies on, and their nearest
+// integers agree. When y is h the exact product may be a tie (to even) or not: to_chars decides.
+bool append_value_by_integer(std::string& out, double value) {
+    if (!(std::abs(value) < integer_path_limit)) return false;  // NaN and infinities included
+    const double y = value * 1e4;
+    const double below = std::floor(y);
+    const double fraction = y - below;  // exact: y and floor(y) share the exponent range
+    if (fraction == 0.5) return false;
+    const auto count = static_cast<std::int64_t>(fraction > 0.5 ? below + 1 : below);
+    std::uint64_t magnitude = count < 0 ? static_cast<std::uint64_t>(-count) : static_cast<std::uint64_t>(count);
+    char text[32];
+    char* p = text + sizeof text;
+    for (int d = 0; d < 4; ++d) {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (count < 0) *--p = '-';  // a count of zero is written 0.0000 whatever the sign
+    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+    return true;
+}
+
+void append_value(std::string& out, double value) {
+    if (!append_value_by_integer(out, value)) append_value_exact(out, value);
 }
 
 void append_time(std::string& out, double seconds) {
