@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "predict/utc_time.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 // Below this magnitude y = value * 1e4 is under 2^30, where every half integer is a double.
 constexpr double integer_path_limit = 1e5;
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 void append_value_exact(std::string& out, double value) {
     char text[320];  // the longest: a sign, 309 integer digits, the point and 4 decimals
@@ -38,18 +44,29 @@ bool append_value_by_integer(std::string& out, double value) {
     const double fraction = y - below;  // exact: y and floor(y) share the exponent range
     if (fraction == 0.5) return false;
     const auto count = static_cast<std::int64_t>(fraction > 0.5 ? below + 1 : below);
-    std::uint64_t magnitude = count < 0 ? static_cast<std::uint64_t>(-count) : static_cast<std::uint64_t>(count);
-    char text[32];
+    // Under 1e9 + 1 in magnitude: the integer part and the four decimals in 32-bit steps,
+    // two digits at a time.
+    auto magnitude = static_cast<std::uint32_t>(count < 0 ? -count : count);
+    char text[24];
     char* p = text + sizeof text;
-    for (int d = 0; d < 4; ++d) {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    }
+    const std::uint32_t decimals = magnitude % 10000;
+    magnitude /= 10000;
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * (decimals % 100), 2);
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * (decimals / 100), 2);
     *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * magnitude, 2);
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
     if (count < 0) *--p = '-';  // a count of zero is written 0.0000 whatever the sign
     out.append(p, static_cast<std::size_t>(text + sizeof text - p));
     return true;
