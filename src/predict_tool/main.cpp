@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <new>
 #include <string>
 #include <vector>
@@ -271,8 +272,10 @@ int predict_run(const Options& o) {
         model = predict::astronomical_model(resolve(db, o.skip_unknown, keep));
     }
     const int threads = usable_cores();
+    // tides.dia is read beside tides.out; its refusals come after those of tides.out.
+    auto dia = std::async(std::launch::async, [] { return scan_outside("tides.dia"); });
     ResultsSource source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
-    set_outside(source, read_outside("tides.dia", source.numbers, source.total));
+    set_outside(source, outside_marks(dia.get(), "tides.dia", source.numbers, source.total));
     const Instants instants = read_instants(o);
 
     Sink series(o.output);

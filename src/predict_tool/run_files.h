@@ -41,8 +41,18 @@ struct PositionTable {
 PositionTable read_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
                            const std::vector<bool>& keep, const std::vector<PositionRange>& chosen);
 
-// From tides.dia, per chosen position (`numbers`, ascending, of the `total` in tides.out), 1
-// for one that drew the outside-the-mesh warning.
-std::vector<char> read_outside(const std::string& path, const std::vector<long>& numbers, std::size_t total);
+// What tides.dia says of the positions: how many element reports it holds, and the numbers
+// (from 1, ascending) of the positions that drew the outside-the-mesh warning. Read without
+// tides.out, so that it can be read while tides.out is.
+struct OutsideReports {
+    std::size_t reports = 0;
+    std::vector<long> warned;
+};
+OutsideReports scan_outside(const std::string& path);
+
+// Per chosen position (`numbers`, ascending, of the `total` in tides.out), 1 for one that drew
+// the warning; refuses a tides.dia whose count of reports is not `total`.
+std::vector<char> outside_marks(const OutsideReports& scan, const std::string& path, const std::vector<long>& numbers,
+                                std::size_t total);
 
 }  // namespace tides::predict_tool
