@@ -17,6 +17,7 @@ namespace {
 
 // Below this magnitude y = value * 1e4 is under 2^30, where every half integer is a double.
 constexpr double integer_path_limit = 1e5;
+constexpr double rounding_shift = 6755399441055744.0;  // 1.5 x 2^52
 
 constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -40,13 +41,16 @@ void append_value_exact(std::string& out, double value) {
 bool append_value_by_integer(std::string& out, double value) {
     if (!(std::abs(value) < integer_path_limit)) return false;  // NaN and infinities included
     const double y = value * 1e4;
-    const double below = std::floor(y);
-    const double fraction = y - below;  // exact: y and floor(y) share the exponent range
-    if (fraction == 0.5) return false;
-    const auto count = static_cast<std::int64_t>(fraction > 0.5 ? below + 1 : below);
+    // y + 1.5 x 2^52 has no fraction bits left, so the sum is y rounded to an integer (to
+    // nearest, without a call or a branch); both operations are exact apart from that rounding.
+    const double nearest = (y + rounding_shift) - rounding_shift;
+    const double off = y - nearest;  // exact
+    if (off == 0.5 || off == -0.5) return false;
+    const auto count = static_cast<std::int64_t>(nearest);
     // Under 1e9 + 1 in magnitude: the integer part and the four decimals in 32-bit steps,
     // two digits at a time.
-    auto magnitude = static_cast<std::uint32_t>(count < 0 ? -count : count);
+    const bool negative = count < 0;
+    auto magnitude = static_cast<std::uint32_t>(negative ? -count : count);
     char text[24];
     char* p = text + sizeof text;
     const std::uint32_t decimals = magnitude % 10000;
@@ -67,7 +71,8 @@ bool append_value_by_integer(std::string& out, double value) {
     } else {
         *--p = static_cast<char>('0' + magnitude);
     }
-    if (count < 0) *--p = '-';  // a count of zero is written 0.0000 whatever the sign
+    p[-1] = '-';  // kept only for a negative count: zero is written 0.0000 whatever the sign
+    p -= static_cast<int>(negative);
     out.append(p, static_cast<std::size_t>(text + sizeof text - p));
     return true;
 }
