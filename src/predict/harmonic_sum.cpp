@@ -19,14 +19,6 @@ void to_components(std::span<const double> amp, std::span<const double> pha, dou
     }
 }
 
-double sum_at(const PhaseFrame& frame, std::size_t j, const double* a, const double* b) {
-    const double* c = frame.fcos.data() + j * frame.nhc;
-    const double* s = frame.fsin.data() + j * frame.nhc;
-    double q = 0.0;
-    for (std::size_t k = 0; k < frame.nhc; ++k) q += c[k] * a[k] + s[k] * b[k];
-    return q;
-}
-
 double rate_at(const PhaseFrame& frame, const double* speed, std::size_t j, const double* a, const double* b) {
     // d/dt cos(phase - G) = -speed sin(phase - G), sin(phase - G) = sin phase cos G - cos phase sin G.
     const double* c = frame.fcos.data() + j * frame.nhc;

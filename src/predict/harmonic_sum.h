@@ -18,8 +18,15 @@ namespace tides::predict {
 // a[k] = A_k cos G_k, b[k] = A_k sin G_k.
 void to_components(std::span<const double> amp, std::span<const double> pha, double* a, double* b);
 
-// q at instant j of the frame, for one position's components a, b (nhc each).
-double sum_at(const PhaseFrame& frame, std::size_t j, const double* a, const double* b);
+// q at instant j of the frame, for one position's components a, b (nhc each). Inline: it is
+// the inner loop of every series, a call per value costs as much as the sum.
+inline double sum_at(const PhaseFrame& frame, std::size_t j, const double* a, const double* b) {
+    const double* c = frame.fcos.data() + j * frame.nhc;
+    const double* s = frame.fsin.data() + j * frame.nhc;
+    double q = 0.0;
+    for (std::size_t k = 0; k < frame.nhc; ++k) q += c[k] * a[k] + s[k] * b[k];
+    return q;
+}
 
 // dq/dt (per second) at instant j: -sum_k speed_k f_k A_k sin(phase_k - G_k).
 double rate_at(const PhaseFrame& frame, const double* speed, std::size_t j, const double* a, const double* b);

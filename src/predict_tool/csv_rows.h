@@ -1,6 +1,7 @@
-// The rows of the two outputs, rendered with std::to_chars (shortest-exact for integers, and
-// correctly rounded to a fixed number of decimals for values), so that the text of a value
-// never depends on the locale or on the C library. Relies on the prediction library's time
+// The rows of the two outputs, rendered as std::to_chars renders them (shortest-exact for
+// integers, and correctly rounded to a fixed number of decimals for values; values mostly from
+// an integer count, which gives the same text faster), so that the text of a value never
+// depends on the locale or on the C library. Relies on the prediction library's time
 // formatting.
 #pragma once
 
@@ -15,6 +16,9 @@ inline constexpr std::string_view extremes_header = "position,time,elevation_m,k
 // value to four decimals (0.1 mm, 0.1 mm/s); a value that rounds to zero is written 0.0000,
 // never -0.0000.
 void append_value(std::string& out, double value);
+// The same text from the nearest integer count of 0.0001, appended when that count is certain
+// (magnitudes under 1e5 whose value x 1e4 does not round to a half); false, nothing appended, else.
+bool append_value_by_integer(std::string& out, double value);
 
 void append_time(std::string& out, double seconds);
 

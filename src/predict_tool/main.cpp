@@ -5,6 +5,7 @@
 // shared out in units over the cores and written in order (ordered_output.h), so the bytes
 // never depend on the number of threads or batches, and memory holds one batch's constants. Exit status 0 when done, 1 for a
 // refusal (one line on standard error), 2 for a command line this tool does not take.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <new>
 #include <string>
 #include <vector>
@@ -147,29 +149,32 @@ int check_reference(const Options& o) {
     return 0;
 }
 
-// An output file or standard output, with its failures turned into refusals.
+// An output file or standard output, with its failures turned into refusals. Texts go to
+// write(2) as they come: they are large units already, and a stdio buffer would only copy them
+// once more on the thread that writes.
 struct Sink {
     std::string name;
-    std::FILE* file = nullptr;
+    int fd = -1;
     bool standard = false;
     explicit Sink(const std::string& path) : name(path == "-" ? "standard output" : path), standard(path == "-") {
-        file = standard ? stdout : std::fopen(path.c_str(), "wb");
-        if (!file) throw Refusal(path + ": cannot be opened for writing: " + std::strerror(errno));
-        std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+        fd = standard ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) throw Refusal(path + ": cannot be opened for writing: " + std::strerror(errno));
     }
     void write(std::string_view text) {
-        if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
-            throw Refusal(name + ": cannot be written: " + std::strerror(errno));
+        while (!text.empty()) {
+            const ssize_t put = ::write(fd, text.data(), text.size());
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) throw Refusal(name + ": cannot be written: " + std::strerror(put < 0 ? errno : ENOSPC));
+            text.remove_prefix(static_cast<std::size_t>(put));
+        }
     }
     void close() {
-        const bool bad = std::fflush(file) != 0 || std::ferror(file);
-        const int error = errno;
-        if (!standard) std::fclose(file);
-        file = nullptr;
-        if (bad) throw Refusal(name + ": cannot be written: " + std::strerror(error));
+        const int closing = fd;
+        fd = -1;
+        if (!standard && ::close(closing) != 0) throw Refusal(name + ": cannot be written: " + std::strerror(errno));
     }
     ~Sink() {
-        if (file && !standard) std::fclose(file);
+        if (fd >= 0 && !standard) ::close(fd);
     }
 };
 
@@ -267,8 +272,10 @@ int predict_run(const Options& o) {
         model = predict::astronomical_model(resolve(db, o.skip_unknown, keep));
     }
     const int threads = usable_cores();
+    // tides.dia is read beside tides.out; its refusals come after those of tides.out.
+    auto dia = std::async(std::launch::async, [] { return scan_outside("tides.dia"); });
     ResultsSource source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
-    set_outside(source, read_outside("tides.dia", source.numbers, source.total));
+    set_outside(source, outside_marks(dia.get(), "tides.dia", source.numbers, source.total));
     const Instants instants = read_instants(o);
 
     Sink series(o.output);

@@ -1,16 +1,18 @@
-// The ordered hand-off. Units are taken in increasing order, so the lowest unit not yet written
-// is always being rendered by a thread that is not waiting (a thread waits only for a unit
-// beyond the window, which lies after it), and the work cannot stall.
+// The ordered hand-off. A thread takes one of `window` places before it takes a unit, and the
+// place comes back when that unit is written, so at most `window` units are taken and not yet
+// written, and the lowest of them is held by a thread that is rendering, not waiting: the work
+// cannot stall. Each written unit lets exactly one waiting thread go on, so a write wakes one
+// thread, not all of them.
 #include "predict_tool/ordered_output.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -27,9 +29,9 @@ void render_in_order(std::size_t count, int threads, const std::function<void(st
     const std::size_t workers = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
     // Units rendered ahead of the one being written, at most: the memory of the texts waiting.
     const std::size_t window = 2 * workers + 1;
+    std::counting_semaphore<> places(static_cast<std::ptrdiff_t>(window));
     std::atomic<std::size_t> next_unit{0};
     std::mutex mutex;
-    std::condition_variable room;
     std::size_t next_to_write = 0;
     bool writing = false, failed = false;
     std::map<std::size_t, std::string> ready;
@@ -43,11 +45,14 @@ void render_in_order(std::size_t count, int threads, const std::function<void(st
         std::string text;
         try {
             while (true) {
+                places.acquire();
                 const std::size_t unit = next_unit.fetch_add(1);
-                if (unit >= count) return;
+                if (unit >= count) {
+                    places.release();
+                    return;
+                }
                 {
-                    std::unique_lock lock(mutex);
-                    room.wait(lock, [&] { return failed || unit < next_to_write + window; });
+                    std::lock_guard lock(mutex);
                     if (failed) return;
                 }
                 text.clear();
@@ -67,10 +72,10 @@ void render_in_order(std::size_t count, int threads, const std::function<void(st
                     ready.erase(ready.begin());
                     lock.unlock();
                     write(out);
+                    places.release();
                     lock.lock();
                     ++next_to_write;
                     spare.push_back(std::move(out));
-                    room.notify_all();
                 }
                 writing = false;
             }
@@ -78,7 +83,7 @@ void render_in_order(std::size_t count, int threads, const std::function<void(st
             std::lock_guard lock(mutex);
             if (!failure) failure = std::current_exception();
             failed = true;
-            room.notify_all();
+            places.release(static_cast<std::ptrdiff_t>(workers));  // every waiting thread goes on, and stops
         }
     };
     std::vector<std::thread> pool;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tides::predict_tool {
 
@@ -14,7 +15,49 @@ constexpr std::size_t columns[6][2] = {{28, 39}, {42, 49}, {53, 64}, {67, 74}, {
 constexpr const char* names[6] = {"elevation amplitude", "elevation phase", "east amplitude",
                                   "east phase",          "north amplitude", "north phase"};
 
+// 10^0 .. 10^22, every one a double exactly (5^22 < 2^53).
+constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+// With at most 15 digits the digits make an integer m below 2^53 and 10^|e| (|e| <= 22) is a
+// double too, so m * 10^e or m / 10^-e is a single correctly rounded operation on exact
+// operands: the nearest double to the decimal, which is what std::from_chars gives.
+bool parse_plain_decimal(std::string_view text, double& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    const char* const whole = p;
+    while (p != end && is_digit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const auto digits = p - whole;
+    if (digits == 0 || p == end || *p != '.') return false;
+    const char* const fraction = ++p;
+    while (p != end && is_digit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const auto decimals = static_cast<int>(p - fraction);
+    if (decimals == 0 || digits + decimals > 15) return false;
+    int exponent = 0;
+    if (p != end) {
+        if (*p != 'E' && *p != 'e') return false;
+        ++p;
+        const bool down = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+')) ++p;
+        const char* const first = p;
+        while (p != end && is_digit(*p) && p - first < 3) exponent = exponent * 10 + (*p++ - '0');
+        if (p == first || p != end) return false;
+        if (down) exponent = -exponent;
+    }
+    const int scale = exponent - decimals;
+    if (scale < -22 || scale > 22) return false;
+    const double value = scale < 0 ? static_cast<double>(m) / powers_of_ten[-scale]
+                                   : static_cast<double>(m) * powers_of_ten[scale];
+    out = negative ? -value : value;
+    return true;
+}
 
 std::string_view trim_blanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -28,6 +71,7 @@ bool fixed_field(std::string_view line, std::size_t first, std::size_t last, dou
     if (line.size() < last) return false;
     std::string_view text = trim_blanks(line.substr(first - 1, last - first + 1));
     if (text.empty()) return false;
+    if (parse_plain_decimal(text, out)) return true;
     std::string copy;
     bool letter_d = false;
     for (const char c : text) letter_d |= c == 'D' || c == 'd';

@@ -33,6 +33,11 @@ void store_components(PositionTable& t, std::size_t slot, std::size_t kept, cons
 
 std::string_view trim_blanks(std::string_view s);
 
+// The nearest double to a plain decimal such as -12.345 or 0.13413E+01 (digits, a point,
+// digits, an optional exponent of up to three digits; at most 15 digits, a power of ten within
+// 10^+-22), as std::from_chars reads it; false, out untouched, for any other text.
+bool parse_plain_decimal(std::string_view text, double& out);
+
 // The real number in columns first .. last (from 1) of a line; D exponents as E.
 bool fixed_field(std::string_view line, std::size_t first, std::size_t last, double& out);
 

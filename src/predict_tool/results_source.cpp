@@ -114,8 +114,8 @@ PositionTable read_one_batch(const ResultsSource& s, std::size_t b, ReadFaults& 
     t.lon.resize(count);
     t.lat.resize(count);
     for (int q = 0; q < 3; ++q) {
-        t.a[q].assign(count * t.nhc, 0.0);
-        t.b[q].assign(count * t.nhc, 0.0);
+        t.a[q].resize(count * t.nhc);  // unset: every value is stored by the reading below
+        t.b[q].resize(count * t.nhc);
     }
     std::vector<std::size_t> kept_index(s.keep.size());
     for (std::size_t k = 0, kept = 0; k < s.keep.size(); ++k) {

@@ -41,7 +41,7 @@ ResultsSource open_results(const std::string& path, const std::vector<DatabaseCo
 
 std::size_t batch_count(const ResultsSource& source);
 
-// Marks the chosen positions that drew the outside-the-mesh warning (read_outside).
+// Marks the chosen positions that drew the outside-the-mesh warning (outside_marks).
 void set_outside(ResultsSource& source, std::vector<char> outside);
 
 // The table of batch b, outside marks included; valid until the next call.

@@ -175,27 +175,36 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
     return t;
 }
 
-std::vector<char> read_outside(const std::string& path, const std::vector<long>& numbers, std::size_t total) {
-    std::vector<char> outside(numbers.size(), 0);
+OutsideReports scan_outside(const std::string& path) {
+    OutsideReports scan;
     LineReader in(path, run_first);
     static constexpr std::string_view report = " SPECIFIED LOCATION WAS FOUND IN ELEMENT";
     static constexpr std::string_view warning = " WARNING -  SPECIFIED LOCATION DOES NOT LIE";
     // Every position has an element report, preceded by its warning when it has one, so a
     // warning belongs to the position whose report comes next.
-    std::size_t reports = 0, slot = 0;
     std::string_view line;
     while (in.next(line)) {
         if (line.substr(0, report.size()) == report) {
-            ++reports;
+            ++scan.reports;
         } else if (line.substr(0, warning.size()) == warning) {
-            const long n = static_cast<long>(reports) + 1;
-            while (slot < numbers.size() && numbers[slot] < n) ++slot;
-            if (slot < numbers.size() && numbers[slot] == n) outside[slot] = 1;
+            const long n = static_cast<long>(scan.reports) + 1;
+            if (scan.warned.empty() || scan.warned.back() != n) scan.warned.push_back(n);
         }
     }
-    if (reports != total)
-        throw Refusal(path + ": " + std::to_string(reports) + " element reports for the " + std::to_string(total) +
+    return scan;
+}
+
+std::vector<char> outside_marks(const OutsideReports& scan, const std::string& path, const std::vector<long>& numbers,
+                                std::size_t total) {
+    if (scan.reports != total)
+        throw Refusal(path + ": " + std::to_string(scan.reports) + " element reports for the " + std::to_string(total) +
                       " positions of tides.out" + run_again);
+    std::vector<char> outside(numbers.size(), 0);
+    std::size_t slot = 0;
+    for (const long n : scan.warned) {
+        while (slot < numbers.size() && numbers[slot] < n) ++slot;
+        if (slot < numbers.size() && numbers[slot] == n) outside[slot] = 1;
+    }
     return outside;
 }
 

@@ -77,7 +77,7 @@ Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db
     return o;
 }
 
-bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
+bool same_bits(const Components& x, const Components& y) {
     return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
 }
 
