@@ -36,12 +36,12 @@ int main(int argc, char** argv) {
     read_mesh_counts(grd, mesh);
     read_mesh_tables(grd, sink, mesh, FastDesign::table_reading());
     const FastDesign::Locator locator(mesh);
-    std::vector<ElementChoice> choices = locate_all(locator, points, threads);
-    FastDesign::Database database(mesh, choices, threads);  // reads the database: not timed
+    LocatedPositions located = locate_all(locator, points, threads);
+    FastDesign::Database database(mesh, located.nne, threads);  // reads the database: not timed
     auto load_all = [&] {
         for (std::int32_t i = 1; i <= points.nout; ++i) {
-            const PositionPlan plan =
-                plan_position(mesh, choices[static_cast<std::size_t>(i - 1)], points.xout[i], points.yout[i]);
+            const ElementChoice choice = choice_of(mesh, located, static_cast<std::size_t>(i - 1));
+            const PositionPlan plan = plan_position(mesh, choice, points.xout[i], points.yout[i]);
             database.load(i, plan.order, plan.weights);
         }
     };
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        choices = locate_all(locator, points, threads);
+        located = locate_all(locator, points, threads);
         load_all();
         constexpr std::int32_t batch = 4096;
         parallel_for(static_cast<std::size_t>((points.nout + batch - 1) / batch), threads, [&](std::size_t b) {
