@@ -4,6 +4,7 @@
 // error truncation gives). The new bytes always land under the name, and nothing else changes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,12 +41,20 @@ TEST(ReplaceOutput, APlainFileIsReplacedByAnEmptyOneWithItsMode) {
     ScratchDir dir;
     dir.write("tides.out", std::string(1 << 20, 'o'));
     ::chmod((dir.path() / "tides.out").c_str(), 0640);
+    // Held open here, the earlier file keeps its inode and its bytes, which a truncation in
+    // place would take from it.
+    const int earlier = ::open((dir.path() / "tides.out").c_str(), O_RDONLY);
+    ASSERT_GE(earlier, 0);
     const ino_t old_inode = status_of(dir.path() / "tides.out").st_ino;
     ASSERT_EQ(replace_and_write(dir, "tides.out"), 0);
     EXPECT_EQ(dir.read("tides.out"), "new\n");
     const struct stat status = status_of(dir.path() / "tides.out");
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_NE(status.st_ino, old_inode) << "the old file was truncated in place";
+    struct stat held;
+    ASSERT_EQ(::fstat(earlier, &held), 0);
+    EXPECT_EQ(held.st_size, 1 << 20) << "the old file was truncated in place";
+    ::close(earlier);
 }
 
 TEST(ReplaceOutput, OtherNamesAreOpenedWithTruncationAsBefore) {
