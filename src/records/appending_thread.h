@@ -8,42 +8,27 @@
 // own (one core), the caller's thread writes each piece at once.
 #pragma once
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
+#include "parallel/job_thread.h"
 #include "records/text_output.h"
 
 namespace tides {
 
 class AppendingThread {
 public:
-    AppendingThread(TextOutput& output, bool own_thread);
-    AppendingThread(const AppendingThread&) = delete;
-    AppendingThread& operator=(const AppendingThread&) = delete;
-    // Waits for the piece being written; never throws (a failure not yet collected is dropped).
-    ~AppendingThread();
+    AppendingThread(TextOutput& output, bool own_thread) : output_(output), writer_(own_thread) {}
 
     // Waits until the piece handed over before is written (rethrowing its failure), then hands
-    // `bytes` over; they must stay valid and unchanged until the next hand_over or finish.
+    // `bytes` over; they must stay valid and unchanged until the next hand_over or finish. Once
+    // a piece has failed, the pieces after it are not written.
     void hand_over(std::string_view bytes);
     // Waits until the last piece is written; rethrows its failure.
-    void finish();
+    void finish() { writer_.finish(); }
 
 private:
-    void wait_and_rethrow(std::unique_lock<std::mutex>& lock);
-    void work();
-
     TextOutput& output_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string_view piece_;
-    bool pending_ = false;  // piece_ is handed over and not yet written
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_;
+    JobThread writer_;  // waits for the piece being written when it goes
 };
 
 }  // namespace tides
