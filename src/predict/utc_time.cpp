@@ -51,12 +51,20 @@ std::optional<int> digits(std::string_view text, std::size_t at, std::size_t wid
     return value;
 }
 
-// A zone designator that means UTC: nothing, "Z", or a signed zero offset.
-bool utc_zone(std::string_view zone) {
-    if (zone.empty() || zone == "Z" || zone == "z") return true;
-    if (zone[0] != '+' && zone[0] != '-') return false;
+// A zone designator: nothing or "Z" for UTC, or an offset from UTC ("+01:00", "-0530", "+09"),
+// as the seconds to add to the local time to reach UTC.
+std::optional<int> zone_to_utc(std::string_view zone) {
+    if (zone.empty() || zone == "Z" || zone == "z") return 0;
+    if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
+    const int sign = zone[0] == '+' ? -1 : 1;
     zone.remove_prefix(1);
-    return zone == "00" || zone == "0000" || zone == "00:00";
+    const auto hours = digits(zone, 0, 2);
+    std::optional<int> minutes = 0;
+    if (zone.size() == 5 && zone[2] == ':') minutes = digits(zone, 3, 2);
+    else if (zone.size() == 4) minutes = digits(zone, 2, 2);
+    else if (zone.size() != 2) return std::nullopt;
+    if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    return sign * (*hours * 3600 + *minutes * 60);
 }
 
 }  // namespace
@@ -94,8 +102,9 @@ std::optional<double> parse_utc_time(std::string_view text) {
             }
         }
     }
-    if (!utc_zone(rest)) return std::nullopt;
-    return static_cast<double>(days_from_civil(*year, *month, *day)) * 86400.0 + seconds_of_day;
+    const auto to_utc = zone_to_utc(rest);
+    if (!to_utc) return std::nullopt;
+    return static_cast<double>(days_from_civil(*year, *month, *day)) * 86400.0 + seconds_of_day + *to_utc;
 }
 
 std::optional<double> parse_duration(std::string_view text) {
@@ -107,11 +116,17 @@ std::optional<double> parse_duration(std::string_view text) {
     const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
     double scale = 0.0;
     if (unit == "s") scale = 1.0;
-    else if (unit == "min") scale = 60.0;
+    else if (unit == "m" || unit == "min") scale = 60.0;
     else if (unit == "h") scale = 3600.0;
     else if (unit == "d") scale = 86400.0;
     else return std::nullopt;
     return value * scale;
+}
+
+std::optional<double> parse_instant(std::string_view text, double now) {
+    if (text == "now") return std::floor(now);
+    if (text == "today") return std::floor(now / 86400.0) * 86400.0;
+    return parse_utc_time(text);
 }
 
 char* format_utc_time(double seconds, char* out) {
