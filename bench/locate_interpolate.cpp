@@ -15,7 +15,7 @@
 #include "driver/designs.h"
 #include "driver/positions.h"
 #include "input/point_list.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 
 using namespace tides;
 

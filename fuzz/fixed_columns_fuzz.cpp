@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "records/fixed_format.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "records/record_input.h"
 
 namespace {

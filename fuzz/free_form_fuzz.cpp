@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "records/free_form_reader.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "parse/number_parse.h"
 #include "parse/blank_tokens.h"
 #include "records/record_input.h"

@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "records/record_input.h"
 
 namespace {

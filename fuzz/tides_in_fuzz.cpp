@@ -10,9 +10,9 @@
 
 #include "fuzz_support.h"
 #include "input/point_list.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "records/record_input.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 
 namespace {
 

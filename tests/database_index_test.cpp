@@ -14,7 +14,7 @@
 
 #include "input/constituent_database.h"
 #include "input/indexed_database.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 

@@ -8,7 +8,7 @@
 
 #include "harmonics/angles.h"
 #include "input/constituent_database.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/mesh.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "support/temp_file.h"
 
 namespace tides {

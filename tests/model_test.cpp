@@ -16,7 +16,7 @@
 
 #include "driver/designs.h"
 #include "model/model.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "support/design_steps.h"
 #include "support/grid_case.h"
 #include "support/run_tool.h"

@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "records/file_failure.h"
-#include "records/text_output.h"
+#include "failures/file_failure.h"
+#include "output/text_output.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "records/free_form_reader.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "records/record_input.h"
 #include "support/temp_file.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "records/replace_output.h"
+#include "output/replace_output.h"
 #include "support/run_tool.h"
 
 namespace tides_test {

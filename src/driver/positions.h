@@ -18,7 +18,7 @@
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
 #include "parallel/parallel_for.h"
-#include "records/interruption.h"
+#include "failures/interruption.h"
 
 namespace tides {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "driver/command_line.h"
-#include "output/results_file.h"
+#include "results/results_file.h"
 
 namespace tides {
 

@@ -7,7 +7,7 @@
 
 #include "harmonics/phasor_rows.h"
 #include "locate/node_order.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 
 namespace tides {
 

@@ -8,7 +8,7 @@
 #include "input/numbered_table.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 
 namespace tides {
 

@@ -28,7 +28,7 @@
 #include "parallel/parallel_for.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 
 namespace tides {
 

@@ -9,7 +9,7 @@
 #include "messages/run_messages.h"
 #include "records/fixed_format.h"
 #include "records/free_form_reader.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "parallel/parallel_for.h"
 #include "parse/number_parse.h"
 #include "records/blank_records.h"

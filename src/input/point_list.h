@@ -9,7 +9,7 @@
 
 #include "records/blank_records.h"
 #include "records/record_input.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 
 namespace tides {
 

@@ -12,7 +12,7 @@
 #include "locate/node_order.h"
 #include "parallel/parallel_for.h"
 #include "records/record_input.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 
 namespace tides {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "render/field_render.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "parse/number_parse.h"
 
 namespace tides {

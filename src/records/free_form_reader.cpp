@@ -2,7 +2,7 @@
 // the RecordInput is advanced only when the current record is used up.
 #include "records/free_form_reader.h"
 
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 
 namespace tides {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "parallel/parallel_for.h"
-#include "records/file_failure.h"
-#include "records/interruption.h"
+#include "failures/file_failure.h"
+#include "failures/interruption.h"
 #include "records/line_ends.h"
 
 namespace tides {

@@ -2,7 +2,7 @@
 // --netcdf (netcdf_available() is false), so nothing here is ever called.
 #include "tidy/netcdf_file.h"
 
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 
 namespace tides {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "tidy/column_names.h"
 
 namespace tides {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "records/interruption.h"
+#include "failures/interruption.h"
 
 namespace tides {
 

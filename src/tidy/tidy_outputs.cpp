@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "parallel/parallel_for.h"
-#include "records/interruption.h"
+#include "failures/interruption.h"
 #include "tidy/column_names.h"
 #include "tidy/csv_rows.h"
 

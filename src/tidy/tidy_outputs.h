@@ -19,7 +19,7 @@
 
 #include "harmonics/harmonics_database.h"
 #include "parallel/job_thread.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 #include "tidy/netcdf_file.h"
 #include "tidy/position_facts.h"
 

@@ -15,9 +15,9 @@
 #include "driver/positions.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 #include "records/record_input.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 #include "support/run_tool.h"
 
 namespace tides {

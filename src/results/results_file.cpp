@@ -5,7 +5,7 @@
 // The position part of a line costs about a quarter of a line: it is rendered once and copied in
 // every table for as many positions as a fixed budget of memory holds, and anew in every table
 // for the positions beyond.
-#include "output/results_file.h"
+#include "results/results_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "render/field_render.h"
 #include "records/fixed_format.h"
 #include "parallel/parallel_for.h"
-#include "records/appending_thread.h"
+#include "parallel/appending_thread.h"
 
 namespace tides {
 
@@ -84,7 +84,8 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
     // Two windows: the threads render one while the writer appends the other.
     std::string windows[2];
     std::size_t filling = 0;
-    AppendingThread writer(tides_out, threads > 1 && tides_out.is_regular_file());
+    AppendingThread writer([&tides_out](std::string_view bytes) { tides_out.append(bytes); },
+                           threads > 1 && tides_out.is_regular_file());
     std::string heading;
     for (std::size_t k = 0; k < nhc; ++k) {
         heading.clear();

@@ -18,7 +18,7 @@ namespace tides {
 class TextOutput {
 public:
     // Creates the file, or replaces the one left by an earlier run by an empty one
-    // (records/replace_output.h).
+    // (output/replace_output.h).
     static TextOutput create(std::string name);
     static TextOutput console();
 

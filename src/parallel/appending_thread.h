@@ -1,5 +1,5 @@
 // The one writer of an output while other threads render what it takes: pieces handed over in
-// order are appended to the TextOutput by a thread of its own, so that rendering the next piece
+// order are appended to the output by a thread of its own, so that rendering the next piece
 // overlaps writing this one, and the file still grows as a prefix of what the run writes (one
 // writer, in order: the file system takes one writer per file at a time anyway). A failure of
 // the output, or an interruption, met by the writing thread comes back to the caller at its next
@@ -8,16 +8,19 @@
 // own (one core), the caller's thread writes each piece at once.
 #pragma once
 
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "parallel/job_thread.h"
-#include "records/text_output.h"
 
 namespace tides {
 
 class AppendingThread {
 public:
-    AppendingThread(TextOutput& output, bool own_thread) : output_(output), writer_(own_thread) {}
+    // `append` writes one piece to the output.
+    AppendingThread(std::function<void(std::string_view)> append, bool own_thread)
+        : append_(std::move(append)), writer_(own_thread) {}
 
     // Waits until the piece handed over before is written (rethrowing its failure), then hands
     // `bytes` over; they must stay valid and unchanged until the next hand_over or finish. Once
@@ -27,7 +30,7 @@ public:
     void finish() { writer_.finish(); }
 
 private:
-    TextOutput& output_;
+    std::function<void(std::string_view)> append_;
     JobThread writer_;  // waits for the piece being written when it goes
 };
 

@@ -11,7 +11,7 @@
 #include "input/constituent_database.h"
 #include "input/harmonic.h"
 #include "input/point_list.h"
-#include "records/text_output.h"
+#include "output/text_output.h"
 
 namespace tides {
 

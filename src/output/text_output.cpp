@@ -1,5 +1,5 @@
 // Buffered text output over stdio.
-#include "records/text_output.h"
+#include "output/text_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "records/file_failure.h"
-#include "records/interruption.h"
-#include "records/replace_output.h"
+#include "failures/file_failure.h"
+#include "failures/interruption.h"
+#include "output/replace_output.h"
 
 namespace tides {
 

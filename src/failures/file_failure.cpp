@@ -2,9 +2,9 @@
 // whatever it holds: a byte that does not print (a NUL, a carriage return, an escape sequence, a
 // byte that is no part of a valid UTF-8 character, a byte-order mark) is written as an escape,
 // and a long text is cut at a character boundary.
-#include "records/file_failure.h"
+#include "failures/file_failure.h"
 
-#include "records/interruption.h"
+#include "failures/interruption.h"
 
 namespace tides {
 

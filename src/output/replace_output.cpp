@@ -2,7 +2,7 @@
 // truncation would make, and the kernel frees the old file only when that descriptor is closed,
 // which a thread of its own does. The checks are made on the descriptor (fstat), so they are
 // about the very file that is unlinked unless the name is replaced in between by someone else.
-#include "records/replace_output.h"
+#include "output/replace_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

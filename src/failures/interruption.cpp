@@ -1,6 +1,6 @@
 // The flag is a lock-free atomic, the one kind of object that a signal handler may store to and
 // another context may read without a race; the first signal's number is kept.
-#include "records/interruption.h"
+#include "failures/interruption.h"
 
 #include <signal.h>
 
