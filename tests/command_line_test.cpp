@@ -70,7 +70,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
     EXPECT_EQ(usage.rfind("Usage: tides_coastdata [--strict]", 0), 0u) << usage;
-    for (const char* mention : {"-h", "--help", "--version", "--strict", "--csv", "--netcdf", "--max-index", "tides.in",
+    for (const char* mention : {"-h", "--help", "--version", "--strict", "--quiet", "--csv", "--netcdf", "--max-index", "tides.in",
                                 "coastdata.grd", "coastdata.tdb", "tides.out",
                                 "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
@@ -95,6 +95,8 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         {{"-x", "--help"}, "\"-x\""},
         {{"--strict", "--help"}, "--help takes no other argument"},
         {{"--strict", "--strict"}, "--strict given twice"},
+        {{"--quiet", "--strict", "--quiet"}, "--quiet given twice"},
+        {{"--quiet", "-h"}, "-h takes no other argument"},
         {{"--csv"}, "--csv needs a value"},
         {{"--csv", ""}, "--csv needs a file name, found \"\""},
         {{"--csv", "--strict"}, "--csv needs a file name, found \"--strict\""},
@@ -109,18 +111,20 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         {{"--netcdf", "a.nc", "--verbose"}, "\"--verbose\""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.named);
-        ScratchDir dir;
-        write_case(dir);
-        const auto before = snapshot(dir);
-        RunResult run = run_tool(dir, c.args);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("tides_coastdata: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
-        ASSERT_GE(run.err.size(), usage.size());
-        EXPECT_EQ(run.err.substr(run.err.size() - usage.size()), usage);
-        EXPECT_EQ(snapshot(dir), before);
+        for (const std::string& binary : tool_binaries) {
+            SCOPED_TRACE(c.named + " " + binary);
+            ScratchDir dir;
+            write_case(dir);
+            const auto before = snapshot(dir);
+            RunResult run = run_tool(dir, c.args, binary);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err.rfind("tides_coastdata: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+            ASSERT_GE(run.err.size(), usage.size());
+            EXPECT_EQ(run.err.substr(run.err.size() - usage.size()), usage);
+            EXPECT_EQ(snapshot(dir), before);
+        }
     }
 }
 

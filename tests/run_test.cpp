@@ -4,7 +4,10 @@
 // executables, the tool and its reference design.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/expected.h"
 #include "support/fixtures.h"
@@ -206,6 +209,62 @@ TEST_P(Run, NoUsableElementIsWarnedThenRefused) {
                   "coastdata.grd: no element of the mesh can serve position 1 (the mesh has no element, or none of "
                   "its elements has a usable area)\n");
         EXPECT_EQ(dir.read("tides.out"), header);
+    }
+}
+
+// Every file of the directory with its bytes.
+std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+// --quiet takes the warning blocks and element reports off the console and changes nothing
+// else: every file (the tidy ones too), standard error and the status are those of the same run
+// without it, on a normal end, under --strict, after the node error and after a refused position.
+TEST_P(Run, QuietLeavesOnlyThePositionsBlocksOffTheConsole) {
+    std::string node_error_tdb = database({"M2"}, std::vector<NodeBlock>(4, NodeBlock{"1 0", "1 0", "1 0"}));
+    node_error_tdb.replace(node_error_tdb.rfind("\n4 1 0\n"), 7, "\n5 1 0\n");
+    const std::string node_error_lines =
+        " ERROR FINDING NODE            4 PROGRAM HAS FOUND NODE            5 IN ITS PLACE\n"
+        "  PROGRAM WILL NOW BE TERMINATED\n";
+    struct Case {
+        const char* what;
+        std::string tides_in;
+        std::string tdb;
+        std::vector<std::string> args;  // --quiet is added to them
+        int status;
+        std::string quiet_out;
+    };
+    const Case cases[] = {
+        {"inside and outside", "3\n0.75 0.25\n2.0 0.0\n0.25 0.75\n", two_constituent_database(), {}, 0,
+         mesh_progress + closing},
+        {"strict with a tidy output", "2\n2.0 0.0\n0.25 0.75\n", two_constituent_database(),
+         {"--strict", "--csv", "out.csv"}, 3, mesh_progress + closing},
+        {"no position", "0\n", "", {}, 0, mesh_progress + closing},
+        {"node error", "3\n0.75 0.25\n0.25 0.75\n0.75 0.25\n", node_error_tdb, {}, 1, mesh_progress + node_error_lines},
+        {"position too far", "2\n0.25 0.5\n1e26 0.5\n", two_constituent_database(), {}, 1, mesh_progress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir loud_dir, quiet_dir;
+        for (const ScratchDir* dir : {&loud_dir, &quiet_dir}) {
+            dir->write("tides.in", c.tides_in);
+            dir->write("coastdata.grd", square_mesh);
+            if (!c.tdb.empty()) dir->write("coastdata.tdb", c.tdb);
+        }
+        std::vector<std::string> quiet_args = c.args;
+        quiet_args.insert(quiet_args.begin() + static_cast<std::ptrdiff_t>(quiet_args.size() / 2), "--quiet");
+        RunResult loud = run_tool(loud_dir, c.args, GetParam());
+        RunResult quiet = run_tool(quiet_dir, quiet_args, GetParam());
+        EXPECT_EQ(loud.status, c.status);
+        EXPECT_EQ(quiet.status, c.status);
+        EXPECT_EQ(quiet.out, c.quiet_out);
+        if (c.tides_in != "0\n") EXPECT_NE(loud.out, quiet.out);  // there were blocks to leave off
+        EXPECT_EQ(quiet.err, loud.err);
+        EXPECT_EQ(snapshot(quiet_dir), snapshot(loud_dir));
     }
 }
 

@@ -18,7 +18,8 @@ namespace tides {
 namespace {
 
 constexpr std::string_view usage_text =
-    "Usage: tides_coastdata [--strict] [--csv FILE] [--netcdf FILE] [--max-index X]\n"
+    "Usage: tides_coastdata [--strict] [--quiet] [--csv FILE] [--netcdf FILE]\n"
+    "                       [--max-index X]\n"
     "       tides_coastdata -h | --help | --version\n"
     "\n"
     "Gives tidal harmonic constants (elevation, east and north velocity amplitude and\n"
@@ -29,6 +30,8 @@ constexpr std::string_view usage_text =
     "log) and an empty diag.out, replacing the files of an earlier run.\n"
     "\n"
     "  --strict       end with status 3 when a position lies outside the mesh\n"
+    "  --quiet        leave the warnings and element reports of the positions off\n"
+    "                 standard output (tides.dia still has them)\n"
     "  --csv FILE     also write the results as CSV, one line per position\n"
     "  --netcdf FILE  also write them as a NetCDF-4 file (CF conventions)\n"
     "  --max-index X  leave out of those two the values of positions whose\n"
@@ -87,6 +90,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
     }
     options = RunOptions{};
     bool strict_given = false;
+    bool quiet_given = false;
     for (int a = 1; a < argc; ++a) {
         const std::string_view argument = argv[a];
         std::string* file = argument == "--csv" ? &options.tidy.csv : argument == "--netcdf" ? &options.tidy.netcdf : nullptr;
@@ -97,6 +101,11 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
         if (argument == "--strict") {
             if (strict_given) return refuse_with("--strict given twice");
             strict_given = options.strict = true;
+            continue;
+        }
+        if (argument == "--quiet") {
+            if (quiet_given) return refuse_with("--quiet given twice");
+            quiet_given = options.quiet = true;
             continue;
         }
         if (!takes_value) return refuse_with("unknown argument " + in_quotes(argument));

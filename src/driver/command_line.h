@@ -1,5 +1,5 @@
 // The tool's arguments: -h (or --help) and --version alone, or the options of a run: --strict,
-// and the tidy outputs --csv FILE, --netcdf FILE and --max-index X. Everything is checked before
+// --quiet, and the tidy outputs --csv FILE, --netcdf FILE and --max-index X. Everything is checked before
 // a file is opened, so a mistyped or malformed option never replaces the outputs of an earlier
 // run. Both executables call this first thing in main.
 #pragma once
@@ -12,6 +12,7 @@ namespace tides {
 
 struct RunOptions {
     bool strict = false;  // end with strict_status when a position drew the outside warning
+    bool quiet = false;   // no warning block or element report on the console (tides.dia keeps them)
     TidyRequest tidy;
 };
 

@@ -79,10 +79,11 @@ struct Outputs {
 // console and in tides.dia, and its load, in list order. The blocks of a batch of positions are
 // rendered in parallel and written once the batch is loaded; a failure inside a batch first
 // writes the blocks up to the failing position, so the outputs are those of a run that handles
-// one position after the other.
+// one position after the other. A quiet run leaves the blocks off the console; the node error's
+// lines, which end the run, still go there.
 void process_positions(const Mesh& mesh, const PointList& points, const LocatedPositions& located,
-                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, int threads,
-                       std::size_t batch_size) {
+                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, bool quiet,
+                       int threads, std::size_t batch_size) {
     struct Batch {
         std::string text;
         std::vector<std::size_t> warning_end;  // by position in the batch: end of its warning block
@@ -95,7 +96,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
     const std::size_t group = static_cast<std::size_t>(threads) * 4;
     std::vector<Batch> work(std::min(group, batches));
     auto write = [&](std::string_view text) {
-        console.append(text);
+        if (!quiet) console.append(text);
         tides_dia.append(text);
     };
     for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
@@ -202,7 +203,7 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
     // locator's scratch, freed by now but kept by the allocator for reuse, goes back first.
     ::malloc_trim(0);
     typename DesignT::Database database(mesh, located.nne, threads);
-    process_positions(mesh, points, located, database, console, tides_dia, threads, sizes.reports);
+    process_positions(mesh, points, located, database, console, tides_dia, options.quiet, threads, sizes.reports);
 
     // Every position is loaded: from here, position_results gives any range of positions' choices
     // and harmonics as numbers, in position order, for outputs that take them so. The tidy
