@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Draws a picture of a tides_coastdata run: every position coloured by the interpolated
-amplitude of one constituent (left) and by its phase on a cyclic colour map (right), over the
-outline of the mesh (its boundary edges: the coast, the islands, the open boundary) and, when
-few enough elements are in view, the mesh itself. The colour scales come from the positions
+amplitude of one constituent (left) and by its phase on a cyclic colour map centred on the
+phases shown (right), over the outline of the mesh (its boundary edges: the coast, the
+islands, the open boundary) and, when few enough elements are in view, the mesh itself. The colour scales come from the positions
 inside the mesh only; the positions that drew the outside-the-mesh warning are drawn in grey,
 apart from the scales, and counted in the title. Run it in the case directory after the tool,
 or give the directory; it writes tides.png there, or the -o file in the format of its
@@ -41,6 +41,8 @@ VECTOR_FORMATS = ('pdf', 'svg', 'svgz', 'eps', 'ps', 'pgf')
 OUTLINE_COLOUR, MESH_COLOUR, OUTSIDE_COLOUR = '#1b2733', '#b5c4cf', '0.45'
 MANY = 20000  # above this many markers, one artist per colour level instead of a scatter
 MESH_IN_VIEW = 30000  # the mesh's own edges are drawn when at most this many elements are in view
+ROUND_PHASES = 15.0  # degrees: phases without a gap this wide go all the way round the circle
+PHASE_SPANS = ((10.0, 5.0), (15.0, 5.0), (30.0, 10.0), (45.0, 15.0), (60.0, 20.0), (90.0, 30.0))  # half, step
 
 
 def draw_markers(ax, xy, value, cmap, norm, size, edge_colour, edge_width, rasterized):
@@ -117,6 +119,71 @@ def colour_range(values):
     return low, high
 
 
+class PhaseScale:
+    """The phase panel's colour scale: phases from centre - half to centre + half, ticks every
+    `step` degrees. Its centre is opposite the largest gap between neighbouring phases (the
+    finite ones) around the circle, so that phases on both sides of 0/360 sit together in the
+    middle of the colour bar, not at its two ends. Phases that go all the way round (no gap of
+    ROUND_PHASES) take the whole circle from 0 to 360 on the cyclic map; phases within 90
+    degrees of their centre take the narrowest span of PHASE_SPANS that holds them, on the
+    cyclic map's part without its light ends (whose two ends would look alike), so that a
+    spread of a few tens of degrees is not one colour; others take the whole circle around
+    their centre. The centre is a round phase (a multiple of the step; of 15 degrees on the
+    whole circle) where one keeps every phase in the span."""
+
+    def __init__(self, phases):
+        self.centre, self.half, self.step = 180.0, 180.0, 45.0
+        p = np.sort(np.mod(phases[np.isfinite(phases)].astype(np.float64), 360.0))
+        if p.size == 0:
+            return
+        gaps = np.diff(np.concatenate([p, [p[0] + 360.0]]))
+        k = int(np.argmax(gaps))
+        gap_start, gap = p[k], gaps[k]
+        if gap < ROUND_PHASES:
+            return
+        exact = np.mod(gap_start + 0.5 * gap - 180.0, 360.0)
+        reach = 0.5 * (360.0 - gap)  # from the exact centre to the farthest phase
+        for half, step in PHASE_SPANS:
+            centre = round(exact / step) * step
+            if reach + abs(centre - exact) <= half:
+                self.centre, self.half, self.step = float(np.mod(centre, 360.0)), half, step
+                return
+        self.half = 180.0
+        for shift in sorted(range(-12, 13), key=abs):
+            centre = (round(exact / 15.0) + shift) * 15.0
+            if np.mod(centre + 180.0 - gap_start, 360.0) <= gap:  # the bar's ends lie in the gap
+                self.centre = float(np.mod(centre, 360.0))
+                return
+        self.centre = float(exact)
+
+    @property
+    def range(self):
+        return self.centre - self.half, self.centre + self.half
+
+    def colour_map(self):
+        import matplotlib
+        from matplotlib.colors import ListedColormap
+        cyclic = matplotlib.colormaps['twilight']
+        if self.half == 180.0:
+            return cyclic.copy()
+        return ListedColormap(cyclic(np.linspace(0.1, 0.9, 256)))
+
+    def ticks(self):
+        low, high = self.range
+        return np.arange(math.ceil(low / self.step) * self.step, high + 1e-9, self.step)
+
+
+def around(phases, centre):
+    """The phases brought within 180 degrees of the centre, to be coloured on its scale."""
+    return centre + np.mod(phases - centre + 180.0, 360.0) - 180.0
+
+
+def phase_label(degrees, top):
+    """A tick of the phase bar named by its phase from 0 to below 360, or 360 at the top of a
+    bar that ends there."""
+    return '360' if degrees == top and degrees % 360.0 == 0.0 else '%g' % (degrees % 360.0)
+
+
 def layout(xlim, ylim):
     """The figure's size in inches, the rectangles (in fractions of it) of the two map panels
     and of their colour bars, the area of a panel in square inches, and whether the panels keep
@@ -162,6 +229,7 @@ class Picture:
         self.shown = in_view(run.positions, self.xlim, self.ylim)
         inside = self.shown & ~self.outside
         self.amplitude_range = colour_range(self.amplitude[inside])
+        self.phase_scale = PhaseScale(self.phase[inside])
         self.inside_with_value = int(np.isfinite(self.amplitude[inside]).sum())
 
 
@@ -235,13 +303,13 @@ def draw(run, k, quantity, output, bbox=None):
     axes = [fig.add_axes(rect) for rect in panel_rects]
     name = run.names[k]
     panels = [
-        (axes[0], picture.amplitude, 'viridis', picture.amplitude_range,
+        (axes[0], picture.amplitude, matplotlib.colormaps['viridis'].copy(), picture.amplitude_range,
          '%s %s amplitude' % (name, picture.label), 'amplitude (%s)' % picture.unit),
-        (axes[1], picture.phase, 'twilight', (0.0, 360.0),
+        (axes[1], around(picture.phase, picture.phase_scale.centre), picture.phase_scale.colour_map(),
+         picture.phase_scale.range,
          '%s %s phase' % (name, picture.label), 'phase (degrees)'),
     ]
-    for (ax, value, cmap_name, (vmin, vmax), what, bar_label), bar_rect in zip(panels, bar_rects):
-        cmap = matplotlib.colormaps[cmap_name].copy()
+    for (ax, value, cmap, (vmin, vmax), what, bar_label), bar_rect in zip(panels, bar_rects):
         cmap.set_bad('#ff00ff')  # a value too wide for its field in tides.out
         norm = Normalize(vmin, vmax)
         if mesh_edges is not None:
@@ -266,8 +334,9 @@ def draw(run, k, quantity, output, bbox=None):
         ax.set_axisbelow(True)
         bar = fig.colorbar(ScalarMappable(norm, cmap), cax=fig.add_axes(bar_rect))
         bar.set_label('%s %s' % (name, bar_label))
-        if vmax == 360.0:
-            bar.set_ticks(np.arange(0, 361, 45))
+        if ax is axes[1]:  # named by their phases from 0 to 360
+            ticks = picture.phase_scale.ticks()
+            bar.set_ticks(ticks, labels=[phase_label(t, vmax) for t in ticks])
 
     heading = title(run, k, picture, bbox is not None)
     fig.suptitle(heading, fontsize=13, y=1.0 - 0.08 / inches[1], verticalalignment='top')

@@ -143,6 +143,41 @@ class ExampleRun(unittest.TestCase):
             self.assertGreater(outline[panel_rows_columns(pixels, rect)].sum(), 2000)
         self.assertEqual(red.sum(), 0)  # the outside positions are grey rings now
 
+    def test_phases_across_0_360_are_drawn_together_on_their_own_span(self):
+        """M2's phases run from 356 to 30 degrees: the scale is centred on them, so they lie
+        side by side in the middle of the colour bar and the two ends of their range are
+        drawn in clearly different colours, neither the near-white of the cyclic map's ends."""
+        phase = self.result.values(0)[:, 1]
+        inside = np.ones(len(phase), dtype=bool)
+        inside[self.result.outside] = False
+        picture = plot_run.Picture(self.result, 0, 'elevation', None)
+        scale = picture.phase_scale
+        self.assertEqual((scale.centre, scale.half), (10.0, 30.0))
+        shown = plot_run.around(phase[inside], scale.centre)
+        self.assertGreater(shown.min(), scale.range[0])
+        self.assertLess(shown.max(), scale.range[1])
+        self.assertLess(shown.min(), 0.0)  # 356 is drawn as -4, beside 0.5
+
+        output = os.path.join(WORK, 'example-phase.png')
+        self.assertEqual(draw_quietly([self.case, '-o', output]), 0)
+        pixels = read_png(output)
+        xlim, ylim = plot_run.full_view(self.result)
+        _, panels, _, _, _ = plot_run.layout(xlim, ylim)
+        x0, y0, w, h = panels[1]
+        height, width = pixels.shape[:2]
+
+        def marker_colour(i):
+            lon, lat = self.result.positions[i]
+            column = round((x0 + w * (lon - xlim[0]) / (xlim[1] - xlim[0])) * width)
+            row = round((1 - y0 - h * (lat - ylim[0]) / (ylim[1] - ylim[0])) * height)
+            return pixels[row - 1:row + 2, column - 1:column + 2].reshape(-1, 3).mean(axis=0)
+
+        numbers = np.flatnonzero(inside)
+        earliest, latest = (numbers[np.argmin(shown)], numbers[np.argmax(shown)])
+        self.assertGreater(np.abs(marker_colour(earliest) - marker_colour(latest)).sum(), 150)
+        for i in (earliest, latest):
+            self.assertLess(marker_colour(i).sum(), 3 * 200, i + 1)
+
     def test_bad_choice_writes_no_picture(self):
         output = os.path.join(WORK, 'refused.png')
         self.assertEqual(draw_quietly([self.case, '-c', 'X9', '-o', output]), 1)
@@ -264,6 +299,40 @@ class GridRun(unittest.TestCase):
                 self.assertLess(len(data), 4 << 20)
                 if extension == 'svg':
                     self.assertIn(b'<image', data)
+
+
+class PhaseScales(unittest.TestCase):
+    """The phase panel's scale: centred opposite the largest gap between the phases, holding
+    every one of them, on a round centre and the narrowest span that takes them; the whole
+    circle for phases that go all the way round or spread too far."""
+
+    def test_centre_and_span(self):
+        cases = [  # phases, centre, half of the span
+            ([], 180.0, 180.0),
+            ([np.nan, np.inf], 180.0, 180.0),
+            ([350.0, 5.0, 15.0], 0.0, 15.0),
+            ([356.4, 0.5, 30.0], 10.0, 30.0),
+            ([359.0, 1.0], 0.0, 10.0),
+            ([100.0, 200.0], 160.0, 60.0),
+            ([100.0, 300.0], 30.0, 90.0),  # across 0: 300 to 460
+            ([10.0, 200.0], 285.0, 180.0),  # 170 degrees apart the short way, centred off 0
+            ([0.0, 120.0, 240.0], 240.0, 180.0),
+            (np.linspace(0.0, 359.0, 720), 180.0, 180.0),  # all the way round: 0 to 360
+        ]
+        for phases, centre, half in cases:
+            with self.subTest(phases=phases if len(phases) < 5 else 'circle'):
+                phases = np.array(phases, dtype=np.float32)
+                scale = plot_run.PhaseScale(phases)
+                self.assertEqual((scale.centre, scale.half), (centre, half))
+                finite = phases[np.isfinite(phases)]
+                shown = plot_run.around(finite, scale.centre)
+                self.assertTrue(np.all((shown >= scale.range[0]) & (shown <= scale.range[1])))
+                ticks = scale.ticks()
+                self.assertLess(ticks[0] - scale.range[0], scale.step)
+                self.assertLessEqual(ticks[-1], scale.range[1])
+        labels = [plot_run.phase_label(t, 360.0) for t in plot_run.PhaseScale(np.array([])).ticks()]
+        self.assertEqual(labels, ['0', '45', '90', '135', '180', '225', '270', '315', '360'])
+        self.assertEqual([plot_run.phase_label(t, 40.0) for t in (-20.0, 0.0, 40.0)], ['340', '0', '40'])
 
 
 class FreeFormRun(unittest.TestCase):
