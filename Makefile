@@ -1,5 +1,6 @@
-# Entry points: `make demo` runs the tool on the bundled example, `make test` runs every test,
-# `make install PREFIX=...` installs the tool and its manual page (DESTDIR is honoured too).
+# Entry points: `make demo` builds the tool alone and runs it on the bundled example, `make test`
+# runs every test, `make install PREFIX=...` installs the tool and its manual page (DESTDIR is
+# honoured too).
 # Only `make test` and `make test-sanitize` need GoogleTest.
 # `make test-sanitize` runs them again with AddressSanitizer and UndefinedBehaviorSanitizer and
 # replays the fuzz corpus, `make fuzz` runs every fuzz target for FUZZ_SECONDS (needs clang).
@@ -22,7 +23,10 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only the tool: the demo runs nothing else (no test, reference design, module or tides_predict).
+demo:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tides_coastdata
 	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
 	cp examples/tides.in examples/coastdata.grd examples/coastdata.tdb $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ../tides_coastdata
