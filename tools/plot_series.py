@@ -294,7 +294,8 @@ def main(argv):
     extremes = parser.add_mutually_exclusive_group()
     extremes.add_argument('-e', '--extremes', metavar='FILE',
                           help='the high and low waters that tides_predict wrote with --extremes FILE '
-                               '(default: the extremes file beside the series, when there is one)')
+                               '(default: the CSV file beside the series with the header of an '
+                               "extremes file; of several, the one modified nearest the series)")
     extremes.add_argument('--no-extremes', action='store_true', help='mark no high and low waters')
     parser.add_argument('-p', '--positions', metavar='LIST',
                         help='the positions to draw, e.g. 1,5,10-12, at most %d (default: the first %d '
