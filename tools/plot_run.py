@@ -2,9 +2,9 @@
 """Draws a picture of a tides_coastdata run: every position coloured by the interpolated
 amplitude of one constituent (left) and by its phase on a cyclic colour map centred on the
 phases shown (right), over the outline of the mesh (its boundary edges: the coast, the
-islands, the open boundary) and, when few enough elements are in view, the mesh itself. The colour scales come from the positions
-inside the mesh only; the positions that drew the outside-the-mesh warning are drawn in grey,
-apart from the scales, and counted in the title. Run it in the case directory after the tool,
+islands, the open boundary) and, when few enough elements are in view, the mesh itself. The
+colour scales come from the positions inside the mesh only; the positions that drew the
+outside-the-mesh warning are drawn in grey, apart from the scales, and counted in the title. Run it in the case directory after the tool,
 or give the directory; it writes tides.png there, or the -o file in the format of its
 extension (.png, .pdf, .svg). The run's files are read by run_files.py and the mesh's
 geometry comes from mesh_outline.py beside it; the drawing needs matplotlib (Debian:

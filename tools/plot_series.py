@@ -35,13 +35,22 @@ class PlotError(Exception):
 
 
 def parse_positions(text):
-    chosen = []
+    """The positions of -p, each once, in their order; more than MOST_LINES are refused before
+    a wide range is spelt out."""
+    ranges = []
     for item in text.split(','):
         first, _, last = item.partition('-')
         if not first.isdigit() or (last and not last.isdigit()):
             raise PlotError('-p: expected numbers and ranges such as 1,5,10-12, found %r' % text)
-        chosen.extend(range(int(first), int(last or first) + 1))
-    return list(dict.fromkeys(chosen))
+        ranges.append(range(int(first), int(last or first) + 1))
+    count = sum(len(r) for r in ranges)
+    if count <= MOST_LINES:
+        chosen = list(dict.fromkeys(n for r in ranges for n in r))
+        count = len(chosen)
+    if count > MOST_LINES:
+        raise PlotError('%d positions make an unreadable picture; choose at most %d with -p'
+                        % (count, MOST_LINES))
+    return chosen
 
 
 def read_header(f):
@@ -50,8 +59,8 @@ def read_header(f):
 
 
 def open_table(path, required):
-    """The file open for reading in binary, its header's columns and where each required one
-    is; refuses a file whose header lacks one of them."""
+    """The file open for reading in binary, just past its header, and the header's columns;
+    refuses a file whose header lacks one of the required columns."""
     try:
         f = open(path, 'rb')
     except OSError as error:
@@ -81,8 +90,8 @@ def line_number(path, offset):
 def stream_rows(f, path, header, numbers):
     """The rows of the given positions, read in large blocks from the open file (just past its
     header): per position, its rows as lists of fields, in file order. A row is found by its
-    start, a line break, the position's number and a comma, all the positions in one search of the
-    block, so the other rows are never split into fields."""
+    start, a line break, the position's number and a comma, all the positions in one search
+    of the block, so the other rows are never split into fields."""
     row = re.compile(rb'\n((%s),[^\n]*)' % b'|'.join(b'%d' % n for n in numbers))
     found = {n: [] for n in numbers}
     carry = b'\n'  # the header's line break: every row starts after one
@@ -157,8 +166,8 @@ class Series:
         column = {name: header.index(name) for name in header}
         rows.sort(key=lambda row: row[column['time']])
         self.times = times_of([row[column['time']] for row in rows], path)
-        values = np.array([[number_of(row[column[name]], path) for name in SERIES_COLUMNS[2:]] for row in rows],
-                          dtype=float).reshape(-1, 3)
+        values = np.array([[number_of(row[column[name]], path) for name in SERIES_COLUMNS[2:]]
+                           for row in rows], dtype=float).reshape(-1, 3)
         self.elevation = values[:, 0]
         self.speed = np.hypot(values[:, 1], values[:, 2])
         first = rows[0]
@@ -203,7 +212,8 @@ def find_extremes(series_path):
     found = []
     for name in names:
         path = os.path.join(beside, name)
-        if not name.lower().endswith('.csv') or not os.path.isfile(path) or os.path.samefile(path, series_path):
+        if (not name.lower().endswith('.csv') or not os.path.isfile(path)
+                or os.path.samefile(path, series_path)):
             continue
         header = csv_header(path)
         if header and all(c in header for c in EXTREMES_COLUMNS) and 'east_m_s' not in header:
@@ -307,9 +317,6 @@ def main(argv):
     try:
         if args.positions:
             chosen = parse_positions(args.positions)
-            if len(chosen) > MOST_LINES:
-                raise PlotError('%d positions make an unreadable picture; choose at most %d with -p'
-                                % (len(chosen), MOST_LINES))
         else:
             chosen = first_positions(series_path, DEFAULT_POSITIONS)
             if not chosen:

@@ -89,7 +89,8 @@ class ExamplePrediction(unittest.TestCase):
     def test_refusals(self):
         for args, message in ((['-p', '99'], 'positions 99 are not in the series (its rows run from position 1 '
                                              'to position 17)'),
-                              (['-p', '1-9'], 'unreadable picture'),
+                              (['-p', '1-9'], '9 positions make an unreadable picture'),
+                              (['-p', '1-1000000000'], '1000000000 positions make'),
                               (['-p', 'x'], 'expected numbers and ranges'),
                               (['-s', os.path.join(self.case, 'tides.in')], 'expected the header'),
                               (['-e', os.path.join(self.case, 'predict.csv')], 'expected the header'),
@@ -177,7 +178,8 @@ class StreamedReader(unittest.TestCase):
             with self.subTest(chunk=chunk):
                 with self.assertRaises(plot_series.PlotError) as refused:
                     self.read(text, [21], chunk)
-                self.assertIn('streamed.csv:%d: expected 9 fields, found 7' % (where + 2), str(refused.exception))
+                self.assertIn('streamed.csv:%d: expected 9 fields, found 7' % (where + 2),
+                              str(refused.exception))
         self.read(text, [1, 2], 3)  # rows of other positions are not looked into
 
 
