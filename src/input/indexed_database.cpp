@@ -18,13 +18,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <utility>
 
+#include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
@@ -146,69 +143,6 @@ void parse_window(const std::string& name, const char* window, std::vector<Block
     }
 }
 
-// The one parser thread of a pass: takes a window at a time, while the reader fills the other.
-class WindowParser {
-public:
-    WindowParser(const std::string& name, DatabaseIndex& index, int threads)
-        : name_(name), index_(index), threads_(threads), thread_([this] { work(); }) {}
-    ~WindowParser() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    // Waits until the window handed over last is parsed; rethrows what its parse threw.
-    void finish() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return window_ == nullptr; });
-        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-    // Hands over a window, which stays untouched until finish returns.
-    void start(const char* window, std::vector<BlockTask>& tasks) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            window_ = window;
-            tasks_ = &tasks;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    void work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return stop_ || window_ != nullptr; });
-            if (window_ == nullptr) return;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                parse_window(name_, window_, *tasks_, index_, spare_row_, threads_);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            if (failure && !failure_) failure_ = failure;
-            window_ = nullptr;
-            changed_.notify_all();
-        }
-    }
-
-    const std::string& name_;
-    DatabaseIndex& index_;
-    const int threads_;
-    std::int32_t spare_row_ = -1;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const char* window_ = nullptr;
-    std::vector<BlockTask>* tasks_ = nullptr;
-    std::exception_ptr failure_;
-    bool stop_ = false;
-    std::thread thread_;  // last: started once the rest is set
-};
-
 }  // namespace
 
 DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> nodes, int threads) {
@@ -246,7 +180,10 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
     std::vector<BlockTask> tasks[2];
     int current = 0;
-    WindowParser parser(name, index, threads);
+    // The one parser of the pass, a job thread: parses a window's blocks while the reader fills
+    // the other window.
+    JobThread parser(true);
+    std::int32_t spare_row = -1;
 
     std::size_t have = 0;
     bool eof = false;
@@ -292,7 +229,9 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
             ++m;
         }
         parser.finish();  // the other window is free again
-        parser.start(window.data(), window_tasks);
+        parser.hand_over([&name, &index, &spare_row, threads, data = window.data(), tasks = &window_tasks] {
+            parse_window(name, data, *tasks, index, spare_row, threads);
+        });
         if (no_more_blocks || (eof && pos == have)) break;
         // The rest of this window, a block begun, opens the other one.
         std::vector<char>& next = windows[1 - current];

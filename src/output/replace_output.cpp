@@ -12,34 +12,39 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <memory>
 #include <system_error>
-#include <thread>
 #include <vector>
+
+#include "parallel/job_thread.h"
 
 namespace tides {
 
 namespace {
 
-// The threads that close the old files; joined by wait_for_replaced_files or at exit.
+// The job threads (parallel/job_thread.h) that close the old files, one each, so that they are
+// freed side by side; waited for by wait_for_replaced_files or at exit.
 struct Releases {
     std::mutex mutex;
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<JobThread>> closers;
 
     void let_go(int fd) {
         std::lock_guard<std::mutex> lock(mutex);
         try {
-            threads.emplace_back([fd] { ::close(fd); });
+            closers.push_back(std::make_unique<JobThread>(true));
         } catch (const std::system_error&) {
             ::close(fd);  // no thread to spare: freed here
+            return;
         }
+        closers.back()->hand_over([fd] { ::close(fd); });
     }
     void wait() {
-        std::vector<std::thread> running;
+        std::vector<std::unique_ptr<JobThread>> running;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            running.swap(threads);
+            running.swap(closers);
         }
-        for (std::thread& thread : running) thread.join();
+        running.clear();  // each waits for its close as it goes
     }
     ~Releases() { wait(); }
 };

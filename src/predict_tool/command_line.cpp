@@ -34,7 +34,7 @@ namespace {
 
 double time_value(const std::string& option, const std::string& text) {
     const auto t = predict::parse_utc_time(text);
-    if (!t) throw Refusal(option + ": expected a time in UTC such as 2026-01-01T00:00Z or 2026-01-01, found \"" + text + "\"");
+    if (!t) throw FileFailure(option + ": expected a time in UTC such as 2026-01-01T00:00Z or 2026-01-01, found \"" + text + "\"");
     return *t;
 }
 
@@ -128,14 +128,14 @@ Options parse_command_line(int argc, char** argv) {
     if (end) o.end = time_value("--end", *end);
     if (step) {
         o.step = predict::parse_duration(*step);
-        if (!o.step) throw Refusal("--step: expected a duration such as 30s, 10min, 1h or 1d, found \"" + *step + "\"");
-        if (*o.step == 0.0) throw Refusal("--step: a step of zero gives no series");
+        if (!o.step) throw FileFailure("--step: expected a duration such as 30s, 10min, 1h or 1d, found \"" + *step + "\"");
+        if (*o.step == 0.0) throw FileFailure("--step: a step of zero gives no series");
     }
     if (o.start && o.end && *o.end < *o.start)
-        throw Refusal("--end " + predict::format_utc_time(*o.end) + " is before --start " + predict::format_utc_time(*o.start));
+        throw FileFailure("--end " + predict::format_utc_time(*o.end) + " is before --start " + predict::format_utc_time(*o.start));
     if (positions) {
         const auto list = parse_position_list(*positions);
-        if (!list) throw Refusal("--positions: expected numbers from 1 and ranges such as 1,5,10-20, found \"" + *positions + "\"");
+        if (!list) throw FileFailure("--positions: expected numbers from 1 and ranges such as 1,5,10-20, found \"" + *positions + "\"");
         o.positions = *list;
     }
     return o;

@@ -1,6 +1,7 @@
 // The command line of tides_predict: its options as one record, the usage text, and the
 // split between a line that is not a command of this tool (status 2, nothing touched) and
-// values that are wrong (status 1, one line naming the option and what was expected).
+// values that are wrong (status 1, one line naming the option and what was expected: a
+// FileFailure, as every refusal of the tool is).
 // Relies on the prediction library's time parsing only.
 #pragma once
 
@@ -9,12 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace tides::predict_tool {
+#include "failures/file_failure.h"
 
-// A value that is not what its place needs, or inputs that cannot be used: one line, status 1.
-struct Refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+namespace tides::predict_tool {
 
 // The command line is not one this tool takes: the line, then the usage text, status 2.
 struct UsageError : std::runtime_error {
@@ -39,7 +37,7 @@ struct Options {
 };
 
 // Reads argv. Throws UsageError for an unknown option, a missing value, or options that do
-// not go together; Refusal for a bad time, duration or list, an end before the start, a step
+// not go together; FileFailure for a bad time, duration or list, an end before the start, a step
 // of zero.
 Options parse_command_line(int argc, char** argv);
 

@@ -17,7 +17,7 @@ constexpr std::size_t block = 4 << 20;
 
 LineReader::LineReader(const std::string& path, const std::string& hint) : path_(path), buffer_(block) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw Refusal(path + ": cannot be opened for reading: " + std::strerror(errno) + hint);
+    if (fd_ < 0) throw FileFailure(path + ": cannot be opened for reading: " + std::strerror(errno) + hint);
 }
 
 LineReader::~LineReader() {
@@ -35,7 +35,7 @@ bool LineReader::fill() {
     while (true) {
         const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Refusal(path_ + ": cannot be read: " + std::strerror(errno));
+        if (got < 0) throw FileFailure(path_ + ": cannot be read: " + std::strerror(errno));
         if (got == 0) eof_ = true;
         end_ += static_cast<std::size_t>(got);
         return got > 0;

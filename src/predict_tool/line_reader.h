@@ -13,7 +13,7 @@ namespace tides::predict_tool {
 
 class LineReader {
 public:
-    // Throws Refusal naming the file when it cannot be opened; `hint` is added to that line.
+    // Throws FileFailure naming the file when it cannot be opened; `hint` is added to that line.
     LineReader(const std::string& path, const std::string& hint = "");
     ~LineReader();
     LineReader(const LineReader&) = delete;

@@ -2,7 +2,7 @@
 // tides.out, the constituent lines of coastdata.tdb and tides.dia in the current directory;
 // writes the series (predict.csv or --output) and, with --extremes, the high and low waters.
 // tides.out is read in batches of positions (results_source.h) and each batch's positions are
-// shared out in units over the cores and written in order (ordered_output.h), so the bytes
+// shared out in units over the cores and written in order (parallel/ordered_loop.h), so the bytes
 // never depend on the number of threads or batches, and memory holds one batch's constants. Exit status 0 when done, 1 for a
 // refusal (one line on standard error), 2 for a command line this tool does not take.
 #include <fcntl.h>
@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "parallel/job_thread.h"
+#include "parallel/ordered_loop.h"
+#include "parallel/parallel_for.h"
 #include "predict/constituents.h"
 #include "predict/extremes.h"
 #include "predict/harmonic_sum.h"
@@ -27,7 +29,6 @@
 #include "predict_tool/command_line.h"
 #include "predict_tool/csv_rows.h"
 #include "predict_tool/line_reader.h"
-#include "predict_tool/ordered_output.h"
 #include "predict_tool/results_source.h"
 #include "predict_tool/run_files.h"
 
@@ -70,11 +71,11 @@ Instants read_instants(const Options& o) {
         if (line.empty() || line.front() == '#') continue;
         const auto t = predict::parse_utc_time(line);
         if (!t)
-            throw Refusal(o.times_file + ":" + std::to_string(file.number()) +
+            throw FileFailure(o.times_file + ":" + std::to_string(file.number()) +
                           ": expected a time in UTC such as 2026-01-01T00:00Z, found \"" + std::string(line) + "\"");
         in.listed.push_back(*t);
     }
-    if (in.listed.empty()) throw Refusal(o.times_file + ": no instant in it");
+    if (in.listed.empty()) throw FileFailure(o.times_file + ": no instant in it");
     in.count = in.listed.size();
     return in;
 }
@@ -89,7 +90,7 @@ std::vector<const predict::Constituent*> resolve(const std::vector<DatabaseConst
         const std::string where = "coastdata.tdb:" + std::to_string(db[k].line);
         if (!c) {
             if (!skip_unknown)
-                throw Refusal(where + ": constituent \"" + db[k].name +
+                throw FileFailure(where + ": constituent \"" + db[k].name +
                               "\" is not in the prediction table (--skip-unknown leaves it out)");
             std::fprintf(stderr, "%s: warning: constituent \"%s\" is not in the prediction table and is left out\n",
                          where.c_str(), db[k].name.c_str());
@@ -104,7 +105,7 @@ std::vector<const predict::Constituent*> resolve(const std::vector<DatabaseConst
                           "(%.7f degrees per hour): it is not what its name says",
                           where.c_str(), db[k].name.c_str(), db[k].freq, c->name.c_str(), speed,
                           predict::speed_degrees_per_hour(*c));
-            throw Refusal(text);
+            throw FileFailure(text);
         }
         out.push_back(c);
     }
@@ -145,7 +146,7 @@ int check_reference(const Options& o) {
     std::snprintf(line, sizeof line, "largest differences: nodal factor %.7f, argument %.6f degrees\n", worst_f, worst_phase);
     out += line;
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        throw Refusal(std::string("standard output: cannot be written: ") + std::strerror(errno));
+        throw FileFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
     return 0;
 }
 
@@ -158,20 +159,20 @@ struct Sink {
     bool standard = false;
     explicit Sink(const std::string& path) : name(path == "-" ? "standard output" : path), standard(path == "-") {
         fd = standard ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) throw Refusal(path + ": cannot be opened for writing: " + std::strerror(errno));
+        if (fd < 0) throw FileFailure(path + ": cannot be opened for writing: " + std::strerror(errno));
     }
     void write(std::string_view text) {
         while (!text.empty()) {
             const ssize_t put = ::write(fd, text.data(), text.size());
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) throw Refusal(name + ": cannot be written: " + std::strerror(put < 0 ? errno : ENOSPC));
+            if (put <= 0) throw FileFailure(name + ": cannot be written: " + std::strerror(put < 0 ? errno : ENOSPC));
             text.remove_prefix(static_cast<std::size_t>(put));
         }
     }
     void close() {
         const int closing = fd;
         fd = -1;
-        if (!standard && ::close(closing) != 0) throw Refusal(name + ": cannot be written: " + std::strerror(errno));
+        if (!standard && ::close(closing) != 0) throw FileFailure(name + ": cannot be written: " + std::strerror(errno));
     }
     ~Sink() {
         if (fd >= 0 && !standard) ::close(fd);
@@ -186,7 +187,7 @@ void write_series(const predict::TideModel& model, const PositionTable& table, c
     const std::size_t blocks = split ? (instants.count + rows_per_unit - 1) / rows_per_unit : 1;
     const std::size_t per_unit = split ? 1 : rows_per_unit / instants.count;
     const std::size_t units = split ? npos * blocks : (npos + per_unit - 1) / per_unit;
-    render_in_order(units, threads, [&](std::size_t unit, std::string& out) {
+    ordered_for(units, threads, [&](std::size_t unit, std::string& out) {
         const std::size_t first_pos = split ? unit / blocks : unit * per_unit;
         const std::size_t end_pos = split ? first_pos + 1 : std::min(npos, first_pos + per_unit);
         const std::size_t first_time = split ? (unit % blocks) * rows_per_unit : 0;
@@ -227,7 +228,7 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
     const std::size_t units = (npos + per_unit - 1) / per_unit;
     // The sum takes amplitudes and phases; the table holds components, which are the
     // amplitude and phase of A e^{iG} back again.
-    render_in_order(units, threads, [&](std::size_t unit, std::string& out) {
+    ordered_for(units, threads, [&](std::size_t unit, std::string& out) {
         const std::size_t first = unit * per_unit, count = std::min(npos, first + per_unit) - first;
         std::vector<double> amp(count * nhc), pha(count * nhc);
         for (std::size_t i = 0; i < count * nhc; ++i) {
@@ -255,7 +256,7 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
 
 int predict_run(const Options& o) {
     if (::access("tides.out", R_OK) != 0)
-        throw Refusal(std::string("tides.out: cannot be opened for reading: ") + std::strerror(errno) +
+        throw FileFailure(std::string("tides.out: cannot be opened for reading: ") + std::strerror(errno) +
                       " (run tides_coastdata in this directory first)");
     const auto db = read_database_header("coastdata.tdb");
     std::vector<bool> keep(db.size(), true);
@@ -272,10 +273,14 @@ int predict_run(const Options& o) {
         model = predict::astronomical_model(resolve(db, o.skip_unknown, keep));
     }
     const int threads = usable_cores();
-    // tides.dia is read beside tides.out; its refusals come after those of tides.out.
-    auto dia = std::async(std::launch::async, [] { return scan_outside("tides.dia"); });
+    // tides.dia is read beside tides.out, by a job thread; its refusals come after those of
+    // tides.out.
+    OutsideReports dia;
+    JobThread dia_reader(true);
+    dia_reader.hand_over([&dia] { dia = scan_outside("tides.dia"); });
     ResultsSource source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
-    set_outside(source, outside_marks(dia.get(), "tides.dia", source.numbers, source.total));
+    dia_reader.finish();
+    set_outside(source, outside_marks(dia, "tides.dia", source.numbers, source.total));
     const Instants instants = read_instants(o);
 
     Sink series(o.output);
@@ -310,7 +315,7 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tides_predict: %s\n\n%s", e.what(), usage_text);
         return 2;
-    } catch (const Refusal& e) {
+    } catch (const tides::FileFailure& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
@@ -324,7 +329,7 @@ int main(int argc, char** argv) {
     }
     try {
         return options.check_reference ? check_reference(options) : predict_run(options);
-    } catch (const Refusal& e) {
+    } catch (const tides::FileFailure& e) {
         std::fprintf(stderr, "%s\n", e.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tides_predict: not enough memory\n");

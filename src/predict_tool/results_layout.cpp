@@ -17,7 +17,7 @@ namespace tides::predict_tool {
 ReadOnlyFile::ReadOnlyFile(const std::string& p) : path(p) {
     fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) throw Refusal(p + ": cannot be opened for reading: " + std::strerror(errno));
+    if (fd < 0 || ::fstat(fd, &st) != 0) throw FileFailure(p + ": cannot be opened for reading: " + std::strerror(errno));
     size = static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -30,7 +30,7 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, std::size_t count, char*
     while (done < count) {
         const ssize_t got = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Refusal(path + ": cannot be read: " + std::strerror(errno));
+        if (got < 0) throw FileFailure(path + ": cannot be read: " + std::strerror(errno));
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "predict_tool/ordered_output.h"
+#include "parallel/parallel_for.h"
 #include "predict_tool/result_rows.h"
 
 namespace tides::predict_tool {
@@ -56,7 +56,7 @@ void read_tables(const ResultsSource& s, const ReadOnlyFile& file, std::size_t b
     const std::size_t chunks = (span.last - span.first + lines_per_chunk) / lines_per_chunk;
     const auto slots_begin = s.numbers.begin() + static_cast<std::ptrdiff_t>(s.batch_first[b]);
     const auto slots_end = s.numbers.begin() + static_cast<std::ptrdiff_t>(s.batch_first[b + 1]);
-    run_in_parallel((end_table - first_table) * chunks, threads, [&](std::size_t unit) {
+    parallel_for((end_table - first_table) * chunks, threads, [&](std::size_t unit) {
         const std::size_t table = first_table + unit / chunks;
         const std::size_t first = span.first + (unit % chunks) * lines_per_chunk;
         const std::size_t last = std::min(span.last, first + lines_per_chunk - 1);
@@ -184,16 +184,16 @@ ResultsSource open_results(const std::string& path, const std::vector<DatabaseCo
         PositionTable t = read_one_batch(s, b, faults, threads);
         if (batch_count(s) == 1) s.whole = std::move(t);
     }
-    if (faults.first_table.line != 0) throw Refusal(faults.first_table.text);
+    if (faults.first_table.line != 0) throw FileFailure(faults.first_table.text);
     for (const auto& r : chosen)
         if (static_cast<std::size_t>(r.last) > s.total)
-            throw Refusal("--positions: position " + std::to_string(std::max<long>(r.first, static_cast<long>(s.total) + 1)) +
+            throw FileFailure("--positions: position " + std::to_string(std::max<long>(r.first, static_cast<long>(s.total) + 1)) +
                           " is not in " + path + ", which has " + std::to_string(s.total));
     if (faults.first_table.off_layout || faults.later_tables.off_layout) {
         read_sequentially();  // refuses with the line that breaks the layout, or reads the file as it is
         return s;
     }
-    if (faults.later_tables.line != 0) throw Refusal(faults.later_tables.text);
+    if (faults.later_tables.line != 0) throw FileFailure(faults.later_tables.text);
     return s;
 }
 
@@ -208,7 +208,7 @@ const PositionTable& read_batch(ResultsSource& source, std::size_t b, int thread
     source.current = read_one_batch(source, b, faults, threads);
     if (faults.first_table.line != 0 || faults.later_tables.line != 0 || faults.first_table.off_layout ||
         faults.later_tables.off_layout)
-        throw Refusal(source.path + ": changed while it was read: run tides_predict again");
+        throw FileFailure(source.path + ": changed while it was read: run tides_predict again");
     return source.current;
 }
 

@@ -6,7 +6,7 @@
 // would; when all the constants exceed the budget they are read again batch by batch. A file
 // in any other layout is read whole by the sequential reader (run_files.h). The values stored
 // never depend on the batches or the threads. Relies on results_layout.h, result_rows.h and
-// ordered_output.h.
+// parallel/parallel_for.h.
 #pragma once
 
 #include <cstddef>

@@ -26,18 +26,18 @@ std::string where(const LineReader& in) { return in.path() + ":" + std::to_strin
 std::vector<DatabaseConstituent> read_database_header(const std::string& path) {
     LineReader in(path);
     std::string_view line;
-    if (!in.next(line)) throw Refusal(path + ": empty, expected the constituent count");
+    if (!in.next(line)) throw FileFailure(path + ": empty, expected the constituent count");
     // The count is the first value of its line; values may be separated by blanks or commas.
     std::string_view count_text = trim_blanks(line);
     count_text = count_text.substr(0, count_text.find_first_of(" ,\t"));
     long nhc = 0;
     const auto [end, error] = std::from_chars(count_text.data(), count_text.data() + count_text.size(), nhc);
     if (error != std::errc() || end != count_text.data() + count_text.size() || nhc < 0 || nhc > 100000)
-        throw Refusal(where(in) + ": expected the constituent count, found \"" + std::string(trim_blanks(line)) + "\"");
+        throw FileFailure(where(in) + ": expected the constituent count, found \"" + std::string(trim_blanks(line)) + "\"");
     std::vector<DatabaseConstituent> out;
     for (long k = 1; k <= nhc; ++k) {
         if (!in.next(line))
-            throw Refusal(path + ": ended before constituent line " + std::to_string(k) + " of " + std::to_string(nhc));
+            throw FileFailure(path + ": ended before constituent line " + std::to_string(k) + " of " + std::to_string(nhc));
         DatabaseConstituent c;
         c.line = in.number();
         const char* what = nullptr;
@@ -46,7 +46,7 @@ std::vector<DatabaseConstituent> read_database_header(const std::string& path) {
         else if (!fixed_field(line, 33, 45, c.eqarg)) what = "an equilibrium argument in columns 33-45";
         if (line.size() > 47) c.name = std::string(trim_blanks(line.substr(47, 10)));
         if (!what && c.name.empty()) what = "a name in columns 48-57";
-        if (what) throw Refusal(where(in) + ": expected " + what + " (constituent " + std::to_string(k) + ")");
+        if (what) throw FileFailure(where(in) + ": expected " + what + " (constituent " + std::to_string(k) + ")");
         out.push_back(c);
     }
     return out;
@@ -88,7 +88,7 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
         header = in.next(line);
         if (header && k == 3) header = line.find("Constituent") != std::string_view::npos;
     }
-    if (!header) throw Refusal(path + ": no results header; is this the output of tides_coastdata?" + run_first);
+    if (!header) throw FileFailure(path + ": no results header; is this the output of tides_coastdata?" + run_first);
 
     PositionTable t;
     t.nhc = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
@@ -116,12 +116,12 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
         bool heading = line.empty() && in.next(line) && line.empty() && in.next(line) && line.size() >= 2 && line[0] == ' ';
         const std::string name(heading ? trim_blanks(line.substr(1, 10)) : std::string_view());
         heading = heading && in.next(line) && line.empty();
-        if (!heading) throw Refusal(where(in) + ": expected the heading of a constituent table" + run_again);
+        if (!heading) throw FileFailure(where(in) + ": expected the heading of a constituent table" + run_again);
         if (table >= database.size())
-            throw Refusal(path + ": more constituent tables than the " + std::to_string(database.size()) +
+            throw FileFailure(path + ": more constituent tables than the " + std::to_string(database.size()) +
                           " constituents of coastdata.tdb" + run_again);
         if (name != database[table].name)
-            throw Refusal(path + ": table " + std::to_string(table + 1) + " is for \"" + name + "\", but coastdata.tdb names constituent " +
+            throw FileFailure(path + ": table " + std::to_string(table + 1) + " is for \"" + name + "\", but coastdata.tdb names constituent " +
                           std::to_string(table + 1) + " \"" + database[table].name + "\"" + run_again);
         const bool kept_table = keep[table];
         chooser.restart();
@@ -129,18 +129,18 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
         while ((more = in.next(line)) && !line.empty()) {
             ++n;
             if (table > 0 && n > t.total)
-                throw Refusal(where(in) + ": table " + std::to_string(table + 1) + " holds more than the " +
+                throw FileFailure(where(in) + ": table " + std::to_string(table + 1) + " holds more than the " +
                               std::to_string(t.total) + " positions of the first" + run_again);
             if (!chooser.chosen(static_cast<long>(n))) continue;
             ResultRow row;
             const int bad = parse_result_row(line, row);
-            if (bad >= 0) throw Refusal(field_refusal(path, in.number(), bad, n));
+            if (bad >= 0) throw FileFailure(field_refusal(path, in.number(), bad, n));
             if (table == 0) {
                 t.numbers.push_back(static_cast<long>(n));
                 t.lon.emplace_back(row.lon);
                 t.lat.emplace_back(row.lat);
             } else if (row.lon != t.lon[slot] || row.lat != t.lat[slot]) {
-                throw Refusal(elsewhere_refusal(path, in.number(), n));
+                throw FileFailure(elsewhere_refusal(path, in.number(), n));
             }
             if (kept_table) {
                 if (table == 0 || t.a[0].size() < (slot + 1) * t.nhc) {
@@ -157,19 +157,19 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
             t.total = n;
             for (const auto& r : chosen)
                 if (static_cast<std::size_t>(r.last) > t.total)
-                    throw Refusal("--positions: position " + std::to_string(std::max<long>(r.first, static_cast<long>(t.total) + 1)) +
+                    throw FileFailure("--positions: position " + std::to_string(std::max<long>(r.first, static_cast<long>(t.total) + 1)) +
                                   " is not in " + path + ", which has " + std::to_string(t.total));
         } else if (n != t.total) {
-            throw Refusal(path + ": table " + std::to_string(table + 1) + " holds " + std::to_string(n) + " positions, the first " +
+            throw FileFailure(path + ": table " + std::to_string(table + 1) + " holds " + std::to_string(n) + " positions, the first " +
                           std::to_string(t.total) + run_again);
         }
         if (kept_table) ++kept;
         ++table;
     }
     if (table == 0)
-        throw Refusal(path + ": no constituent table (no position in tides.in, or a run that ended early)");
+        throw FileFailure(path + ": no constituent table (no position in tides.in, or a run that ended early)");
     if (table != database.size())
-        throw Refusal(path + ": " + std::to_string(table) + " constituent tables, but coastdata.tdb lists " +
+        throw FileFailure(path + ": " + std::to_string(table) + " constituent tables, but coastdata.tdb lists " +
                       std::to_string(database.size()) + " constituents" + run_again);
     t.outside.assign(t.numbers.size(), 0);
     return t;
@@ -197,7 +197,7 @@ OutsideReports scan_outside(const std::string& path) {
 std::vector<char> outside_marks(const OutsideReports& scan, const std::string& path, const std::vector<long>& numbers,
                                 std::size_t total) {
     if (scan.reports != total)
-        throw Refusal(path + ": " + std::to_string(scan.reports) + " element reports for the " + std::to_string(total) +
+        throw FileFailure(path + ": " + std::to_string(scan.reports) + " element reports for the " + std::to_string(total) +
                       " positions of tides.out" + run_again);
     std::vector<char> outside(numbers.size(), 0);
     std::size_t slot = 0;

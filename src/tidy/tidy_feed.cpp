@@ -18,18 +18,21 @@ TidyFeed::TidyFeed(const TidyRequest& request, std::int32_t nout, PositionFactsO
         failure_ = std::current_exception();
         return;
     }
-    if (threads_ > 1 && !outputs_->blocking_file()) thread_ = std::thread([this] { write_all(); });
+    if (threads_ > 1 && !outputs_->blocking_file()) {
+        writer_.emplace(true);
+        writer_->hand_over([this] { write_all(); });
+    }
 }
 
 TidyFeed::~TidyFeed() {
     stopping_ = true;
-    if (thread_.joinable()) thread_.join();
+    writer_.reset();
     if (outputs_ && !written_) outputs_->discard();
 }
 
 void TidyFeed::finish() {
-    if (thread_.joinable()) {
-        thread_.join();
+    if (writer_) {
+        writer_->finish();  // write_all keeps its failure in failure_: nothing comes back here
     } else if (outputs_ && !failure_) {
         write_all();
     }

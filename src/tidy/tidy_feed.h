@@ -1,19 +1,19 @@
 // The tidy outputs written while the run writes its tables: the files are created at once, and
-// a thread of its own hands them the positions a batch at a time, in list order, sharing the
-// pool with the tables; finish() waits for it. Until finish() nothing of the tidy outputs
-// reaches the run: a failure to create or write them (or an interruption seen there) comes back
-// from finish(), so the tables are complete when it is reported, as when the tidy outputs are
-// written after them. A feed destroyed before finish() (the run failed or was stopped) stops at
-// its next batch and drops what it had not written. On one core, and when the CSV file is not a
-// regular file (its writes could block the feed where no signal reaches it), everything is
-// written in finish(), in the caller's thread.
+// a job thread (parallel/job_thread.h) hands them the positions a batch at a time, in list
+// order, sharing the pool with the tables; finish() waits for it. Until finish() nothing of the
+// tidy outputs reaches the run: a failure to create or write them (or an interruption seen
+// there) comes back from finish(), so the tables are complete when it is reported, as when the
+// tidy outputs are written after them. A feed destroyed before finish() (the run failed or was
+// stopped) stops at its next batch and drops what it had not written. On one core, and when the
+// CSV file is not a regular file (its writes could block the feed where no signal reaches it),
+// everything is written in finish(), in the caller's thread.
 #pragma once
 
 #include <atomic>
 #include <exception>
 #include <optional>
-#include <thread>
 
+#include "parallel/job_thread.h"
 #include "tidy/tidy_outputs.h"
 
 namespace tides {
@@ -41,7 +41,7 @@ private:
     std::atomic<bool> stopping_{false};
     bool written_ = false;
     std::exception_ptr failure_;
-    std::thread thread_;
+    std::optional<JobThread> writer_;  // last: gone first, waiting for what it writes
 };
 
 }  // namespace tides

@@ -47,7 +47,7 @@ Outcome sequential(const fs::path& file, const std::vector<DatabaseConstituent>&
     Outcome o;
     try {
         o.table = read_results(file.string(), db, std::vector<bool>(db.size(), true), chosen);
-    } catch (const Refusal& e) {
+    } catch (const tides::FileFailure& e) {
         o.refusal = e.what();
     }
     return o;
@@ -71,7 +71,7 @@ Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db
                 o.table.b[q].insert(o.table.b[q].end(), t.b[q].begin(), t.b[q].end());
             }
         }
-    } catch (const Refusal& e) {
+    } catch (const tides::FileFailure& e) {
         o.refusal = e.what();
     }
     return o;
