@@ -177,7 +177,7 @@ py::list data_lines(const FloatArray& x, const FloatArray& y, const FloatArray& 
 }
 
 // The columns of the database's constituents that the prediction table knows, after the check
-// that each turns at its name's speed (within 1e-5 relative, as tides_predict checks).
+// that each is what its name says (tides::predict::turns_at_its_speed, as tides_predict checks).
 std::vector<std::size_t> predicted_columns(const std::vector<std::string>& names, const std::vector<double>& freq,
                                            bool skip_unknown) {
     std::vector<std::size_t> columns;
@@ -188,8 +188,8 @@ std::vector<std::size_t> predicted_columns(const std::vector<std::string>& names
             throw py::value_error("constituent \"" + names[k] +
                                   "\" is not in the prediction table (skip_unknown=True leaves it out)");
         }
-        const double speed = tides::predict::speed_radians_per_second(*c);
-        if (std::abs(freq[k] - speed) > 1e-5 * speed) {
+        if (!tides::predict::turns_at_its_speed(*c, freq[k])) {
+            const double speed = tides::predict::speed_radians_per_second(*c);
             char text[320];
             std::snprintf(text, sizeof text,
                           "constituent \"%s\" has the frequency %.10E rad/s, but %s turns at %.10E rad/s: it is "

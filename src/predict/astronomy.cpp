@@ -16,11 +16,12 @@
 
 #include <cmath>
 
+#include "predict/degree.h"
+
 namespace tides::predict {
 
 namespace {
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 constexpr double obliquity = 23.452;   // omega
 constexpr double inclination = 5.145;  // i
 constexpr double hours_per_century = 36525.0 * 24.0;

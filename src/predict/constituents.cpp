@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "predict/astronomy.h"
+#include "predict/degree.h"
 
 namespace tides::predict {
 
@@ -164,7 +165,12 @@ double speed_degrees_per_hour(const Constituent& c) {
 }
 
 double speed_radians_per_second(const Constituent& c) {
-    return speed_degrees_per_hour(c) * (3.14159265358979323846 / 180.0) / 3600.0;
+    return speed_degrees_per_hour(c) * degree / 3600.0;
+}
+
+bool turns_at_its_speed(const Constituent& c, double radians_per_second) {
+    const double speed = speed_radians_per_second(c);
+    return !(std::abs(radians_per_second - speed) > 1e-5 * speed);
 }
 
 }  // namespace tides::predict

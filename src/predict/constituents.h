@@ -44,4 +44,9 @@ double speed_degrees_per_hour(const Constituent& c);
 // The same in radians per second, the unit of the database's frequencies.
 double speed_radians_per_second(const Constituent& c);
 
+// Whether a database's constituent of frequency `radians_per_second` is what its name says:
+// the frequency is c's speed within a relative 1e-5, far below the distance between any two
+// constituents of the table and far above the rounding of a frequency written with 11 digits.
+bool turns_at_its_speed(const Constituent& c, double radians_per_second);
+
 }  // namespace tides::predict

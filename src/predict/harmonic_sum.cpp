@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "predict/degree.h"
+
 namespace tides::predict {
 
 namespace {
-constexpr double degree = 3.14159265358979323846 / 180.0;
 constexpr std::size_t frame_block = 1024;
 }
 

@@ -14,11 +14,12 @@
 
 #include <cmath>
 
+#include "predict/degree.h"
+
 namespace tides::predict {
 
 namespace {
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 
 double sind(double x) { return std::sin(x * degree); }
 double cosd(double x) { return std::cos(x * degree); }

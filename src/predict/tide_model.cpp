@@ -4,14 +4,15 @@
 #include "predict/tide_model.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
+#include "predict/degree.h"
 #include "predict/nodal.h"
 
 namespace tides::predict {
 
 namespace {
-constexpr double degree = 3.14159265358979323846 / 180.0;
 }
 
 TideModel astronomical_model(std::vector<const Constituent*> constituents) {
@@ -44,7 +45,7 @@ void constituent_phases(const TideModel& model, double unix_seconds, std::span<C
         const double dt = unix_seconds - model.reference_time;
         for (std::size_t k = 0; k < model.freq.size(); ++k) {
             // freq dt in radians, reduced to a turn before it meets eqarg.
-            const double turn = std::fmod(model.freq[k] * dt, 2.0 * 3.14159265358979323846);
+            const double turn = std::fmod(model.freq[k] * dt, 2.0 * std::numbers::pi);
             out[k] = {model.nfact[k], wrap_degrees(turn / degree + model.eqarg[k])};
         }
         return;

@@ -21,6 +21,7 @@
 #include "parallel/ordered_loop.h"
 #include "parallel/parallel_for.h"
 #include "predict/constituents.h"
+#include "predict/degree.h"
 #include "predict/extremes.h"
 #include "predict/harmonic_sum.h"
 #include "predict/nodal.h"
@@ -40,12 +41,10 @@ namespace tides::predict_tool {
 
 namespace {
 
-constexpr double relative_frequency_tolerance = 1e-5;
 constexpr std::size_t rows_per_unit = 8192;
 // The constants of one batch of positions; with the text of one unit per thread, the run
 // stays well within 512 MiB.
 constexpr std::size_t batch_budget_bytes = std::size_t{256} << 20;
-constexpr double degree = 3.14159265358979323846 / 180.0;
 
 // The instants of the series: a regular range or the lines of a file.
 struct Instants {
@@ -97,8 +96,8 @@ std::vector<const predict::Constituent*> resolve(const std::vector<DatabaseConst
             keep[k] = false;
             continue;
         }
-        const double speed = predict::speed_radians_per_second(*c);
-        if (std::abs(db[k].freq - speed) > relative_frequency_tolerance * speed) {
+        if (!predict::turns_at_its_speed(*c, db[k].freq)) {
+            const double speed = predict::speed_radians_per_second(*c);
             char text[320];
             std::snprintf(text, sizeof text,
                           "%s: constituent \"%s\" has the frequency %.10E rad/s, but %s turns at %.10E rad/s "
@@ -234,7 +233,7 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
         for (std::size_t i = 0; i < count * nhc; ++i) {
             const double a = table.a[0][first * nhc + i], b = table.b[0][first * nhc + i];
             amp[i] = std::hypot(a, b);
-            pha[i] = std::atan2(b, a) / degree;
+            pha[i] = std::atan2(b, a) / predict::degree;
         }
         std::vector<std::vector<predict::Extreme>> found(count);
         predict::ExtremeSearch search;

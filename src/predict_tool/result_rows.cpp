@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "predict/degree.h"
+
 namespace tides::predict_tool {
 
 namespace {
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 constexpr std::size_t columns[6][2] = {{28, 39}, {42, 49}, {53, 64}, {67, 74}, {78, 89}, {92, 99}};
 constexpr const char* names[6] = {"elevation amplitude", "elevation phase", "east amplitude",
                                   "east phase",          "north amplitude", "north phase"};
@@ -106,7 +107,7 @@ std::string elsewhere_refusal(const std::string& path, long line, std::size_t n)
 
 void store_components(PositionTable& t, std::size_t slot, std::size_t kept, const ResultRow& row) {
     for (int q = 0; q < 3; ++q) {
-        const double A = row.v[2 * q], G = row.v[2 * q + 1] * degree;
+        const double A = row.v[2 * q], G = row.v[2 * q + 1] * predict::degree;
         t.a[q][slot * t.nhc + kept] = A * std::cos(G);
         t.b[q][slot * t.nhc + kept] = A * std::sin(G);
     }

@@ -9,13 +9,13 @@
 
 #include "predict/astronomy.h"
 #include "predict/constituents.h"
+#include "predict/degree.h"
 #include "predict/nodal.h"
 
 namespace {
 
 using namespace tides::predict;
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 constexpr double j2000 = 946728000.0;  // 2000-01-01T12:00:00Z: 10957.5 days of 86400 s
 
 // The difference a - b of two angles, in (-180, 180].

@@ -68,4 +68,26 @@ TEST(Constituents, CompoundsSumTheirComponents) {
     EXPECT_EQ(sm2.f[f_M2], 1);
 }
 
+// A database constituent is what its name says when its frequency is the table's speed
+// within a relative 1e-5, whichever way it is off.
+TEST(Constituents, TurnsAtItsSpeed) {
+    const Constituent& m2 = *find_constituent("M2");
+    const double speed = speed_radians_per_second(m2);
+    struct Case {
+        double frequency;
+        bool matches;
+    };
+    const Case cases[] = {
+        {speed, true},
+        {speed * (1 + 0.9e-5), true},
+        {speed * (1 - 0.9e-5), true},
+        {speed * (1 + 1.1e-5), false},
+        {speed * (1 - 1.1e-5), false},
+        {speed_radians_per_second(*find_constituent("S2")), false},
+        {-speed, false},
+        {0.0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(turns_at_its_speed(m2, c.frequency), c.matches) << c.frequency;
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
+#include "predict/degree.h"
 #include "predict/extremes.h"
 #include "predict/harmonic_sum.h"
 #include "predict/nodal.h"
@@ -14,12 +16,11 @@ namespace {
 
 using namespace tides::predict;
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 
 TEST(HarmonicSum, ReferenceFrameByHand) {
     // One constituent of period 12 h: nfact 1.2, eqarg 30, A 2, G 10. At T the phase is 20
     // degrees; 3 hours later it has advanced by 90.
-    const double T = 1767225600.0, omega = 2 * 3.14159265358979323846 / 43200.0;
+    const double T = 1767225600.0, omega = 2 * std::numbers::pi / 43200.0;
     const TideModel model = reference_model(T, {omega}, {1.2}, {30.0});
     const double amp[] = {2.0}, pha[] = {10.0};
     const double times[] = {T, T + 10800.0, T - 21600.0};
@@ -60,7 +61,7 @@ TEST(HarmonicSum, AgreesWithTermByTermEvaluation) {
 
 TEST(Extremes, PureWaveTurnsAtItsCrests) {
     const double T = 1767225600.0, period = 44714.164;  // M2's period in seconds
-    const TideModel model = reference_model(T, {2 * 3.14159265358979323846 / period}, {1.0}, {0.0});
+    const TideModel model = reference_model(T, {2 * std::numbers::pi / period}, {1.0}, {0.0});
     const double amp[] = {1.5}, pha[] = {0.0};
     std::vector<std::vector<Extreme>> out(1);
     find_extremes(model, {T + 1.0, T + 3 * period - 100.0, 600.0, 0.5}, 1, amp, pha, out);

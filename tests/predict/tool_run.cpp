@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "predict/degree.h"
+
 namespace tides_test {
 
 std::filesystem::path scratch_dir(const std::string& name) {
@@ -72,7 +74,7 @@ std::string constituent_line(double freq, double nfact, double eqarg, const std:
 void write_uniform_case(const std::filesystem::path& dir, const std::vector<CaseConstituent>& constituents) {
     std::string tdb = std::to_string(constituents.size()) + "\n";
     for (const auto& c : constituents)
-        tdb += constituent_line(c.speed * 3.14159265358979323846 / 180.0 / 3600.0, c.nfact, c.eqarg, c.name) + "\n";
+        tdb += constituent_line(c.speed * tides::predict::degree / 3600.0, c.nfact, c.eqarg, c.name) + "\n";
     tdb += "4\n";
     for (int n = 1; n <= 4; ++n) {
         std::string e = std::to_string(n), u, v;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "predict/degree.h"
 #include "predict/utc_time.h"
 #include "station_data.h"
 #include "tool_run.h"
@@ -75,7 +76,7 @@ TEST(StationCheck, SeriesAndExtremesAgreeWithTheIndependentPredictor) {
 // (T = 0, s = 218.3164477, h = 280.46646), f and u from the international tables' series in
 // N = 125.0445479.
 std::vector<CaseConstituent> j2000_header() {
-    const double rad = 3.14159265358979323846 / 180.0, N = 125.0445479 * rad, s = 218.3164477, h = 280.46646;
+    const double rad = tides::predict::degree, N = 125.0445479 * rad, s = 218.3164477, h = 280.46646;
     const double m2_u = -2.14 * std::sin(N);
     const double k1_u = -8.86 * std::sin(N) + 0.68 * std::sin(2 * N) - 0.07 * std::sin(3 * N);
     const double o1_u = 10.80 * std::sin(N) - 1.34 * std::sin(2 * N) + 0.19 * std::sin(3 * N);
