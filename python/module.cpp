@@ -37,11 +37,6 @@ namespace {
 
 using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
-std::string shortest(float value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 struct PyModel {
     std::shared_ptr<const tides::Model> model;
 };
@@ -263,11 +258,8 @@ PYBIND11_MODULE(_core, m) {
             try {
                 return constants(self, x, y, threads);
             } catch (const tides::UnservedPosition& unserved) {
-                throw py::value_error("position " + std::to_string(unserved.at) + " (longitude " +
-                                      shortest(x.data()[unserved.at]) + ", latitude " +
-                                      shortest(y.data()[unserved.at]) +
-                                      ") lies so far from the mesh that no element's proximity index can be "
-                                      "computed for it");
+                throw py::value_error(tides::far_from_mesh(static_cast<std::int64_t>(unserved.at), x.data()[unserved.at],
+                                                           y.data()[unserved.at]));
             }
         }, py::arg("x"), py::arg("y"), py::arg("threads") = 0);
     m.def("open_model", &open_model, py::arg("grd"), py::arg("tdb"), py::arg("threads") = 0);

@@ -64,15 +64,8 @@ struct Outputs {
                    "no element of the mesh can serve position " + std::to_string(i) +
                        " (the mesh has no element, or none of its elements has a usable area)");
     }
-    auto shortest = [](float value) {
-        char text[32];
-        return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-    };
     const std::size_t at = static_cast<std::size_t>(i);
-    fail_file("tides.in", points.line[at],
-               "position " + std::to_string(i) + " (longitude " + shortest(points.xout[at]) + ", latitude " +
-                   shortest(points.yout[at]) +
-                   ") lies so far from the mesh that no element's proximity index can be computed for it");
+    fail_file("tides.in", points.line[at], far_from_mesh(i, points.xout[at], points.yout[at]));
 }
 
 // The per-position part of the run: every position's warning block and element report, on the
@@ -260,7 +253,7 @@ int run_and_close(Design design, const RunOptions& options, const BatchSizes& si
         report(failure);
         status = 1;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tides_coastdata: out of memory\n");
+        std::fprintf(stderr, "tides_coastdata: %s\n", out_of_memory.data());
         status = 1;
     }
     // Whatever was written before a failure stays; an output that cannot take it is reported.

@@ -17,7 +17,11 @@ namespace {
 const FixedFormat& constituent_line() {
     using namespace layout;
     static const FixedFormat format =
-        real_exponent(21, 10) + real_fixed(11, 7) + real_fixed(13, 8) + blanks(2) + text_field(10);
+        real_exponent(static_cast<int>(frequency_columns.width()), frequency_digits) +
+        real_fixed(static_cast<int>(nodal_factor_columns.width()), nodal_factor_decimals) +
+        real_fixed(static_cast<int>(equilibrium_argument_columns.width()), equilibrium_argument_decimals) +
+        blanks(static_cast<int>(constituent_name_columns.first - equilibrium_argument_columns.last - 1)) +
+        text_field(static_cast<int>(constituent_name_columns.width()));
     return format;
 }
 

@@ -16,9 +16,21 @@
 #include <vector>
 
 #include "input/harmonic.h"
+#include "records/fixed_format.h"
 #include "records/record_input.h"
 
 namespace tides {
+
+// The fields of a constituent line, E21.10, F11.7, F13.8, 2X, A10: the one definition of that
+// layout, which this loader reads and tides_predict's reader of the header takes too.
+inline constexpr Columns frequency_columns{1, 21};
+inline constexpr Columns nodal_factor_columns{22, 32};
+inline constexpr Columns equilibrium_argument_columns{33, 45};
+inline constexpr Columns constituent_name_columns{48, 57};
+inline constexpr int frequency_digits = 10, nodal_factor_decimals = 7, equilibrium_argument_decimals = 8;
+static_assert(frequency_columns.first == 1 && nodal_factor_columns.first == frequency_columns.last + 1 &&
+              equilibrium_argument_columns.first == nodal_factor_columns.last + 1 &&
+              constituent_name_columns.first > equilibrium_argument_columns.last);
 
 struct ConstituentTable {
     std::int32_t nhc = 0;

@@ -2,6 +2,8 @@
 // progress and node error lines are free-form console lines.
 #include "messages/run_messages.h"
 
+#include <charconv>
+
 #include "messages/console_line.h"
 #include "records/fixed_format.h"
 
@@ -20,8 +22,8 @@ void append_position_block(std::string& out, float xout, float yout) {
 void append_warning_block(std::string& out, float aemin) {
     using namespace layout;
     static const FixedFormat format =
-        record_break() + record_break() + record_break() + text(" WARNING -  SPECIFIED LOCATION DOES NOT LIE") +
-        text(" WITHIN ANY ELEMENT IN THE DOMAIN.") + record_break() + text(" CHECK THE") +
+        record_break() + record_break() + record_break() + text(outside_warning_mark) +
+        text(outside_warning_rest) + record_break() + text(" CHECK THE") +
         text(" LONGITUDE AND LATITUDE FOR THIS LOCATION") + text(" PROGRAM WILL ESTIMATE NEAREST ELEMENT") +
         record_break() + text(" THE") + text(" PROXIMITY INDEX FOR THIS LOCATION EQUALS ") + real_exponent(15, 6);
     const FieldValue values[] = {aemin};
@@ -30,7 +32,7 @@ void append_warning_block(std::string& out, float aemin) {
 
 void append_element_report(std::string& out, std::int32_t nne, const std::int32_t (&nn)[3]) {
     using namespace layout;
-    static const FixedFormat format = text(" SPECIFIED LOCATION WAS FOUND IN ELEMENT ") + integer_field(8) +
+    static const FixedFormat format = text(element_report_mark) + blanks(1) + integer_field(8) +
                                       record_break() + blanks(5) + text(" WHICH IS MADE UP OF NODES ") +
                                       repeat(3, integer_field(8)) + record_break() + record_break();
     const FieldValue values[] = {nne, nn[0], nn[1], nn[2]};
@@ -51,6 +53,16 @@ void append_closing_lines(std::string& out) {
     append_console_line(out, {" "});
     static const FixedFormat closing_line = layout::text("**** RESULTS HAVE BEEN STORED IN FILE: TIDES.OUT ****");
     write_layout(out, closing_line, {});
+}
+
+std::string shortest(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string far_from_mesh(std::int64_t i, float x, float y) {
+    return "position " + std::to_string(i) + " (longitude " + shortest(x) + ", latitude " + shortest(y) +
+           ") lies so far from the mesh that no element's proximity index can be computed for it";
 }
 
 }  // namespace tides

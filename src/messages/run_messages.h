@@ -15,6 +15,13 @@ namespace tides {
 // The six records of the position block of one position (tides.dia).
 void append_position_block(std::string& out, float xout, float yout);
 
+// The beginnings of the records that tell, in tides.dia, of each position's element and of a
+// position outside the mesh; tides_predict's reader of tides.dia and the test of
+// tools/run_files.py take them from here.
+inline constexpr std::string_view element_report_mark = " SPECIFIED LOCATION WAS FOUND IN ELEMENT";
+inline constexpr std::string_view outside_warning_mark = " WARNING -  SPECIFIED LOCATION DOES NOT LIE";
+inline constexpr std::string_view outside_warning_rest = " WITHIN ANY ELEMENT IN THE DOMAIN.";
+
 // The six records of the warning block for a proximity index aemin.
 void append_warning_block(std::string& out, float aemin);
 
@@ -32,5 +39,16 @@ void append_progress(std::string& out, std::string_view line);
 
 // The blank line and the closing line of a normal end.
 void append_closing_lines(std::string& out);
+
+// What a tool says, after its name, when memory runs out.
+inline constexpr std::string_view out_of_memory = "out of memory";
+
+// The shortest text that reads back as `value` ("1e+30", "0.5").
+std::string shortest(float value);
+
+// "position i (longitude x, latitude y) lies so far from the mesh that no element's proximity
+// index can be computed for it": a position the locator cannot serve, by its number in the
+// list.
+std::string far_from_mesh(std::int64_t i, float x, float y);
 
 }  // namespace tides

@@ -30,6 +30,8 @@ TextOutput TextOutput::console() {
     return console;
 }
 
+TextOutput TextOutput::standard_output() { return TextOutput("standard output", stdout, false); }
+
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : name_(std::move(other.name_)),
       file_(other.file_),

@@ -21,6 +21,8 @@ public:
     // (output/replace_output.h).
     static TextOutput create(std::string name);
     static TextOutput console();
+    // Standard output as an output of its own: a failure is a FileFailure, as for a file.
+    static TextOutput standard_output();
 
     TextOutput(TextOutput&& other) noexcept;
     TextOutput& operator=(TextOutput&&) = delete;

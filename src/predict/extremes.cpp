@@ -35,13 +35,10 @@ Rotated evaluate(const PhaseFrame& frame, const std::vector<double>& speed, std:
 
 }  // namespace
 
-void find_extremes(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* amp,
-                   const double* pha, std::vector<std::vector<Extreme>>& out) {
+void find_extremes(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* a,
+                   const double* b, std::vector<std::vector<Extreme>>& out) {
     const std::size_t nhc = model.size();
     const std::vector<double> speed = speeds(model);
-    std::vector<double> a(npos * nhc), b(npos * nhc);
-    for (std::size_t i = 0; i < npos; ++i)
-        to_components({amp + i * nhc, nhc}, {pha + i * nhc, nhc}, a.data() + i * nhc, b.data() + i * nhc);
     if (!(search.end > search.start)) return;
 
     // Grid instants start + n grid, n = 0 .. steps, the last one clipped to end.
@@ -58,8 +55,8 @@ void find_extremes(const TideModel& model, const ExtremeSearch& search, std::siz
             times.push_back(std::min(search.end, search.start + static_cast<double>(n) * search.grid));
         phase_frame(model, times, frame);
         for (std::size_t i = 0; i < npos; ++i) {
-            const double* ai = a.data() + i * nhc;
-            const double* bi = b.data() + i * nhc;
+            const double* ai = a + i * nhc;
+            const double* bi = b + i * nhc;
             bool before = first == 0 ? rate_at(frame, speed.data(), 0, ai, bi) > 0.0 : rising[i] != 0;
             for (std::size_t j = 1; j < times.size(); ++j) {
                 const bool now = rate_at(frame, speed.data(), j, ai, bi) > 0.0;

@@ -27,10 +27,10 @@ struct ExtremeSearch {
     double resolution = 0.5;        // bisection stops below this width (seconds)
 };
 
-// For positions 0 .. npos - 1 (amp, pha npos x nhc, row by row), appends each one's extremes
-// in time order to out[i], out having npos entries. Memory: one frame block of up to 1024
-// grid instants, whatever the range.
-void find_extremes(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* amp,
-                   const double* pha, std::vector<std::vector<Extreme>>& out);
+// For positions 0 .. npos - 1, whose components a and b (to_components) are npos x nhc, row
+// by row, appends each one's extremes in time order to out[i], out having npos entries.
+// Memory: one frame block of up to 1024 grid instants, whatever the range.
+void find_extremes(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* a,
+                   const double* b, std::vector<std::vector<Extreme>>& out);
 
 }  // namespace tides::predict

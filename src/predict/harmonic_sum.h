@@ -15,7 +15,18 @@
 
 namespace tides::predict {
 
-// a[k] = A_k cos G_k, b[k] = A_k sin G_k.
+// A harmonic constant as a table gives it: an amplitude and a Greenwich phase lag in degrees.
+struct HarmonicConstant {
+    double amplitude, phase;
+};
+
+// Its components a = A cos G, b = A sin G, the form the sum takes: the one conversion.
+struct Components {
+    double a, b;
+};
+Components to_components(const HarmonicConstant& constant);
+
+// a[k], b[k] the components of amp[k], pha[k].
 void to_components(std::span<const double> amp, std::span<const double> pha, double* a, double* b);
 
 // q at instant j of the frame, for one position's components a, b (nhc each). Inline: it is

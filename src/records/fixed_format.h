@@ -5,6 +5,7 @@
 // records of a RecordInput and gives one value per field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,6 +27,14 @@ struct FormatItem {
 
 struct FixedFormat {
     std::vector<FormatItem> items;
+};
+
+// Where a field lies in a record: columns first .. last, counted from 1.
+struct Columns {
+    std::size_t first, last;
+    constexpr std::size_t width() const { return last - first + 1; }
+    // The field's text in `record`, which must hold the columns.
+    constexpr std::string_view in(std::string_view record) const { return record.substr(first - 1, width()); }
 };
 
 FixedFormat operator+(FixedFormat left, const FixedFormat& right);

@@ -20,7 +20,8 @@ namespace tides {
 
 void write_results_header(TextOutput& tides_out) {
     using namespace layout;
-    static const FixedFormat layout1 = record_break() + record_break() + blanks(8) + text("Constituent") +
+    static_assert(results_header_mark_record == 3 && results_header_records == 6);
+    static const FixedFormat layout1 = record_break() + record_break() + blanks(8) + text(results_header_mark) +
                                        blanks(13) + text("Elevation") + blanks(16) + text("East Velocity") +
                                        blanks(12) + text("North Velocity");
     static const FixedFormat layout2 =
@@ -37,14 +38,14 @@ void write_results_header(TextOutput& tides_out) {
 }
 
 char* render_position_prefix(char* out, float xout, float yout) {
+    static_assert(longitude_columns.first == 2);
     *out++ = ' ';
-    out = render_fixed(out, xout, 11, 6);
-    *out++ = ' ';
-    *out++ = ' ';
-    out = render_fixed(out, yout, 11, 6);
-    *out++ = ' ';
-    *out++ = ' ';
-    return out;
+    out = render_fixed(out, xout, coordinate_width, coordinate_decimals);
+    std::memset(out, ' ', coordinate_gap);
+    out += coordinate_gap;
+    out = render_fixed(out, yout, coordinate_width, coordinate_decimals);
+    std::memset(out, ' ', coordinate_gap);
+    return out + coordinate_gap;
 }
 
 char* render_data_line(char* out, const char* prefix, const Harmonic& entry) {
@@ -52,13 +53,13 @@ char* render_data_line(char* out, const char* prefix, const Harmonic& entry) {
     out += data_line_prefix;
     for (std::size_t q = 0; q < quantity_count; ++q) {
         if (q > 0) {
-            std::memset(out, ' ', 3);
-            out += 3;
+            std::memset(out, ' ', quantity_gap);
+            out += quantity_gap;
         }
-        out = render_exponent(out, entry.quantities[q].amp, 12, 5);
-        *out++ = ' ';
-        *out++ = ' ';
-        out = render_fixed(out, entry.quantities[q].pha, 8, 3);
+        out = render_exponent(out, entry.quantities[q].amp, amplitude_width, amplitude_digits);
+        std::memset(out, ' ', amplitude_gap);
+        out += amplitude_gap;
+        out = render_fixed(out, entry.quantities[q].pha, phase_width, phase_decimals);
     }
     return out;  // the closing three blanks end the record and are not written
 }
@@ -67,11 +68,12 @@ void write_constituent_tables(TextOutput& tides_out, const PointList& points, co
                               const ConstituentRows& rows, int threads, const TableBatches& batches) {
     using namespace layout;
     static const FixedFormat heading_layout =
-        record_break() + record_break() + blanks(1) + text_field(10) + record_break();
+        record_break() + record_break() + blanks(static_cast<int>(heading_name_columns.first - 1)) +
+        text_field(static_cast<int>(heading_name_columns.width())) + record_break();
     if (constituents.nhc < 1) return;
     const std::size_t nhc = static_cast<std::size_t>(constituents.nhc);
     const std::size_t nout = static_cast<std::size_t>(std::max(points.nout, 0));
-    constexpr std::size_t line = data_line_length + 1;
+    constexpr std::size_t line = data_line_bytes;
     const std::size_t per_task = std::max<std::size_t>(batches.lines_per_task, 1);
     const std::size_t per_window =
         per_task * std::max<std::size_t>(batches.tasks_per_thread, 1) * static_cast<std::size_t>(std::max(threads, 1));

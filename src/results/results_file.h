@@ -1,7 +1,7 @@
-// The results file tides.out: a fixed six-record header written before any input is read, and
-// after the last position one table per constituent: a four-record heading with the name, then
-// one 99-column data line per position (position, then amplitude and phase of the elevation,
-// the east velocity and the north velocity).
+// The writer of the results file tides.out (its layout: results_layout.h): the header written
+// before any input is read, and after the last position one table per constituent: its
+// heading with the name, then one data line per position (position, then amplitude and phase
+// of the elevation, the east velocity and the north velocity).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "input/harmonic.h"
 #include "input/point_list.h"
 #include "output/text_output.h"
+#include "results/results_layout.h"
 
 namespace tides {
 
@@ -38,10 +39,8 @@ struct TableBatches {
 void write_constituent_tables(TextOutput& tides_out, const PointList& points, const ConstituentTable& constituents,
                               const ConstituentRows& rows, int threads, const TableBatches& batches = {});
 
-// A data line without its line end: 99 characters from the 27 characters of the position's
-// prefix (blank, longitude, two blanks, latitude, two blanks) and the entry. Returns the end.
-inline constexpr std::size_t data_line_prefix = 27;
-inline constexpr std::size_t data_line_length = 99;
+// A data line without its line end (results_layout.h): the data_line_length characters from
+// the data_line_prefix characters of the position's prefix and the entry. Returns the end.
 char* render_position_prefix(char* out, float xout, float yout);
 char* render_data_line(char* out, const char* prefix, const Harmonic& entry);
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "predict_tool/result_rows.h"
+#include "predict_tool/table_lines.h"
 
 namespace {
 
@@ -85,11 +85,11 @@ TEST(PlainDecimal, FieldsReadTheSameEitherWay) {
     } cases[] = {{"   0.13413E+01  ", 1.3413}, {"  +0.5", 0.5}, {" 0.25D+01", 2.5}, {"-0.1d-01 ", -0.01}, {" 52.791", 52.791}};
     for (const auto& c : cases) {
         double v = 0;
-        ASSERT_TRUE(fixed_field(c.line, 1, std::strlen(c.line), v)) << c.line;
+        ASSERT_TRUE(fixed_field(c.line, {1, std::strlen(c.line)}, v)) << c.line;
         EXPECT_EQ(v, c.value) << c.line;
     }
     double v = 0;
-    for (const char* bad : {"  1.0E+999", " 1.0 2.0", "   ", " 1.0E"}) EXPECT_FALSE(fixed_field(bad, 1, std::strlen(bad), v)) << bad;
+    for (const char* bad : {"  1.0E+999", " 1.0 2.0", "   ", " 1.0E"}) EXPECT_FALSE(fixed_field(bad, {1, std::strlen(bad)}, v)) << bad;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "predict_tool/results_source.h"
+#include "predict_tool/position_batches.h"
+#include "predict_tool/sequential_results.h"
 #include "tool_run.h"
 
 namespace {
@@ -57,7 +58,7 @@ Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db
                 std::size_t budget, std::size_t* batches = nullptr) {
     Outcome o;
     try {
-        ResultsSource source = open_results(file.string(), db, std::vector<bool>(db.size(), true), chosen, 4, budget);
+        PositionBatches source = open_results(file.string(), db, std::vector<bool>(db.size(), true), chosen, 4, budget);
         if (batches) *batches = batch_count(source);
         o.table.total = source.total;
         for (std::size_t b = 0; b < batch_count(source); ++b) {
@@ -66,9 +67,10 @@ Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db
             o.table.numbers.insert(o.table.numbers.end(), t.numbers.begin(), t.numbers.end());
             o.table.lon.insert(o.table.lon.end(), t.lon.begin(), t.lon.end());
             o.table.lat.insert(o.table.lat.end(), t.lat.begin(), t.lat.end());
-            for (int q = 0; q < 3; ++q) {
-                o.table.a[q].insert(o.table.a[q].end(), t.a[q].begin(), t.a[q].end());
-                o.table.b[q].insert(o.table.b[q].end(), t.b[q].begin(), t.b[q].end());
+            for (std::size_t q = 0; q < tides::quantity_count; ++q) {
+                QuantityComponents& all = o.table.quantities[q];
+                all.a.insert(all.a.end(), t.quantities[q].a.begin(), t.quantities[q].a.end());
+                all.b.insert(all.b.end(), t.quantities[q].b.begin(), t.quantities[q].b.end());
             }
         }
     } catch (const tides::FileFailure& e) {
@@ -77,7 +79,7 @@ Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db
     return o;
 }
 
-bool same_bits(const Components& x, const Components& y) {
+bool same_bits(const ComponentStore& x, const ComponentStore& y) {
     return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
 }
 
@@ -88,9 +90,9 @@ void expect_same(const Outcome& want, const Outcome& got, const std::string& wha
     EXPECT_EQ(got.table.numbers, want.table.numbers) << what;
     EXPECT_EQ(got.table.lon, want.table.lon) << what;
     EXPECT_EQ(got.table.lat, want.table.lat) << what;
-    for (int q = 0; q < 3; ++q) {
-        EXPECT_TRUE(same_bits(got.table.a[q], want.table.a[q])) << what << " quantity " << q;
-        EXPECT_TRUE(same_bits(got.table.b[q], want.table.b[q])) << what << " quantity " << q;
+    for (std::size_t q = 0; q < tides::quantity_count; ++q) {
+        EXPECT_TRUE(same_bits(got.table.quantities[q].a, want.table.quantities[q].a)) << what << " quantity " << q;
+        EXPECT_TRUE(same_bits(got.table.quantities[q].b, want.table.quantities[q].b)) << what << " quantity " << q;
     }
 }
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "predict_tool/csv_rows.h"
+#include "predict_tool/series_text.h"
 
 namespace {
 

@@ -5,14 +5,18 @@
 // so the stored values are those of the sequential reader whatever the sharing. Faults are
 // gathered and the one of the lowest line wins, which is the one the sequential reader meets
 // first.
-#include "predict_tool/results_source.h"
+#include "predict_tool/position_batches.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
+#include "failures/file_failure.h"
 #include "parallel/parallel_for.h"
-#include "predict_tool/result_rows.h"
+#include "predict_tool/sequential_results.h"
+#include "predict_tool/table_lines.h"
+#include "records/read_only_file.h"
+#include "results/results_layout.h"
 
 namespace tides::predict_tool {
 
@@ -39,7 +43,7 @@ struct Span {
     std::size_t first, last;  // position numbers, inclusive
 };
 
-Span batch_span(const ResultsSource& s, std::size_t b) {
+Span batch_span(const PositionBatches& s, std::size_t b) {
     const std::size_t first = b == 0 ? 1 : static_cast<std::size_t>(s.numbers[s.batch_first[b]]);
     const std::size_t last =
         b + 1 == batch_count(s) ? s.total : static_cast<std::size_t>(s.numbers[s.batch_first[b + 1]]) - 1;
@@ -48,7 +52,7 @@ Span batch_span(const ResultsSource& s, std::size_t b) {
 
 // Reads tables [first_table, end_table) over the span of batch b into t, whose slots are the
 // batch's chosen positions.
-void read_tables(const ResultsSource& s, const ReadOnlyFile& file, std::size_t b, std::size_t first_table,
+void read_tables(const PositionBatches& s, const ReadOnlyFile& file, std::size_t b, std::size_t first_table,
                  std::size_t end_table, const std::vector<std::size_t>& kept_index, PositionTable& t, Faults& faults,
                  int threads) {
     const ResultsLayout& layout = *s.layout;
@@ -61,15 +65,15 @@ void read_tables(const ResultsSource& s, const ReadOnlyFile& file, std::size_t b
         const std::size_t first = span.first + (unit % chunks) * lines_per_chunk;
         const std::size_t last = std::min(span.last, first + lines_per_chunk - 1);
         thread_local std::vector<char> part;
-        part.resize((last - first + 1) * result_line_bytes);
-        const std::uint64_t offset = layout.data_offset[table] + (first - 1) * result_line_bytes;
+        part.resize((last - first + 1) * data_line_bytes);
+        const std::uint64_t offset = layout.data_offset[table] + (first - 1) * data_line_bytes;
         if (file.read_at(offset, part.size(), part.data()) != part.size()) {
             faults.off_layout = true;
             return;
         }
         auto chosen = std::lower_bound(slots_begin, slots_end, static_cast<long>(first));
         for (std::size_t n = first; n <= last; ++n) {
-            const char* text = part.data() + (n - first) * result_line_bytes;
+            const char* text = part.data() + (n - first) * data_line_bytes;
             if (!fits_result_line(text)) {
                 faults.off_layout = true;
                 return;
@@ -77,13 +81,12 @@ void read_tables(const ResultsSource& s, const ReadOnlyFile& file, std::size_t b
             if (chosen == slots_end || static_cast<std::size_t>(*chosen) != n) continue;
             const auto slot = static_cast<std::size_t>(chosen - slots_begin);
             ++chosen;
-            std::string_view line(text, result_line_bytes - 1);
+            std::string_view line(text, data_line_bytes - 1);
             if (line.back() == '\r') line.remove_suffix(1);
             const long number = layout.first_line[table] + static_cast<long>(n - 1);
-            ResultRow row;
-            const int bad = parse_result_row(line, row);
-            if (bad >= 0) {
-                faults.add(number, field_refusal(s.path, number, bad, n));
+            TableLine row;
+            if (const auto bad = parse_table_line(line, row)) {
+                faults.add(number, field_refusal(s.path, number, *bad, n));
                 return;
             }
             if (table == 0) {
@@ -104,7 +107,7 @@ struct ReadFaults {
     Faults first_table, later_tables;
 };
 
-PositionTable read_one_batch(const ResultsSource& s, std::size_t b, ReadFaults& faults, int threads) {
+PositionTable read_one_batch(const PositionBatches& s, std::size_t b, ReadFaults& faults, int threads) {
     PositionTable t;
     t.total = s.total;
     t.nhc = static_cast<std::size_t>(std::count(s.keep.begin(), s.keep.end(), true));
@@ -113,10 +116,7 @@ PositionTable read_one_batch(const ResultsSource& s, std::size_t b, ReadFaults& 
                      s.numbers.begin() + static_cast<std::ptrdiff_t>(s.batch_first[b + 1]));
     t.lon.resize(count);
     t.lat.resize(count);
-    for (int q = 0; q < 3; ++q) {
-        t.a[q].resize(count * t.nhc);  // unset: every value is stored by the reading below
-        t.b[q].resize(count * t.nhc);
-    }
+    t.resize_components(count);  // unset: every value is stored by the reading below
     std::vector<std::size_t> kept_index(s.keep.size());
     for (std::size_t k = 0, kept = 0; k < s.keep.size(); ++k) {
         kept_index[k] = kept;
@@ -150,12 +150,12 @@ std::vector<long> chosen_numbers(const std::vector<PositionRange>& chosen, std::
 
 }  // namespace
 
-std::size_t batch_count(const ResultsSource& source) { return source.batch_first.size() - 1; }
+std::size_t batch_count(const PositionBatches& source) { return source.batch_first.size() - 1; }
 
-ResultsSource open_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
+PositionBatches open_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
                            const std::vector<bool>& keep, const std::vector<PositionRange>& chosen, int threads,
                            std::size_t budget_bytes) {
-    ResultsSource s;
+    PositionBatches s;
     s.path = path;
     s.keep = keep;
     s.layout = find_fixed_layout(path, database);
@@ -185,10 +185,7 @@ ResultsSource open_results(const std::string& path, const std::vector<DatabaseCo
         if (batch_count(s) == 1) s.whole = std::move(t);
     }
     if (faults.first_table.line != 0) throw FileFailure(faults.first_table.text);
-    for (const auto& r : chosen)
-        if (static_cast<std::size_t>(r.last) > s.total)
-            throw FileFailure("--positions: position " + std::to_string(std::max<long>(r.first, static_cast<long>(s.total) + 1)) +
-                          " is not in " + path + ", which has " + std::to_string(s.total));
+    refuse_positions_beyond(chosen, s.total, path);
     if (faults.first_table.off_layout || faults.later_tables.off_layout) {
         read_sequentially();  // refuses with the line that breaks the layout, or reads the file as it is
         return s;
@@ -197,12 +194,12 @@ ResultsSource open_results(const std::string& path, const std::vector<DatabaseCo
     return s;
 }
 
-void set_outside(ResultsSource& source, std::vector<char> outside) {
+void set_outside(PositionBatches& source, std::vector<char> outside) {
     source.outside = std::move(outside);
     if (batch_count(source) == 1) source.whole.outside = source.outside;
 }
 
-const PositionTable& read_batch(ResultsSource& source, std::size_t b, int threads) {
+const PositionTable& read_batch(PositionBatches& source, std::size_t b, int threads) {
     if (batch_count(source) == 1) return source.whole;
     ReadFaults faults;
     source.current = read_one_batch(source, b, faults, threads);

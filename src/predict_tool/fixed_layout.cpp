@@ -1,44 +1,17 @@
 // The layout is checked from the headings and the first table alone, which is a small part
 // of the file; the data lines of the later tables are each checked by their reader.
-#include "predict_tool/results_layout.h"
+#include "predict_tool/fixed_layout.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "predict_tool/command_line.h"
-#include "predict_tool/result_rows.h"
+#include "predict_tool/table_lines.h"
+#include "records/read_only_file.h"
+#include "results/results_layout.h"
 
 namespace tides::predict_tool {
 
-ReadOnlyFile::ReadOnlyFile(const std::string& p) : path(p) {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) throw FileFailure(p + ": cannot be opened for reading: " + std::strerror(errno));
-    size = static_cast<std::uint64_t>(st.st_size);
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    if (fd >= 0) ::close(fd);
-}
-
-std::size_t ReadOnlyFile::read_at(std::uint64_t offset, std::size_t count, char* out) const {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw FileFailure(path + ": cannot be read: " + std::strerror(errno));
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
 bool fits_result_line(const char* line) {
-    return line[result_line_bytes - 1] == '\n' && std::memchr(line, '\n', result_line_bytes - 1) == nullptr;
+    return line[data_line_bytes - 1] == '\n' && std::memchr(line, '\n', data_line_bytes - 1) == nullptr;
 }
 
 namespace {
@@ -78,19 +51,22 @@ std::optional<ResultsLayout> find_fixed_layout(const std::string& path, const st
     const ReadOnlyFile file(path);
     LineCursor cursor{file, 0, 0, {}};
     std::string line;
-    for (int k = 1; k <= 6; ++k)
-        if (!cursor.next(line) || (k == 3 && line.find("Constituent") == std::string::npos)) return std::nullopt;
+    for (std::size_t k = 1; k <= results_header_records; ++k)
+        if (!cursor.next(line) || (k == results_header_mark_record && line.find(results_header_mark) == std::string::npos))
+            return std::nullopt;
     ResultsLayout layout;
     for (std::size_t table = 0; table < database.size(); ++table) {
         if (!cursor.next(line) || !line.empty() || !cursor.next(line) || !line.empty()) return std::nullopt;
         if (!cursor.next(line) || line.size() < 2 || line[0] != ' ') return std::nullopt;
-        if (trim_blanks(std::string_view(line).substr(1, 10)) != database[table].name) return std::nullopt;
+        if (trim_blanks(std::string_view(line).substr(heading_name_columns.first - 1, heading_name_columns.width())) !=
+            database[table].name)
+            return std::nullopt;
         if (!cursor.next(line) || !line.empty()) return std::nullopt;
         layout.data_offset.push_back(cursor.offset);
         layout.first_line.push_back(cursor.number + 1);
         if (table == 0) {
             // Count the first table's lines, checking each, up to the empty line or the end.
-            std::vector<char> part(result_line_bytes * 4096);
+            std::vector<char> part(data_line_bytes * 4096);
             std::uint64_t at = cursor.offset;
             bool ended = false;
             while (!ended) {
@@ -105,19 +81,19 @@ std::optional<ResultsLayout> find_fixed_layout(const std::string& path, const st
                         ended = true;
                         break;
                     }
-                    if (got - used < result_line_bytes) {
+                    if (got - used < data_line_bytes) {
                         if (got < part.size()) return std::nullopt;  // a short last line
                         break;
                     }
                     if (!fits_result_line(part.data() + used)) return std::nullopt;
-                    used += result_line_bytes;
+                    used += data_line_bytes;
                     ++layout.positions;
                 }
                 at += used;
             }
             if (layout.positions == 0) return std::nullopt;
         }
-        cursor.offset = layout.data_offset[table] + layout.positions * result_line_bytes;
+        cursor.offset = layout.data_offset[table] + layout.positions * data_line_bytes;
         cursor.number = layout.first_line[table] + static_cast<long>(layout.positions) - 1;
         if (cursor.offset > file.size) return std::nullopt;
     }

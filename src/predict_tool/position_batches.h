@@ -1,12 +1,11 @@
 // The positions of a tides.out handed out in batches, so that memory holds the constants of
 // at most a set budget of positions whatever their number. A file in the layout
-// tides_coastdata writes (results_layout.h) is read in parts on all cores: every chosen line
+// tides_coastdata writes (fixed_layout.h) is read in parts on all cores: every chosen line
 // of every table is checked before the first batch is handed out, so a refusal still comes
 // before any output and names the first faulty line of the file, as the sequential reader
 // would; when all the constants exceed the budget they are read again batch by batch. A file
-// in any other layout is read whole by the sequential reader (run_files.h). The values stored
-// never depend on the batches or the threads. Relies on results_layout.h, result_rows.h and
-// parallel/parallel_for.h.
+// in any other layout is read whole by the sequential reader (sequential_results.h). The values
+// stored never depend on the batches or the threads.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +14,13 @@
 #include <vector>
 
 #include "predict_tool/command_line.h"
-#include "predict_tool/results_layout.h"
-#include "predict_tool/run_files.h"
+#include "predict_tool/database_constituents.h"
+#include "predict_tool/fixed_layout.h"
+#include "predict_tool/position_table.h"
 
 namespace tides::predict_tool {
 
-struct ResultsSource {
+struct PositionBatches {
     std::string path;
     std::vector<bool> keep;                // per table: constituent kept
     std::size_t total = 0;                 // positions in the file
@@ -35,16 +35,16 @@ struct ResultsSource {
 // Opens and checks tides.out (refusing as read_results does), keeping the constituents with
 // keep[k] and the positions in `chosen` (all when empty); a batch holds at most
 // `budget_bytes` of constants.
-ResultsSource open_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
+PositionBatches open_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
                            const std::vector<bool>& keep, const std::vector<PositionRange>& chosen, int threads,
                            std::size_t budget_bytes);
 
-std::size_t batch_count(const ResultsSource& source);
+std::size_t batch_count(const PositionBatches& source);
 
 // Marks the chosen positions that drew the outside-the-mesh warning (outside_marks).
-void set_outside(ResultsSource& source, std::vector<char> outside);
+void set_outside(PositionBatches& source, std::vector<char> outside);
 
 // The table of batch b, outside marks included; valid until the next call.
-const PositionTable& read_batch(ResultsSource& source, std::size_t b, int threads);
+const PositionTable& read_batch(PositionBatches& source, std::size_t b, int threads);
 
 }  // namespace tides::predict_tool

@@ -2,7 +2,7 @@
 // 0.0001 when that count is certain, and by std::to_chars otherwise (a product that lands on a
 // half, a large magnitude), so the text is always
 // that of std::to_chars (fixed, 4 decimals, correctly rounded, ties to even).
-#include "predict_tool/csv_rows.h"
+#include "predict_tool/series_text.h"
 
 #include <charconv>
 #include <cmath>

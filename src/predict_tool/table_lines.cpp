@@ -1,20 +1,21 @@
 // The fields of a table line and what is done with them.
-#include "predict_tool/result_rows.h"
+#include "predict_tool/table_lines.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
-#include "predict/degree.h"
+#include "results/results_layout.h"
 
 namespace tides::predict_tool {
 
 namespace {
 
-constexpr std::size_t columns[6][2] = {{28, 39}, {42, 49}, {53, 64}, {67, 74}, {78, 89}, {92, 99}};
-constexpr const char* names[6] = {"elevation amplitude", "elevation phase", "east amplitude",
-                                  "east phase",          "north amplitude", "north phase"};
+// The names of the quantities in these diagnostics, shorter than those of input/harmonic.h.
+constexpr std::string_view quantity_words[quantity_count] = {"elevation", "east", "north"};
+
+Columns field_columns(LineField f) { return f.phase ? phase_columns(f.quantity) : amplitude_columns(f.quantity); }
 
 // 10^0 .. 10^22, every one a double exactly (5^22 < 2^53).
 constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -68,9 +69,9 @@ std::string_view trim_blanks(std::string_view s) {
 
 // Parsed in place, without a copy, unless the field needs its exponent letter changed or a
 // leading plus sign removed (std::from_chars takes neither).
-bool fixed_field(std::string_view line, std::size_t first, std::size_t last, double& out) {
-    if (line.size() < last) return false;
-    std::string_view text = trim_blanks(line.substr(first - 1, last - first + 1));
+bool fixed_field(std::string_view line, Columns columns, double& out) {
+    if (line.size() < columns.last) return false;
+    std::string_view text = trim_blanks(columns.in(line));
     if (text.empty()) return false;
     if (parse_plain_decimal(text, out)) return true;
     std::string copy;
@@ -87,17 +88,22 @@ bool fixed_field(std::string_view line, std::size_t first, std::size_t last, dou
     return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-int parse_result_row(std::string_view line, ResultRow& row) {
-    for (int f = 0; f < 6; ++f)
-        if (!fixed_field(line, columns[f][0], columns[f][1], row.v[f])) return f;
-    row.lon = trim_blanks(line.substr(1, 11));
-    row.lat = trim_blanks(line.substr(14, 11));
-    return -1;
+std::optional<LineField> parse_table_line(std::string_view line, TableLine& out) {
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        predict::HarmonicConstant& constant = out.quantities[q];
+        if (!fixed_field(line, amplitude_columns(q), constant.amplitude)) return LineField{q, false};
+        if (!fixed_field(line, phase_columns(q), constant.phase)) return LineField{q, true};
+    }
+    out.lon = trim_blanks(longitude_columns.in(line));
+    out.lat = trim_blanks(latitude_columns.in(line));
+    return std::nullopt;
 }
 
-std::string field_refusal(const std::string& path, long line, int f, std::size_t n) {
-    return path + ":" + std::to_string(line) + ": expected a number in columns " + std::to_string(columns[f][0]) + "-" +
-           std::to_string(columns[f][1]) + " (" + names[f] + " of position " + std::to_string(n) + ")";
+std::string field_refusal(const std::string& path, long line, LineField f, std::size_t n) {
+    const Columns columns = field_columns(f);
+    return path + ":" + std::to_string(line) + ": expected a number in columns " + std::to_string(columns.first) + "-" +
+           std::to_string(columns.last) + " (" + std::string(quantity_words[f.quantity]) +
+           (f.phase ? " phase" : " amplitude") + " of position " + std::to_string(n) + ")";
 }
 
 std::string elsewhere_refusal(const std::string& path, long line, std::size_t n) {
@@ -105,11 +111,11 @@ std::string elsewhere_refusal(const std::string& path, long line, std::size_t n)
            " lies elsewhere than in the first table: run tides_coastdata again";
 }
 
-void store_components(PositionTable& t, std::size_t slot, std::size_t kept, const ResultRow& row) {
-    for (int q = 0; q < 3; ++q) {
-        const double A = row.v[2 * q], G = row.v[2 * q + 1] * predict::degree;
-        t.a[q][slot * t.nhc + kept] = A * std::cos(G);
-        t.b[q][slot * t.nhc + kept] = A * std::sin(G);
+void store_components(PositionTable& t, std::size_t slot, std::size_t kept, const TableLine& line) {
+    for (std::size_t q = 0; q < quantity_count; ++q) {
+        const predict::Components c = predict::to_components(line.quantities[q]);
+        t.quantities[q].a[slot * t.nhc + kept] = c.a;
+        t.quantities[q].b[slot * t.nhc + kept] = c.b;
     }
 }
 

@@ -1,0 +1,65 @@
+// The constants of a set of positions as tides_predict keeps them from tides.out to the sum:
+// for each chosen position its number and coordinates as written, whether it drew the
+// outside-the-mesh warning, and for each quantity and kept constituent the components
+// A cos G and A sin G that the harmonic sum takes (predict/harmonic_sum.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input/harmonic.h"
+
+namespace tides::predict_tool {
+
+// An allocator whose resize leaves new values unset instead of zero, so that the pages of a
+// table's constants are first touched by the threads that fill them, not zeroed by one thread
+// beforehand. Every value of a table is stored before it is read.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ComponentStore = std::vector<double, UnsetAllocator<double>>;
+
+// One quantity's components: a[i * nhc + k] = A cos G, b likewise A sin G, for chosen
+// position i and kept constituent k.
+struct QuantityComponents {
+    ComponentStore a, b;
+    const double* a_of(std::size_t i, std::size_t nhc) const { return a.data() + i * nhc; }
+    const double* b_of(std::size_t i, std::size_t nhc) const { return b.data() + i * nhc; }
+};
+
+struct PositionTable {
+    std::size_t total = 0;               // positions in tides.out
+    std::size_t nhc = 0;                 // constituents kept
+    std::vector<long> numbers;           // chosen positions, ascending, from 1
+    std::vector<std::string> lon, lat;   // as written in tides.out, blanks removed
+    std::vector<char> outside;           // 1 for a position that drew the warning
+    // By quantity, in the order of input/harmonic.h: elevation, east, north.
+    std::array<QuantityComponents, quantity_count> quantities;
+
+    const QuantityComponents& elevation() const { return quantities[0]; }
+    // Room for the components of `positions` chosen positions.
+    void resize_components(std::size_t positions) {
+        for (QuantityComponents& q : quantities) {
+            q.a.resize(positions * nhc);
+            q.b.resize(positions * nhc);
+        }
+    }
+};
+
+}  // namespace tides::predict_tool

@@ -1,0 +1,92 @@
+// A unit of the series is some whole positions over all instants, or one position over a block
+// of instants, about 8192 rows either way; a unit of the extremes is as many positions as make
+// about as many rows. With the text of one unit per thread and one batch's constants, the run
+// stays well within 512 MiB.
+#include "predict_tool/series_writers.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "input/harmonic.h"
+#include "parallel/ordered_loop.h"
+#include "predict/extremes.h"
+#include "predict/harmonic_sum.h"
+#include "predict_tool/series_text.h"
+
+namespace tides::predict_tool {
+
+namespace {
+constexpr std::size_t rows_per_unit = 8192;
+}
+
+void write_series(const predict::TideModel& model, const PositionTable& table, const Instants& instants, TextOutput& output,
+                  int threads) {
+    const std::size_t npos = table.numbers.size(), nhc = table.nhc;
+    // A unit is some whole positions over all instants, or one position over a block of them.
+    const bool split = instants.count >= rows_per_unit;
+    const std::size_t blocks = split ? (instants.count + rows_per_unit - 1) / rows_per_unit : 1;
+    const std::size_t per_unit = split ? 1 : rows_per_unit / instants.count;
+    const std::size_t units = split ? npos * blocks : (npos + per_unit - 1) / per_unit;
+    ordered_for(units, threads, [&](std::size_t unit, std::string& out) {
+        const std::size_t first_pos = split ? unit / blocks : unit * per_unit;
+        const std::size_t end_pos = split ? first_pos + 1 : std::min(npos, first_pos + per_unit);
+        const std::size_t first_time = split ? (unit % blocks) * rows_per_unit : 0;
+        const std::size_t end_time = split ? std::min(instants.count, first_time + rows_per_unit) : instants.count;
+        std::vector<double> times;
+        for (std::size_t j = first_time; j < end_time; ++j) times.push_back(instants.at(j));
+        predict::PhaseFrame frame;
+        predict::phase_frame(model, times, frame);
+        std::vector<std::string> stamps;
+        for (double t : times) {
+            std::string s;
+            append_time(s, t);
+            stamps.push_back(s);
+        }
+        out.reserve((end_pos - first_pos) * times.size() * 96);
+        for (std::size_t i = first_pos; i < end_pos; ++i) {
+            std::string prefix;
+            append_integer(prefix, table.numbers[i]);
+            prefix += ',' + table.lon[i] + ',' + table.lat[i] + (table.outside[i] ? ",1," : ",0,");
+            for (std::size_t j = 0; j < times.size(); ++j) {
+                out += prefix;
+                out += stamps[j];
+                for (std::size_t q = 0; q < quantity_count; ++q) {
+                    out += ',';
+                    const QuantityComponents& c = table.quantities[q];
+                    append_value(out, predict::sum_at(frame, j, c.a_of(i, nhc), c.b_of(i, nhc)));
+                }
+                out += '\n';
+            }
+        }
+    }, [&](const std::string& text) { output.append(text); });
+}
+
+void write_extremes(const predict::TideModel& model, const PositionTable& table, double start, double end, TextOutput& output,
+                    int threads) {
+    const std::size_t npos = table.numbers.size(), nhc = table.nhc;
+    const double per_position = (end - start) / 86400.0 * 4.0 + 2.0;
+    const std::size_t per_unit = std::clamp<std::size_t>(static_cast<std::size_t>(rows_per_unit / per_position), 1, 256);
+    const std::size_t units = (npos + per_unit - 1) / per_unit;
+    ordered_for(units, threads, [&](std::size_t unit, std::string& out) {
+        const std::size_t first = unit * per_unit, count = std::min(npos, first + per_unit) - first;
+        std::vector<std::vector<predict::Extreme>> found(count);
+        predict::ExtremeSearch search;
+        search.start = start;
+        search.end = end;
+        predict::find_extremes(model, search, count, table.elevation().a_of(first, nhc), table.elevation().b_of(first, nhc),
+                               found);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (const predict::Extreme& e : found[i]) {
+                append_integer(out, table.numbers[first + i]);
+                out += ',';
+                append_time(out, e.time);
+                out += ',';
+                append_value(out, e.elevation);
+                out += e.high ? ",high\n" : ",low\n";
+            }
+        }
+    }, [&](const std::string& text) { output.append(text); });
+}
+
+}  // namespace tides::predict_tool
