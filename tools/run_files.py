@@ -16,6 +16,8 @@ import warnings
 import numpy as np
 
 # A data line of tides.out: 1X, F11.6, 2X, F11.6, 2X, then three times E12.5, 2X, F8.3, 3X.
+# The tool defines these layouts and the texts of tides.dia below once, in its results and
+# messages rooms; tests/plot/run_files_layout_test.py holds this copy to them.
 ROW_BYTES = 100  # 99 columns and the newline
 COORD_FIELDS = [(1, 12), (14, 25)]
 VALUE_FIELDS = [(27, 39), (41, 49), (52, 64), (66, 74), (77, 89), (91, 99)]

@@ -12,7 +12,7 @@ namespace tides {
 void append_position_block(std::string& out, float xout, float yout) {
     using namespace layout;
     static const FixedFormat format = record_break() + record_break() +
-                                      text(" OUTPUT WILL BE GENERATED FOR THE POSITION: ") + record_break() +
+                                      text(position_block_mark) + record_break() +
                                       blanks(5) + real_fixed(11, 6) + text(" E LONGITUDE , ") + real_fixed(11, 6) +
                                       text(" N LATITUDE") + record_break() + record_break();
     const FieldValue values[] = {xout, yout};

@@ -15,9 +15,10 @@ namespace tides {
 // The six records of the position block of one position (tides.dia).
 void append_position_block(std::string& out, float xout, float yout);
 
-// The beginnings of the records that tell, in tides.dia, of each position's element and of a
-// position outside the mesh; tides_predict's reader of tides.dia and the test of
+// The beginnings of the records that tell, in tides.dia, of each position, of its element and
+// of a position outside the mesh; tides_predict's reader of tides.dia and the test of
 // tools/run_files.py take them from here.
+inline constexpr std::string_view position_block_mark = " OUTPUT WILL BE GENERATED FOR THE POSITION: ";
 inline constexpr std::string_view element_report_mark = " SPECIFIED LOCATION WAS FOUND IN ELEMENT";
 inline constexpr std::string_view outside_warning_mark = " WARNING -  SPECIFIED LOCATION DOES NOT LIE";
 inline constexpr std::string_view outside_warning_rest = " WITHIN ANY ELEMENT IN THE DOMAIN.";
