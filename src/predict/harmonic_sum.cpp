@@ -13,10 +13,6 @@ namespace {
 constexpr std::size_t frame_block = 1024;
 }
 
-Components to_components(const HarmonicConstant& constant) {
-    return {constant.amplitude * std::cos(constant.phase * degree), constant.amplitude * std::sin(constant.phase * degree)};
-}
-
 void to_components(std::span<const double> amp, std::span<const double> pha, double* a, double* b) {
     for (std::size_t k = 0; k < amp.size(); ++k) {
         const Components c = to_components({amp[k], pha[k]});

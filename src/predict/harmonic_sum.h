@@ -8,9 +8,11 @@
 // (e.g. a Python module). Relies on tide_model.h.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <span>
 
+#include "predict/degree.h"
 #include "predict/tide_model.h"
 
 namespace tides::predict {
@@ -20,11 +22,14 @@ struct HarmonicConstant {
     double amplitude, phase;
 };
 
-// Its components a = A cos G, b = A sin G, the form the sum takes: the one conversion.
+// Its components a = A cos G, b = A sin G, the form the sum takes: the one conversion. Inline:
+// a reader of tables converts every constant it stores.
 struct Components {
     double a, b;
 };
-Components to_components(const HarmonicConstant& constant);
+inline Components to_components(const HarmonicConstant& constant) {
+    return {constant.amplitude * std::cos(constant.phase * degree), constant.amplitude * std::sin(constant.phase * degree)};
+}
 
 // a[k], b[k] the components of amp[k], pha[k].
 void to_components(std::span<const double> amp, std::span<const double> pha, double* a, double* b);
