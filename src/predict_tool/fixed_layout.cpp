@@ -10,7 +10,7 @@
 
 namespace tides::predict_tool {
 
-bool fits_result_line(const char* line) {
+bool fits_data_line(const char* line) {
     return line[data_line_bytes - 1] == '\n' && std::memchr(line, '\n', data_line_bytes - 1) == nullptr;
 }
 
@@ -85,7 +85,7 @@ std::optional<ResultsLayout> find_fixed_layout(const std::string& path, const st
                         if (got < part.size()) return std::nullopt;  // a short last line
                         break;
                     }
-                    if (!fits_result_line(part.data() + used)) return std::nullopt;
+                    if (!fits_data_line(part.data() + used)) return std::nullopt;
                     used += data_line_bytes;
                     ++layout.positions;
                 }

@@ -26,10 +26,10 @@ struct ResultsLayout {
 
 // The layout of `path` when its headings and its first table have the shape above and name
 // the database's constituents in order; the data lines of the other tables are not looked at
-// here (fits_result_line checks each one as it is read).
+// here (fits_data_line checks each one as it is read).
 std::optional<ResultsLayout> find_fixed_layout(const std::string& path, const std::vector<DatabaseConstituent>& database);
 
 // The data_line_bytes at `line` are a data line's characters without a newline, then a newline.
-bool fits_result_line(const char* line);
+bool fits_data_line(const char* line);
 
 }  // namespace tides::predict_tool

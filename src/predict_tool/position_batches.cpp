@@ -74,7 +74,7 @@ void read_tables(const PositionBatches& s, const ReadOnlyFile& file, std::size_t
         auto chosen = std::lower_bound(slots_begin, slots_end, static_cast<long>(first));
         for (std::size_t n = first; n <= last; ++n) {
             const char* text = part.data() + (n - first) * data_line_bytes;
-            if (!fits_result_line(text)) {
+            if (!fits_data_line(text)) {
                 faults.off_layout = true;
                 return;
             }
