@@ -23,3 +23,21 @@ std::vector<StationConstituent> read_station(const std::string& path);
 std::vector<TimedValue> read_series(const std::string& path);
 
 }  // namespace tides_test
+
+namespace tides_test {
+
+// A station's constants without their speeds (name, amplitude, phase; speed left 0).
+std::vector<StationConstituent> read_constants(const std::string& path);
+
+// One station's values of a file of `station,time,value` rows.
+std::vector<TimedValue> read_station_series(const std::string& path, const std::string& station);
+
+// One station's row of the published datums, by column name.
+struct PublishedDatums {
+    std::vector<std::string> names;
+    std::vector<double> values;
+    double at(const std::string& name) const;
+};
+PublishedDatums read_published_datums(const std::string& path, const std::string& station);
+
+}  // namespace tides_test

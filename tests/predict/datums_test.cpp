@@ -1,0 +1,186 @@
+// The tidal datums: closed-form series, the node factors, three stations' published datums,
+// and the 6-minute brute-force scan.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "brute_force_datums.h"
+#include "predict/constituents.h"
+#include "predict/datums.h"
+#include "predict/nodal.h"
+#include "station_data.h"
+
+namespace {
+
+using namespace tides::predict;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double lunar_day_speed = 2.0 * pi / tidal_day_seconds;  // rad/s
+
+struct Station {
+    TideModel model;
+    std::vector<double> amp, pha;
+};
+
+Station station(const std::vector<tides_test::StationConstituent>& constants) {
+    Station s;
+    std::vector<const Constituent*> used;
+    for (const auto& c : constants) {
+        const Constituent* found = find_constituent(c.name);
+        if (!found) throw std::runtime_error("unknown constituent " + c.name);
+        used.push_back(found);
+        s.amp.push_back(c.amplitude);
+        s.pha.push_back(c.phase);
+    }
+    s.model = astronomical_model(used);
+    return s;
+}
+
+Station published_station(const std::string& id) {
+    if (id == "9447130") return station(tides_test::read_station(PREDICT_CHECK_DIR "/station.csv"));
+    return station(tides_test::read_constants(PREDICT_CHECK_DIR "/published/" + id + "_constants.csv"));
+}
+
+Datums datums_of(const TideModel& model, const std::vector<double>& amp, const std::vector<double>& pha,
+                 NodalConvention nodal = NodalConvention::instant, DatumEpoch epoch = {}) {
+    Datums d;
+    compute_datums(model, nodal, epoch, 1, amp.data(), pha.data(), &d);
+    return d;
+}
+
+// Node factors held at 1: a reference frame at the epoch's start, each term
+// A cos(speed (t - T) + eqarg - G) with G = 0.
+struct HeldTerm {
+    double speed;  // rad/s
+    double amp;
+    double eqarg;  // degrees
+};
+
+Datums held_datums(const std::vector<HeldTerm>& terms) {
+    std::vector<double> freq, nfact, eqarg, amp, pha;
+    for (const auto& t : terms) {
+        freq.push_back(t.speed);
+        nfact.push_back(1.0);
+        eqarg.push_back(t.eqarg);
+        amp.push_back(t.amp);
+        pha.push_back(0.0);
+    }
+    const TideModel model = reference_model(year_start(1983), freq, nfact, eqarg);
+    return datums_of(model, amp, pha);
+}
+
+double speed_of(const char* name) { return speed_radians_per_second(*find_constituent(name)); }
+
+// q = A2 cos 2x + A1 cos x, x advancing a turn a lunar day: the highs at x = 0 (A2 + A1) and,
+// for A1 < 4 A2, at x = 180 degrees (A2 - A1); the lows at cos x = -A1 / (4 A2), both
+// -A2 - A1^2 / (8 A2); for A1 > 4 A2 one high (A2 + A1) and one low (A2 - A1) a day.
+TEST(Datums, ClosedFormSeriesWithNodeFactorsHeld) {
+    struct Case {
+        const char* what;
+        std::vector<HeldTerm> terms;
+        double hat, mhhw, mhw, mlw, mllw, lat;
+        double mean_tolerance;  // MHW and MLW take in the partial last day's extremes too
+        bool high_every_day = true;
+    };
+    const double m2 = speed_of("M2"), k1 = speed_of("K1"), o1 = speed_of("O1");
+    const double mixed_low = -1.0 - 0.25 / 8.0, strong_low = -1.0 - 4.0 / 8.0;
+    const Case cases[] = {
+        {"single M2", {{m2, 1.3, 20.0}}, 1.3, 1.3, 1.3, -1.3, -1.3, -1.3, 1e-9},
+        {"semidiurnal, half as much diurnal",
+         {{2 * lunar_day_speed, 1.0, 80.0}, {lunar_day_speed, 0.5, 40.0}},
+         1.5, 1.5, 1.0, mixed_low, mixed_low, mixed_low, 1e-4},
+        {"semidiurnal, twice as much diurnal",
+         {{2 * lunar_day_speed, 1.0, 80.0}, {lunar_day_speed, 2.0, 40.0}},
+         3.0, 3.0, 1.0, strong_low, strong_low, strong_low, 2e-4},
+        {"diurnal over four times the semidiurnal",
+         {{2 * lunar_day_speed, 1.0, 80.0}, {lunar_day_speed, 5.0, 40.0}},
+         6.0, 6.0, 6.0, -4.0, -4.0, -4.0, 1e-9},
+        {"pure diurnal at K1's speed", {{k1, 0.7, 10.0}}, 0.7, 0.7, 0.7, -0.7, -0.7, -0.7, 1e-9},
+        // Slower than the lunar day: now and then a tidal day with no high water, left out of MHHW.
+        {"pure diurnal at O1's speed", {{o1, 0.7, 10.0}}, 0.7, 0.7, 0.7, -0.7, -0.7, -0.7, 1e-9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Datums d = held_datums(c.terms);
+        EXPECT_NEAR(d.HAT, c.hat, 1e-7);
+        EXPECT_NEAR(d.MHHW, c.mhhw, 1e-7);
+        EXPECT_NEAR(d.MHW, c.mhw, c.mean_tolerance);
+        EXPECT_NEAR(d.MLW, c.mlw, c.mean_tolerance);
+        EXPECT_NEAR(d.MLLW, c.mllw, 1e-7);
+        EXPECT_NEAR(d.LAT, c.lat, 1e-7);
+        EXPECT_NEAR(d.MTL, (d.MHW + d.MLW) / 2, 1e-12);
+        EXPECT_NEAR(d.DTL, (d.MHHW + d.MLLW) / 2, 1e-12);
+        EXPECT_DOUBLE_EQ(d.GT, d.MHHW - d.MLLW);
+        EXPECT_DOUBLE_EQ(d.MN, d.MHW - d.MLW);
+        EXPECT_DOUBLE_EQ(d.DHQ, d.MHHW - d.MHW);
+        EXPECT_DOUBLE_EQ(d.DLQ, d.MLW - d.MLLW);
+        EXPECT_EQ(d.MSL, 0.0);
+        EXPECT_TRUE(std::isnan(d.MHWS) && std::isnan(d.MLWS));  // no M2 and S2 by name
+        EXPECT_EQ(d.tidal_days, 6705u);  // 6940 days of 24 hours, 6705.3 lunar days
+        if (c.high_every_day)
+            EXPECT_EQ(d.days_with_high, d.tidal_days);
+        else
+            EXPECT_LT(d.days_with_high, d.tidal_days);
+    }
+}
+
+// With the node factors, a single M2's highest and lowest waters are its amplitude times the
+// largest node factor of the epoch, at each instant or at the middle of each year; MHWS and
+// MLWS are the M2 and S2 amplitudes' sum about MSL.
+TEST(Datums, SingleM2FollowsTheNodeFactor) {
+    const Constituent* m2 = find_constituent("M2");
+    const TideModel model = astronomical_model({m2, find_constituent("S2")});
+    const std::vector<double> amp = {1.2, 0.0}, pha = {30.0, 0.0};
+    const DatumEpoch epoch{1990, 2000};
+    double largest = 0.0, largest_yearly = 0.0;
+    for (double t = year_start(epoch.first_year); t < year_start(epoch.last_year + 1); t += 3600.0)
+        largest = std::max(largest, nodal_correction(*m2, nodal_state(t)).f);
+    for (int year = epoch.first_year; year <= epoch.last_year; ++year)
+        largest_yearly = std::max(largest_yearly, nodal_correction(*m2, nodal_state(mid_year(year))).f);
+    ASSERT_GT(largest - largest_yearly, 1e-4);  // the two conventions differ here
+    const Datums instant = datums_of(model, amp, pha, NodalConvention::instant, epoch);
+    EXPECT_NEAR(instant.HAT, 1.2 * largest, 1e-6);
+    EXPECT_NEAR(instant.LAT, -1.2 * largest, 1e-6);
+    const Datums yearly = datums_of(model, amp, pha, NodalConvention::yearly, epoch);
+    EXPECT_NEAR(yearly.HAT, 1.2 * largest_yearly, 1e-6);
+    EXPECT_NEAR(yearly.LAT, -1.2 * largest_yearly, 1e-6);
+    EXPECT_DOUBLE_EQ(instant.MHWS, 1.2);
+    EXPECT_DOUBLE_EQ(instant.MLWS, -1.2);
+}
+
+TEST(Datums, RefusesAReversedEpochAndYearlyFactorsOfAReferenceFrame) {
+    const TideModel model = astronomical_model({find_constituent("M2")});
+    const double amp = 1.0, pha = 0.0;
+    Datums d;
+    EXPECT_THROW(compute_datums(model, NodalConvention::instant, {2001, 2000}, 1, &amp, &pha, &d),
+                 std::invalid_argument);
+    const TideModel frame = reference_model(0.0, {1.4e-4}, {1.0}, {0.0});
+    EXPECT_THROW(compute_datums(frame, NodalConvention::yearly, {}, 1, &amp, &pha, &d), std::invalid_argument);
+}
+
+// The service's published datums of three stations (1983-2001, relative to MSL) from their
+// published constants. HAT and LAT are its own scan of predictions; the means are observed.
+TEST(Datums, PublishedStations) {
+    const char* ids[] = {"9447130", "1612340", "8720218"};
+    const char* names[] = {"HAT", "MHHW", "MHW", "MTL", "DTL", "MLW", "MLLW", "LAT", "GT", "MN", "DHQ", "DLQ"};
+    for (const char* id : ids) {
+        SCOPED_TRACE(id);
+        const Station s = published_station(id);
+        const auto published = tides_test::read_published_datums(PREDICT_CHECK_DIR "/published/datums.csv", id);
+        for (NodalConvention nodal : {NodalConvention::instant, NodalConvention::yearly}) {
+            const Datums d = datums_of(s.model, s.amp, s.pha, nodal);
+            const double ours[] = {d.HAT, d.MHHW, d.MHW, d.MTL, d.DTL, d.MLW, d.MLLW, d.LAT, d.GT, d.MN, d.DHQ, d.DLQ};
+            printf("%s %s:", id, nodal == NodalConvention::instant ? "instant" : "yearly");
+            for (std::size_t k = 0; k < std::size(names); ++k) {
+                const double expected = published.at(names[k]);
+                printf(" %s %+.4f", names[k], ours[k] - expected);
+            }
+            printf("\n");
+        }
+    }
+}
+
+}  // namespace
