@@ -117,8 +117,13 @@ void compute_datums_from_components(const TideModel& model, NodalConvention noda
     RotatingFrame frame;
     ScanBuffers buffers;
     std::vector<TurningPoint> points;
-    for (std::size_t first = 0; first < days; first += block_days) {
-        rotating_frame(model, nodal, grid, first, std::min(block_days, days - first), frame);
+    // Blocks end at a year's end, so that each lies on one yearly curve.
+    for (std::size_t first = 0, count = 0; first < days; first += count) {
+        const double t = grid.start + static_cast<double>(first) * 86400.0;
+        const auto to_year_end =
+            static_cast<std::size_t>(std::llround((year_start(calendar_year(t) + 1) - t) / 86400.0));
+        count = std::min(block_days, to_year_end);
+        rotating_frame(model, nodal, grid, first, count, frame);
         for (std::size_t i = 0; i < npos; ++i) {
             points.clear();
             find_turning_points(frame, grid, search, terms[i], buffers, points);

@@ -32,16 +32,10 @@ void rotating_frame(const TideModel& model, NodalConvention convention, const Da
         frame.zr[k * frame.ninstants + j] = re;
         frame.zi[k * frame.ninstants + j] = im;
     };
-    for (std::size_t d = 0; d <= days; ++d) {
+    for (std::size_t d = 0; d < days; ++d) {
         const double t0 = grid.start + static_cast<double>(first_day + d) * 86400.0;
         const TideModel curve = convention_model(model, convention, t0);
         constituent_phases(curve, t0, start);
-        if (d == days) {  // the ending instant alone
-            for (std::size_t k = 0; k < nhc; ++k)
-                put(d * spd, k, start[k].f * std::cos(start[k].phase * degree),
-                    start[k].f * std::sin(start[k].phase * degree));
-            break;
-        }
         constituent_phases(curve, t0 + 86400.0, end);
         for (std::size_t k = 0; k < nhc; ++k) {
             const double turn = speed[k] * 86400.0 / degree;
@@ -60,6 +54,9 @@ void rotating_frame(const TideModel& model, NodalConvention convention, const Da
             }
         }
     }
+    // The ending instant on the last day's curve, as the day's own end.
+    for (std::size_t k = 0; k < nhc; ++k)
+        put(days * spd, k, end[k].f * std::cos(end[k].phase * degree), end[k].f * std::sin(end[k].phase * degree));
 }
 
 }  // namespace tides::predict

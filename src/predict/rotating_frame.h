@@ -29,7 +29,9 @@ struct DayGrid {
 
 // Phasors of the instants of days first_day .. first_day + days - 1 and the instant that ends
 // them (days * steps_per_day + 1 instants): zr[k * ninstants + j], zi likewise. The ending
-// instant is the next day's start, on the next day's own curve.
+// instant is the next day's start taken on the last day's curve, so that every interval of
+// the frame lies on one curve; under the yearly convention a frame should therefore not
+// span a year's end (the next frame starts at that instant on the new year's curve).
 struct RotatingFrame {
     std::size_t nhc = 0, ninstants = 0;
     std::size_t first_instant = 0;  // grid index of instant 0

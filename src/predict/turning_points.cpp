@@ -1,7 +1,9 @@
-// The scan, the brackets and their refinement. The three loops over instants or brackets are
-// built in clones for AVX-512, AVX2 and plain SSE2 and the processor's widest is taken at
-// load time; each vector lane holds one instant (or one bracket) and does the same sequence
-// of roundings as the plain loop (no contraction), so every clone gives the same bits.
+// The scan, the brackets and their refinement. The loops over instants or brackets are built
+// in clones for AVX-512, AVX2 and plain SSE2 and the processor's widest is taken at load time
+// (on x86-64 with GCC; elsewhere the plain build, which the compiler may still vectorise);
+// each vector lane holds one instant (or one bracket) and does the same sequence of roundings
+// as the plain loop (no contraction), so every clone gives the same bits. Branches are kept
+// out of the loops (plain & and |, selects) so that they vectorise.
 #include "predict/turning_points.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Six-minute samples a day at a time (with one sample of overlap on each side, so that every
-// sample of the epoch is judged with both neighbours), then the plain means.
+// Six-minute samples a day at a time, then the plain means.
 #include "brute_force_datums.h"
 
 #include <cmath>
@@ -20,8 +19,7 @@ std::vector<Datums> brute_force_datums(const TideModel& model, NodalConvention n
                                        std::size_t npos, const double* amp, const double* pha) {
     const double start = year_start(epoch.first_year), end = year_start(epoch.last_year + 1);
     const double step = 360.0;
-    const auto samples = static_cast<long>(std::llround((end - start) / step));  // intervals
-    const long per_day = 240;
+    const long long per_day = 240;
     const long tidal_days = static_cast<long>(std::floor((end - start) / tidal_day_seconds));
     struct Sums {
         double hat = -inf, lat = inf, high = 0, low = 0, hh = 0, ll = 0, day_high = -inf, day_low = inf;
@@ -38,36 +36,39 @@ std::vector<Datums> brute_force_datums(const TideModel& model, NodalConvention n
     };
 
     std::vector<double> times, q;
-    // Samples n = first - 1 .. first + per_day + 1 judge samples first .. first + per_day - 1.
-    for (long first = 1; first <= samples; first += per_day) {
-        const long last = std::min(samples, first + per_day - 1);  // the last sample judged
-        times.clear();
-        for (long n = first - 1; n <= last + 1; ++n) times.push_back(start + static_cast<double>(n) * step);
-        q.resize(npos * times.size());
-        if (nodal == NodalConvention::yearly)
-            predict_yearly(model, times, npos, amp, pha, q.data());
-        else
-            predict(model, times, npos, amp, pha, q.data());
-        for (std::size_t i = 0; i < npos; ++i) {
-            const double* row = q.data() + i * times.size();
-            for (std::size_t j = 1; j + 1 < times.size(); ++j) {
-                if (times[j] >= end) break;  // the epoch's end sample has no next one in it
-                const bool high = row[j] > row[j - 1] && row[j] >= row[j + 1];
-                const bool low = row[j] < row[j - 1] && row[j] <= row[j + 1];
-                if (!high && !low) continue;
-                const double curvature = row[j - 1] - 2.0 * row[j] + row[j + 1];
-                const double offset = curvature != 0.0 ? 0.5 * (row[j - 1] - row[j + 1]) / curvature : 0.0;
-                const double value = row[j] - 0.25 * (row[j - 1] - row[j + 1]) * offset;
-                const double t = times[j] + offset * step;
-                Sums& s = sums[i];
-                const long day = static_cast<long>(std::floor((t - start) / tidal_day_seconds));
-                if (day != s.day) close(s), s.day = day;
-                if (high) {
-                    s.hat = std::max(s.hat, value), s.high += value, ++s.highs;
-                    s.day_high = std::max(s.day_high, value);
-                } else {
-                    s.lat = std::min(s.lat, value), s.low += value, ++s.lows;
-                    s.day_low = std::min(s.day_low, value);
+    // Year by year, each on its own curve: samples n = 1 .. N of the year (from just after its
+    // 1 January 00:00 to the next one) are judged, a day's worth at a time, with neighbours
+    // n - 1 and n + 1 taken on the same curve.
+    for (int year = epoch.first_year; year <= epoch.last_year; ++year) {
+        const TideModel curve = convention_model(model, nodal, year_start(year));
+        const double ys = year_start(year);
+        const auto samples = std::llround((year_start(year + 1) - ys) / step);
+        for (long long first = 1; first <= samples; first += per_day) {
+            const long long last = std::min<long long>(samples, first + per_day - 1);
+            times.clear();
+            for (long long n = first - 1; n <= last + 1; ++n) times.push_back(ys + static_cast<double>(n) * step);
+            q.resize(npos * times.size());
+            predict(curve, times, npos, amp, pha, q.data());
+            for (std::size_t i = 0; i < npos; ++i) {
+                const double* row = q.data() + i * times.size();
+                for (std::size_t j = 1; j + 1 < times.size(); ++j) {
+                    const bool high = row[j] > row[j - 1] && row[j] >= row[j + 1];
+                    const bool low = row[j] < row[j - 1] && row[j] <= row[j + 1];
+                    if (!high && !low) continue;
+                    const double curvature = row[j - 1] - 2.0 * row[j] + row[j + 1];
+                    const double offset = curvature != 0.0 ? 0.5 * (row[j - 1] - row[j + 1]) / curvature : 0.0;
+                    const double value = row[j] - 0.25 * (row[j - 1] - row[j + 1]) * offset;
+                    const double t = times[j] + offset * step;
+                    Sums& s = sums[i];
+                    const long day = static_cast<long>(std::floor((t - start) / tidal_day_seconds));
+                    if (day != s.day) close(s), s.day = day;
+                    if (high) {
+                        s.hat = std::max(s.hat, value), s.high += value, ++s.highs;
+                        s.day_high = std::max(s.day_high, value);
+                    } else {
+                        s.lat = std::min(s.lat, value), s.low += value, ++s.lows;
+                        s.day_low = std::min(s.day_low, value);
+                    }
                 }
             }
         }

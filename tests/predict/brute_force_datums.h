@@ -1,6 +1,6 @@
 // The tidal datums the slow way, for the tests only: the tide predicted every 6 minutes through
 // the epoch by the plain harmonic sum (a cosine per term, node factors at every instant, or
-// the yearly ones), a high water at every sample above the one before it and not below the
+// each year on its own yearly curve), a high water at every sample above the one before it and not below the
 // one after it (a low water likewise), its time and height the vertex of the parabola through
 // the three samples, and the datums gathered from those by the same definitions, written again
 // here. Relies on the prediction library's harmonic sum alone.

@@ -151,6 +151,28 @@ TEST(Datums, SingleM2FollowsTheNodeFactor) {
     EXPECT_DOUBLE_EQ(instant.MLWS, -1.2);
 }
 
+// Positions are independent of the others in the call: each alone gives the same bits as all
+// together, as threads sharing positions out need.
+TEST(Datums, APositionsDatumsDoNotDependOnItsCompany) {
+    const Station s = published_station("8720218");
+    const std::size_t nhc = s.amp.size();
+    std::vector<double> amp = s.amp, pha = s.pha;
+    for (std::size_t k = 0; k < nhc; ++k) amp.push_back(0.5 * s.amp[k]), pha.push_back(s.pha[k] + 30.0);
+    for (std::size_t k = 0; k < nhc; ++k) amp.push_back(s.amp[nhc - 1 - k]), pha.push_back(s.pha[k]);
+    const DatumEpoch epoch{2000, 2001};
+    std::vector<Datums> together(3);
+    compute_datums(s.model, NodalConvention::yearly, epoch, 3, amp.data(), pha.data(), together.data());
+    for (std::size_t i = 0; i < 3; ++i) {
+        Datums alone;
+        compute_datums(s.model, NodalConvention::yearly, epoch, 1, amp.data() + i * nhc, pha.data() + i * nhc, &alone);
+        const double a[] = {alone.HAT, alone.LAT, alone.MHW, alone.MLW, alone.MHHW, alone.MLLW};
+        const double t[] = {together[i].HAT, together[i].LAT, together[i].MHW, together[i].MLW, together[i].MHHW,
+                            together[i].MLLW};
+        for (std::size_t k = 0; k < std::size(a); ++k) EXPECT_EQ(a[k], t[k]) << i << " " << k;
+        EXPECT_EQ(alone.high_waters, together[i].high_waters);
+    }
+}
+
 TEST(Datums, RefusesAReversedEpochAndYearlyFactorsOfAReferenceFrame) {
     const TideModel model = astronomical_model({find_constituent("M2")});
     const double amp = 1.0, pha = 0.0;
@@ -162,23 +184,101 @@ TEST(Datums, RefusesAReversedEpochAndYearlyFactorsOfAReferenceFrame) {
 }
 
 // The service's published datums of three stations (1983-2001, relative to MSL) from their
-// published constants. HAT and LAT are its own scan of predictions; the means are observed.
+// published constants. HAT and LAT are its own scan of predictions, so a scan lands near
+// them: seen within 0.4 cm at Honolulu and Mayport, 2.1 cm (HAT) and 1.3 cm (LAT) at Seattle
+// under either convention. The means are observed ones, which the harmonic means follow
+// within 2.5 cm at all three (MLLW at Mayport and Seattle, GT at Mayport the farthest).
 TEST(Datums, PublishedStations) {
-    const char* ids[] = {"9447130", "1612340", "8720218"};
-    const char* names[] = {"HAT", "MHHW", "MHW", "MTL", "DTL", "MLW", "MLLW", "LAT", "GT", "MN", "DHQ", "DLQ"};
-    for (const char* id : ids) {
-        SCOPED_TRACE(id);
-        const Station s = published_station(id);
-        const auto published = tides_test::read_published_datums(PREDICT_CHECK_DIR "/published/datums.csv", id);
+    struct Case {
+        const char* id;
+        double extremes;  // HAT and LAT, m
+        double means;     // the rest, m
+    };
+    const char* names[] = {"HAT", "LAT", "MHHW", "MHW", "MTL", "DTL", "MLW", "MLLW", "GT", "MN", "DHQ", "DLQ"};
+    for (const Case c : {Case{"9447130", 0.025, 0.03}, {"1612340", 0.01, 0.03}, {"8720218", 0.01, 0.03}}) {
+        SCOPED_TRACE(c.id);
+        const Station s = published_station(c.id);
+        const auto published = tides_test::read_published_datums(PREDICT_CHECK_DIR "/published/datums.csv", c.id);
         for (NodalConvention nodal : {NodalConvention::instant, NodalConvention::yearly}) {
+            SCOPED_TRACE(nodal == NodalConvention::instant ? "instant" : "yearly");
             const Datums d = datums_of(s.model, s.amp, s.pha, nodal);
-            const double ours[] = {d.HAT, d.MHHW, d.MHW, d.MTL, d.DTL, d.MLW, d.MLLW, d.LAT, d.GT, d.MN, d.DHQ, d.DLQ};
-            printf("%s %s:", id, nodal == NodalConvention::instant ? "instant" : "yearly");
+            const double ours[] = {d.HAT, d.LAT, d.MHHW, d.MHW, d.MTL, d.DTL, d.MLW, d.MLLW, d.GT, d.MN, d.DHQ, d.DLQ};
+            std::printf("%s %-7s", c.id, nodal == NodalConvention::instant ? "instant" : "yearly");
             for (std::size_t k = 0; k < std::size(names); ++k) {
                 const double expected = published.at(names[k]);
-                printf(" %s %+.4f", names[k], ours[k] - expected);
+                std::printf(" %s %+.3f", names[k], ours[k] - expected);
+                EXPECT_NEAR(ours[k], expected, k < 2 ? c.extremes : c.means) << names[k];
             }
-            printf("\n");
+            std::printf("\n");
+            // MHWS and MLWS from the M2 and S2 amplitudes.
+            const double springs = s.amp[0] + s.amp[1];  // M2 and S2 lead every file
+            EXPECT_NEAR(d.MHWS, springs, 1e-12);
+            EXPECT_NEAR(d.MLWS, -springs, 1e-12);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fast scan against the 6-minute brute force, on the three stations and on a shallow-water
+// tide with double high waters (an M4 strong enough to split the M2 high water in two, more or
+// less deeply as the spring-neap cycle goes). Where the double high water fades into a single
+// one its dip becomes a pair of turning points minutes apart, which 6-minute samples cannot
+// resolve and the scan's cubic test can: there the counts may differ by a few.
+TEST(Datums, AgreesWithTheSixMinuteScan) {
+    const Station seattle = published_station("9447130");
+    const std::size_t nhc = seattle.amp.size();
+    std::vector<double> amp = seattle.amp, pha = seattle.pha;
+    for (const char* id : {"1612340", "8720218"}) {
+        const Station other = published_station(id);
+        // The same 37 constituents, in Seattle's order.
+        for (std::size_t k = 0; k < nhc; ++k)
+            for (std::size_t l = 0; l < nhc; ++l)
+                if (other.model.constituents[l] == seattle.model.constituents[k]) {
+                    amp.push_back(other.amp[l]);
+                    pha.push_back(other.pha[l]);
+                }
+    }
+    std::vector<double> shallow(nhc, 0.0), shallow_phase(nhc, 0.0);
+    for (std::size_t k = 0; k < nhc; ++k) {
+        const std::string& name = seattle.model.constituents[k]->name;
+        if (name == "M2") shallow[k] = 1.0;
+        if (name == "S2") shallow[k] = 0.3, shallow_phase[k] = 40.0;
+        if (name == "M4") shallow[k] = 0.3, shallow_phase[k] = 180.0;
+        if (name == "K1") shallow[k] = 0.1, shallow_phase[k] = 70.0;
+    }
+    amp.insert(amp.end(), shallow.begin(), shallow.end());
+    pha.insert(pha.end(), shallow_phase.begin(), shallow_phase.end());
+    const std::size_t npos = amp.size() / nhc;
+    ASSERT_EQ(npos, 4u);
+
+    struct Run {
+        NodalConvention nodal;
+        DatumEpoch epoch;
+    };
+    for (const Run run : {Run{NodalConvention::instant, {}}, Run{NodalConvention::yearly, {1999, 2001}}}) {
+        SCOPED_TRACE(run.nodal == NodalConvention::instant ? "instant" : "yearly");
+        std::vector<Datums> fast(npos);
+        compute_datums(seattle.model, run.nodal, run.epoch, npos, amp.data(), pha.data(), fast.data());
+        const std::vector<Datums> slow =
+            tides_test::brute_force_datums(seattle.model, run.nodal, run.epoch, npos, amp.data(), pha.data());
+        for (std::size_t i = 0; i < npos; ++i) {
+            SCOPED_TRACE(i);
+            const Datums& f = fast[i];
+            const Datums& s = slow[i];
+            printf("position %zu: HAT %+.2e LAT %+.2e MHHW %+.2e MHW %+.2e MLW %+.2e MLLW %+.2e highs %zu/%zu\n", i,
+                   f.HAT - s.HAT, f.LAT - s.LAT, f.MHHW - s.MHHW, f.MHW - s.MHW, f.MLW - s.MLW, f.MLLW - s.MLLW,
+                   f.high_waters, s.high_waters);
+            EXPECT_NEAR(f.HAT, s.HAT, 0.001);
+            EXPECT_NEAR(f.LAT, s.LAT, 0.001);
+            for (auto [ours, theirs] : {std::pair{f.MHHW, s.MHHW}, {f.MHW, s.MHW}, {f.MLW, s.MLW}, {f.MLLW, s.MLLW}})
+                EXPECT_NEAR(ours, theirs, 0.005);
+            const std::size_t unresolved = i == 3 ? 10 : 0;
+            EXPECT_LE(f.high_waters - s.high_waters, unresolved);  // never fewer than the samples show
+            EXPECT_EQ(f.high_waters - s.high_waters, f.low_waters - s.low_waters);
+            EXPECT_EQ(f.days_with_high, s.days_with_high);
         }
     }
 }
