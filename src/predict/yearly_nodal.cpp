@@ -1,7 +1,9 @@
 // The year arithmetic and the yearly curves. A series is split into runs of times of the same
-// year, each predicted on that year's curve and copied into its place.
+// year, each predicted on that year's curve and copied into its place; an extreme search into
+// one search a year.
 #include "predict/yearly_nodal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -56,6 +58,17 @@ void predict_yearly(const TideModel& model, std::span<const double> times, std::
         for (std::size_t i = 0; i < npos; ++i)
             for (std::size_t j = 0; j < count; ++j) out[i * times.size() + first + j] = run_out[i * count + j];
         first = last;
+    }
+}
+
+void find_extremes_yearly(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* amp,
+                          const double* pha, std::vector<std::vector<Extreme>>& out) {
+    if (!(search.end > search.start)) return;
+    for (int year = calendar_year(search.start); year_start(year) < search.end; ++year) {
+        ExtremeSearch part = search;
+        part.start = std::max(search.start, year_start(year));
+        part.end = std::min(search.end, year_start(year + 1));
+        find_extremes(yearly_model(model, year), part, npos, amp, pha, out);
     }
 }
 

@@ -5,12 +5,13 @@
 // constituent's mean speed. A year's curve is thus a reference frame (tide_model.h) held at
 // mid-year; each instant is predicted on the curve of its own year, so a series steps by a few
 // millimetres at a year's end. The at-each-instant convention is the astronomical model itself.
-// Relies on tide_model.h, nodal.h and utc_time.h.
+// Relies on tide_model.h, extremes.h, nodal.h and utc_time.h.
 #pragma once
 
 #include <cstddef>
 #include <span>
 
+#include "predict/extremes.h"
 #include "predict/tide_model.h"
 
 namespace tides::predict {
@@ -38,5 +39,11 @@ TideModel convention_model(const TideModel& model, NodalConvention convention, d
 // curve, in any order of times.
 void predict_yearly(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,
                     const double* pha, double* out);
+
+// As find_extremes() of extremes.h under the yearly convention: the range cut at each year's
+// end, each part searched on its own year's curve, so every high and low water is a turning
+// point of its year's curve (none is made by the step at a year's end).
+void find_extremes_yearly(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* amp,
+                          const double* pha, std::vector<std::vector<Extreme>>& out);
 
 }  // namespace tides::predict

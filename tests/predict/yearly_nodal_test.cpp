@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "predict/constituents.h"
+#include "predict/extremes.h"
 #include "predict/harmonic_sum.h"
 #include "predict/nodal.h"
 #include "predict/utc_time.h"
@@ -54,6 +55,25 @@ TEST(YearlyNodal, HoldsTheMiddleOfEachYear) {
     EXPECT_GT(std::abs(old_curve[1] - new_curve[1]), 1e-4);  // the step, a few mm at this size
     EXPECT_LT(std::abs(old_curve[1] - new_curve[1]), 0.02);
     EXPECT_THROW(yearly_model(reference_model(0.0, {1e-4}, {1.0}, {0.0}), 2024), std::invalid_argument);
+
+    // The extremes of two days about the year's end are each year's own: those of a search on
+    // the old curve before 1 January, on the new one after.
+    ExtremeSearch around;
+    around.start = end - 86400.0;
+    around.end = end + 86400.0;
+    std::vector<std::vector<Extreme>> both(1), before(1), after(1);
+    find_extremes_yearly(model, around, 1, amp, pha, both);
+    ExtremeSearch first = around, second = around;
+    first.end = second.start = end;
+    find_extremes(yearly_model(model, 2023), first, 1, amp, pha, before);
+    find_extremes(yearly_model(model, 2024), second, 1, amp, pha, after);
+    ASSERT_EQ(both[0].size(), before[0].size() + after[0].size());
+    ASSERT_GE(before[0].size(), 3u);
+    for (std::size_t k = 0; k < both[0].size(); ++k) {
+        const Extreme& e = k < before[0].size() ? before[0][k] : after[0][k - before[0].size()];
+        EXPECT_EQ(both[0][k].time, e.time);
+        EXPECT_EQ(both[0][k].elevation, e.elevation);
+    }
 }
 
 // The service's published predictions (Honolulu 3 days of 2023, Mayport a month of 2019,
