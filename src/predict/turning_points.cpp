@@ -234,19 +234,21 @@ void find_turning_points(const RotatingFrame& frame, const DayGrid& grid, const 
     // Each flagged interval gives one bracket, or two for a possible pair, straight into the
     // side-by-side arrays: first instants, lo, hi, rising (+1 before a high water, -1 before
     // a low), tau, value and three of scratch; `paired` marks a pair's halves.
-    const std::size_t most = 2 * nflagged;
-    buf.jj.resize(most);
-    buf.paired.resize(most);
-    buf.tau.resize(9 * most);
-    double* lo = buf.tau.data();
-    double* hi = lo + most;
-    double* rising = hi + most;
-    double* tau = rising + most;
     std::size_t nb = 0;
+    for (std::size_t q = 0; q < nflagged; ++q) nb += (buf.flags[buf.flagged[q]] & 1) ? 1 : 2;
+    if (nb == 0) return;
+    buf.jj.resize(nb);
+    buf.paired.resize(nb);
+    buf.tau.resize(9 * nb);
+    double* lo = buf.tau.data();
+    double* hi = lo + nb;
+    double* rising = hi + nb;
+    double* tau = rising + nb;
+    std::size_t b = 0;
     const auto bracket = [&](std::uint32_t j, double l, double h, double guess, bool up, bool paired) {
-        buf.jj[nb] = j, lo[nb] = l, hi[nb] = h, rising[nb] = up ? 1.0 : -1.0, tau[nb] = guess;
-        buf.paired[nb] = paired;
-        ++nb;
+        buf.jj[b] = j, lo[b] = l, hi[b] = h, rising[b] = up ? 1.0 : -1.0, tau[b] = guess;
+        buf.paired[b] = paired;
+        ++b;
     };
     for (std::size_t q = 0; q < nflagged; ++q) {
         const std::uint32_t j = buf.flagged[q];
@@ -261,17 +263,6 @@ void find_turning_points(const RotatingFrame& frame, const DayGrid& grid, const 
             bracket(j, 0.0, s, 0.5 * s, up, true);
             bracket(j, s, 1.0, 0.5 * (s + 1.0), !up, true);
         }
-    }
-    if (nb == 0) return;
-    // The arrays were laid out for `most` brackets; the kernels take nb of each, so the later
-    // ones move down to follow the first nb.
-    if (nb < most) {
-        std::copy(hi, hi + nb, lo + nb);
-        std::copy(rising, rising + nb, lo + 2 * nb);
-        std::copy(tau, tau + nb, lo + 3 * nb);
-        hi = lo + nb;
-        rising = hi + nb;
-        tau = rising + nb;
     }
     double* value = tau + nb;
     double* scratch = value + nb;

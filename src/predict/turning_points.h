@@ -16,16 +16,18 @@
 // quarter-diurnal M4 and MN4 near 58 degrees an hour, shorter with M6 or M8), so that the
 // derivative of any constituent changes sign at most once per step; the series keeps the
 // smallest degree whose first dropped term, (w h)^(m+1) / (m+1)!, is below 1e-7 (degree 10
-// at 58 degrees a step, 6 for a semidiurnal tide alone), so the refined elevation is the
-// curve's to 0.1 micrometre per metre of the fastest constituent's amplitude, and far less
-// for the slower ones. Three Newton steps from the linear interpolation of the derivative. Within a step the phases are taken at their
-// mean speeds; the nodal phases' own drift there moves the curve by micrometres.
+// at 58 to 60 degrees a step, 8 for semidiurnal and diurnal tides alone), so the refined
+// elevation is the curve's to about 0.1 micrometre per metre of the fastest constituent's
+// amplitude, and far less for the slower ones. Three Newton steps start from the linear
+// interpolation of the derivative. Within a step the phases are taken at their mean speeds;
+// the nodal phases' own drift there moves the curve by micrometres.
 //
 // Double and flat extremes: every sign change of the derivative is a turning point, however
 // shallow the dip between two maxima, so a double high water gives two high waters and the
 // low water between them; a derivative that touches zero without changing sign (a stand) is no
 // turning point. A pair closer than a step is found when the cubic through the step's ends
-// shows it and the series confirms it; a dip too shallow for that is not seen.
+// shows it and the series confirms it; a dip too shallow for that is not seen, and a step
+// whose ends differ in sign is taken to hold one turning point.
 // The arithmetic loops are written for the compiler to vectorise and are built for the
 // widest vector unit the processor has. Relies on rotating_frame.h.
 #pragma once
