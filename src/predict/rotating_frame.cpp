@@ -5,17 +5,9 @@
 
 #include <cmath>
 
+#include "predict/degree.h"
+
 namespace tides::predict {
-
-namespace {
-
-constexpr double degree = 3.14159265358979323846 / 180.0;
-
-struct DayPhasors {
-    std::vector<ConstituentPhase> start, end;
-};
-
-}  // namespace
 
 void rotating_frame(const TideModel& model, NodalConvention convention, const DayGrid& grid, std::size_t first_day,
                     std::size_t days, RotatingFrame& frame) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "predict/degree.h"
+
 namespace tides::predict {
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -19,7 +21,6 @@ namespace tides::predict {
 
 namespace {
 
-constexpr double degree = 3.14159265358979323846 / 180.0;
 constexpr std::size_t max_degree = 24;
 
 // e[j] = sum_k zr a + zi b, d[j] = sum_k zr tb - zi ta, two constituents at a time (each

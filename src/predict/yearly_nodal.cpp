@@ -61,14 +61,14 @@ void predict_yearly(const TideModel& model, std::span<const double> times, std::
     }
 }
 
-void find_extremes_yearly(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* amp,
-                          const double* pha, std::vector<std::vector<Extreme>>& out) {
+void find_extremes_yearly(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* a,
+                          const double* b, std::vector<std::vector<Extreme>>& out) {
     if (!(search.end > search.start)) return;
     for (int year = calendar_year(search.start); year_start(year) < search.end; ++year) {
         ExtremeSearch part = search;
         part.start = std::max(search.start, year_start(year));
         part.end = std::min(search.end, year_start(year + 1));
-        find_extremes(yearly_model(model, year), part, npos, amp, pha, out);
+        find_extremes(yearly_model(model, year), part, npos, a, b, out);
     }
 }
 

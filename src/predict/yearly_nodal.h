@@ -40,10 +40,11 @@ TideModel convention_model(const TideModel& model, NodalConvention convention, d
 void predict_yearly(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,
                     const double* pha, double* out);
 
-// As find_extremes() of extremes.h under the yearly convention: the range cut at each year's
-// end, each part searched on its own year's curve, so every high and low water is a turning
-// point of its year's curve (none is made by the step at a year's end).
-void find_extremes_yearly(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* amp,
-                          const double* pha, std::vector<std::vector<Extreme>>& out);
+// As find_extremes() of extremes.h under the yearly convention, for positions' components a
+// and b: the range cut at each year's end, each part searched on its own year's curve, so
+// every high and low water is a turning point of its year's curve (none is made by the step
+// at a year's end).
+void find_extremes_yearly(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* a,
+                          const double* b, std::vector<std::vector<Extreme>>& out);
 
 }  // namespace tides::predict

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace tides::predict;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 constexpr double lunar_day_speed = 2.0 * pi / tidal_day_seconds;  // rad/s
 
 struct Station {

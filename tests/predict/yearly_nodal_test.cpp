@@ -61,12 +61,14 @@ TEST(YearlyNodal, HoldsTheMiddleOfEachYear) {
     ExtremeSearch around;
     around.start = end - 86400.0;
     around.end = end + 86400.0;
+    double a[3], b[3];
+    to_components(amp, pha, a, b);
     std::vector<std::vector<Extreme>> both(1), before(1), after(1);
-    find_extremes_yearly(model, around, 1, amp, pha, both);
+    find_extremes_yearly(model, around, 1, a, b, both);
     ExtremeSearch first = around, second = around;
     first.end = second.start = end;
-    find_extremes(yearly_model(model, 2023), first, 1, amp, pha, before);
-    find_extremes(yearly_model(model, 2024), second, 1, amp, pha, after);
+    find_extremes(yearly_model(model, 2023), first, 1, a, b, before);
+    find_extremes(yearly_model(model, 2024), second, 1, a, b, after);
     ASSERT_EQ(both[0].size(), before[0].size() + after[0].size());
     ASSERT_GE(before[0].size(), 3u);
     for (std::size_t k = 0; k < both[0].size(); ++k) {
