@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "output/replace_output.h"
 #include "output/text_output.h"
 #include "tidy/run_summary.h"
+#include "tidy/staged_output.h"
 #include "tidy/tidy_feed.h"
 
 namespace tides {
@@ -235,6 +237,19 @@ void occupy_standard_descriptors() {
     }
 }
 
+// The allocator gives each thread that allocates at the same time as another an arena of its
+// own and reserves 64 MiB of address space for each, up to eight per core: under a limit on the
+// address space (ulimit -v, as on login nodes and in batch systems) those reservations, not the
+// memory the run uses, would end it. Under such a limit the arenas are bounded, so that their
+// reservations take at most a quarter of it; without one the allocator is left as it is.
+void bound_allocator_arenas() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    const rlim_t arena_reservation = rlim_t{64} << 20;
+    const rlim_t arenas = std::clamp<rlim_t>(limit.rlim_cur / 4 / arena_reservation, 1, 64);
+    ::mallopt(M_ARENA_MAX, static_cast<int>(arenas));
+}
+
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 // The run and the closing of every output; an interruption goes through to the caller.
@@ -283,13 +298,23 @@ int run_and_close(Design design, const RunOptions& options, const BatchSizes& si
 int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) {
     install_interruption_handlers();
     occupy_standard_descriptors();
+    bound_allocator_arenas();
     if (const auto alias = find_output_alias(options.tidy)) {
         std::fprintf(stderr, "%s\n", alias->c_str());
         return 1;
     }
+    // The tidy outputs can be written, or the run ends here having written nothing; their files
+    // are removed, or named, when run_options goes.
+    RunOptions run_options = options;
+    try {
+        run_options.tidy.files = stage_outputs(options.tidy.csv, options.tidy.netcdf);
+    } catch (const FileFailure& failure) {
+        report(failure);
+        return 1;
+    }
     Outputs outputs;
     try {
-        const int status = run_and_close(design, options, sizes, outputs);
+        const int status = run_and_close(design, run_options, sizes, outputs);
         wait_for_replaced_files();
         return status;
     } catch (const Interrupted& stop) {
