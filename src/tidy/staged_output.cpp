@@ -88,6 +88,12 @@ void StagedOutput::start() {
     }
 }
 
+void commit_complete(const StagedOutputs& outputs) {
+    for (StagedOutput* output : {outputs.csv.get(), outputs.netcdf.get()}) {
+        if (output != nullptr && output->complete()) output->commit();
+    }
+}
+
 StagedOutputs stage_outputs(const std::string& csv, const std::string& netcdf) {
     StagedOutputs staged;
     if (!csv.empty()) staged.csv = std::make_shared<StagedOutput>(csv, false);

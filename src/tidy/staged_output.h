@@ -4,7 +4,8 @@
 // goes): the earlier file under that name (through
 // symbolic links, the file at the end of the chain) is removed and the output is written to a
 // temporary "NAME.incomplete-PID", created exclusively in the same folder, which takes the final
-// name by rename(2) once the output is complete and closed. A name that leads to a character
+// name by rename(2) once the output is complete and closed and the run has closed the tables
+// and the log: a run that fails or is stopped before leaves no file under that name. A name that leads to a character
 // device, a FIFO or a socket is written directly (a device is never renamed over), and a
 // NetCDF file, which is written at random places, refuses them. A folder that cannot take a new
 // file (read-only, not the user's) while the file in it may be written is the fallback: the file
@@ -43,7 +44,9 @@ public:
     // The descriptor open for writing on `writing()` (none, -1, for a direct output); the caller
     // owns it from here.
     int take_descriptor();
-    // Gives the complete file its final name.
+    // The file is written and closed; commit() gives it its final name.
+    void mark_complete() { complete_ = true; }
+    bool complete() const { return complete_; }
     void commit();
 
 private:
@@ -53,6 +56,7 @@ private:
     Kind kind_ = Kind::direct;
     int fd_ = -1;
     bool earlier_ = false;  // a file to remove at the start
+    bool complete_ = false;
     bool committed_ = false;
 };
 
@@ -65,5 +69,9 @@ struct StagedOutputs {
 // Stages the outputs named (an empty name: not asked for), then starts them: a run that cannot
 // write one of them has removed no earlier file.
 StagedOutputs stage_outputs(const std::string& csv, const std::string& netcdf);
+
+// Gives each complete output its final name, once the run has closed its other files; a
+// FileFailure for the first that cannot take it.
+void commit_complete(const StagedOutputs& outputs);
 
 }  // namespace tides

@@ -132,7 +132,7 @@ void TidyOutputs::close() {
         if (!failure.empty()) return;
         try {
             close_file();
-            if (staged) staged->commit();
+            if (staged) staged->mark_complete();
         } catch (const FileFailure& error) {
             failure = error.what();
         }

@@ -1,7 +1,7 @@
 // The tidy outputs a run was asked for (--csv, --netcdf, --max-index), written beside the fixed
 // ones and never instead of them: created once the constituents are known, given the positions
-// a batch at a time in list order, and closed, checked and given their names (tidy/
-// staged_output.h) before the closing line. A batch's values (harmonics from the database,
+// a batch at a time in list order, and closed, checked and marked complete (the run gives them
+// their names, tidy/staged_output.h) before the closing line. A batch's values (harmonics from the database,
 // current ellipses) and its CSV text are made part by part on the pool; then each file takes
 // the batch from a writer thread of its own while the next batch is made, so a slow file holds
 // up neither the other nor the pool. The text is written in position order and no byte depends
@@ -56,8 +56,8 @@ public:
     // Positions first .. first + count - 1, the next ones in list order.
     void append(std::int32_t first, std::int32_t count, const PositionFactsOf& facts_of,
                 const HarmonicsDatabase& database);
-    // Waits for the writers, flushes, closes and names every file that has not failed; throws a
-    // FileFailure with a line for each file that failed.
+    // Waits for the writers, flushes, closes and marks complete every file that has not failed;
+    // throws a FileFailure with a line for each file that failed.
     void close();
     void discard();  // stops the writers at their next piece and drops the CSV text not yet written
 
