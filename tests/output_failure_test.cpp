@@ -176,6 +176,7 @@ struct TidyRow {
     enum class Tables { none, started, complete } tables;  // tides.out: absent, a prefix, whole
     std::map<std::string, std::string> kept;      // what the tidy files hold; a file not listed is absent
     std::vector<std::string> present = {};        // files that must exist, their bytes not compared (NetCDF)
+    bool in_read_only_folder = false;  // as nobody, in a folder it cannot change (the fixed outputs devices)
 };
 
 const char* const no_regular_file =
@@ -226,6 +227,16 @@ TEST(OutputFailure, ATidyOutputThatCannotBeWrittenIsNamedAndTheOtherFinished) {
         // A run that fails leaves no tidy file: the earlier ones are gone at its start.
         {"an input failure", {earlier_csv, earlier_nc, bad_position}, {"--csv", "out.csv", "--netcdf", "x.nc"}, 1,
          "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n", Tables::started, {}},
+        // A folder that takes no new file: its file written in place, emptied when the run fails.
+        {"--csv in a folder that takes no new file", {{"out.csv", Make::shared, "an earlier run's table\n"}},
+         {"--csv", "out.csv"}, 0, "", Tables::none, {{"out.csv", csv}}, {}, true},
+        {"--csv in a folder that takes no new file, then an input failure",
+         {{"out.csv", Make::shared, "an earlier run's table\n"}, bad_position}, {"--csv", "out.csv"}, 1,
+         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n", Tables::none,
+         {{"out.csv", ""}}, {}, true},
+        {"--csv a file nobody may write", {{"out.csv", Make::read_only, "an earlier run's table\n"}},
+         {"--csv", "out.csv"}, 1, "out.csv: cannot be opened for writing: Permission denied\n", Tables::none,
+         {{"out.csv", "an earlier run's table\n"}}, {}, true},
         {"tides.out on /dev/full at its end", {earlier_csv, {"tides.out", Make::symlink, "/dev/full"}},
          {"--csv", "out.csv", "--netcdf", "x.nc"}, 1, "tides.out: cannot be written: No space left on device\n",
          Tables::none, {}},
@@ -237,11 +248,19 @@ TEST(OutputFailure, ATidyOutputThatCannotBeWrittenIsNamedAndTheOtherFinished) {
         SCOPED_TRACE(row.name);
         CaseSetup setup;
         setup.entries = with_changes(base_case, row.changes);
+        if (row.in_read_only_folder) {
+            setup.entries = with_changes(setup.entries, {to_null("tides.out"), to_null("tides.dia"), to_null("diag.out")});
+            setup.unprivileged = setup.read_only_dir = true;
+        }
         setup.args = row.args;
         setup.kept = {"out.csv", "x.nc", "real.csv"};
         for (const std::string& binary : tool_binaries) {
             SCOPED_TRACE(binary);
             const CaseOutcome run = run_case(binary, setup);
+            if (run.skipped) {
+                std::cout << "[ SKIPPED ROW ] " << row.name << ": no user other than root can be taken\n";
+                break;
+            }
             ASSERT_FALSE(run.timed_out);
             EXPECT_EQ(run.status, row.status);
             EXPECT_EQ(run.err.substr(0, run.err.find(" position read, ") != std::string::npos ? run.err.find("tides_coastdata: ") : run.err.size()), row.err);

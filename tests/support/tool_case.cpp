@@ -92,6 +92,10 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
                 fs::permissions(path, fs::perms(0444));
                 if (drop_to_nobody) give_to_nobody(path);
                 break;
+            case Make::shared:
+                dir.write(entry.name, entry.content);
+                fs::permissions(path, fs::perms(0666));
+                break;
             case Make::symlink:
                 fs::create_symlink(entry.content, path);
                 break;

@@ -19,8 +19,9 @@ namespace tides_test {
 
 
 // unreadable: a file nobody may read or write, of root's when the case drops to nobody;
-// read_only: a file of the user who runs the case, which nobody may write.
-enum class Make { file, absent, directory, fifo, unreadable, read_only, symlink, hard_link };
+// read_only: a file of the user who runs the case, which nobody may write; shared: a file of the
+// user who runs the case, which anybody may write.
+enum class Make { file, absent, directory, fifo, unreadable, read_only, shared, symlink, hard_link };
 
 struct Entry {
     std::string name;
