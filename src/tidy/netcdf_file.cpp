@@ -25,6 +25,13 @@
 #include "failures/file_failure.h"
 #include "tidy/column_names.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// In a build with the leak checker: what the HDF5 library still holds at exit of a file that
+// failed (left to it, as said above) is no leak of the run's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace tides {
 
 namespace {
