@@ -517,6 +517,8 @@ struct AliasRow {
     std::string name;
     std::vector<Entry> changes;
     std::string err;
+    std::string stdout_to = "";  // a file of the directory standard output goes to
+    bool stdout_emptied = false;  // opened with truncation (`>`), not appended to (`>>`)
 };
 
 // What each of the six names holds when nothing was touched: its own content, or that of the
@@ -560,13 +562,28 @@ TEST(BadInput, AnOutputThatIsAnInputOrAnotherOutputIsRefusedTouchingNothing) {
         {"tides.dia a link to tides.out, which is a link to tides.in",
          {made("tides.out", Make::symlink, "tides.in"), made("tides.dia", Make::symlink, "tides.out")},
          "tides.out: is the same file as tides.in" + refused},
+        // Standard output onto a file of the run: `>> tides.in`, `>> tides.dia`, `> tides.out`.
+        {"standard output appended to tides.in", {}, "standard output: is the same file as tides.in" + refused,
+         "tides.in"},
+        {"standard output appended to tides.dia", {earlier_dia}, "tides.dia: is the same file as standard output" + refused,
+         "tides.dia"},
+        {"standard output onto tides.out", {earlier_out}, "tides.out: is the same file as standard output" + refused,
+         "tides.out", true},
+        {"standard output appended to a link to coastdata.grd", {made("console.txt", Make::symlink, "coastdata.grd")},
+         "standard output: is the same file as coastdata.grd" + refused, "console.txt"},
     };
     for (const AliasRow& row : rows) {
         SCOPED_TRACE(row.name);
         CaseSetup setup;
         setup.entries = with_changes(base_case, row.changes);
         setup.read_inputs = true;
-        const auto expected = untouched(setup.entries);
+        auto expected = untouched(setup.entries);
+        if (!row.stdout_to.empty()) {
+            setup.stdout_mode = StdoutMode::to_path;
+            setup.stdout_path = row.stdout_to;
+            setup.stdout_append = !row.stdout_emptied;
+            if (row.stdout_emptied) expected[row.stdout_to] = "";
+        }
         for (const std::string& binary : tool_binaries) {
             SCOPED_TRACE(binary);
             const CaseOutcome run = run_case(binary, setup);

@@ -187,6 +187,31 @@ TEST(CommandLine, TidyOutputThatIsTheConsoleIsRefused) {
     }
 }
 
+// X of --max-index beyond the floats' range is rounded as any number: 1e40 is infinity (nothing
+// is left out), 1e-50 is zero (every position outside the mesh is left out).
+TEST(CommandLine, AMaxIndexBeyondTheFloatRangeIsRounded) {
+    for (const std::string& binary : tool_binaries) {
+        SCOPED_TRACE(binary);
+        ScratchDir dir;
+        write_case(dir);
+        dir.write("tides.in", "2\n0.75 0.25\n3.0 3.0\n");
+        auto csv_with = [&](std::vector<std::string> extra) {
+            std::vector<std::string> args = {"--csv", "out.csv"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            EXPECT_EQ(run_tool(dir, args, binary).status, 0);
+            return dir.read("out.csv");
+        };
+        const std::string all = csv_with({});
+        EXPECT_EQ(csv_with({"--max-index", "1e40"}), all);
+        EXPECT_EQ(csv_with({"--max-index", "inf"}), all);
+        const std::string none = csv_with({"--max-index", "1e-50"});
+        EXPECT_EQ(none, csv_with({"--max-index", "0"}));
+        EXPECT_NE(none, all);
+        EXPECT_EQ(none.substr(0, none.rfind("\n2,")), all.substr(0, all.rfind("\n2,")));  // position 1 inside
+        EXPECT_NE(none.find(",,"), std::string::npos);
+    }
+}
+
 TEST(CommandLine, WithoutArgumentsTheRunReplacesTheOutputs) {
     ScratchDir dir;
     write_case(dir);

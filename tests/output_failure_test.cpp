@@ -6,7 +6,13 @@
 // print the closing line; both designs agree.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <algorithm>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,6 +159,166 @@ TEST(OutputFailure, EveryLostOutputIsReportedWithStatusOne) {
         EXPECT_EQ(fast.out, row.out);
         EXPECT_EQ(fast.tides_out, row.tides_out);
         EXPECT_EQ(fast.tides_dia, row.dia);
+    }
+}
+
+// The tidy outputs (--csv, --netcdf) that cannot be written. One that cannot be created at all (a
+// missing folder, a directory in its place, a FIFO or a device for the NetCDF file) is found
+// before the run starts: status 1, its line, nothing written, the earlier files as they were.
+// One that fails during the run is named, and the other is finished all the same; a run that
+// fails leaves neither under its final name, nor a temporary beside it. Through both executables.
+struct TidyRow {
+    std::string name;
+    std::vector<Entry> changes;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    enum class Tables { none, started, complete } tables;  // tides.out: absent, a prefix, whole
+    std::map<std::string, std::string> kept;      // what the tidy files hold; a file not listed is absent
+    std::vector<std::string> present = {};        // files that must exist, their bytes not compared (NetCDF)
+    bool in_read_only_folder = false;  // as nobody, in a folder it cannot change (the fixed outputs devices)
+};
+
+const char* const no_regular_file =
+    ": cannot be written as NetCDF: it is no regular file (a NetCDF file is written at random places, not as a "
+    "stream)\n";
+
+TEST(OutputFailure, ATidyOutputThatCannotBeWrittenIsNamedAndTheOtherFinished) {
+    constexpr int many = 2000;
+    const Entry many_positions{"tides.in", Make::file, std::to_string(many) + "\n" + repeated("0.75 0.25\n", many)};
+    const Entry bad_position{"tides.in", Make::file, "1\n1e 0.25\n"};
+    const Entry earlier_csv{"out.csv", Make::file, "an earlier run's table\n"};
+    const Entry earlier_nc{"x.nc", Make::file, "an earlier run's file\n"};
+    // The CSV of the base case and of many positions, from runs that succeed.
+    auto csv_of = [](std::vector<Entry> changes) {
+        CaseSetup setup;
+        setup.entries = with_changes(base_case, changes);
+        setup.args = {"--csv", "out.csv"};
+        setup.kept = {"out.csv"};
+        return run_case(tool_binaries[1], setup).kept.at("out.csv");
+    };
+    const std::string csv = csv_of({});
+    using Tables = TidyRow::Tables;
+    const std::vector<TidyRow> rows = {
+        // Found before the run starts.
+        {"--netcdf in a missing folder", {earlier_csv}, {"--csv", "out.csv", "--netcdf", "missing/x.nc"}, 1,
+         "missing/x.nc: cannot be opened for writing: No such file or directory\n", Tables::none,
+         {{"out.csv", earlier_csv.content}}},
+        {"--csv in a missing folder", {earlier_nc}, {"--csv", "missing/out.csv", "--netcdf", "x.nc"}, 1,
+         "missing/out.csv: cannot be opened for writing: No such file or directory\n", Tables::none,
+         {{"x.nc", earlier_nc.content}}},
+        {"--csv a link into a missing folder", {{"out.csv", Make::symlink, "missing/real.csv"}}, {"--csv", "out.csv"}, 1,
+         "out.csv: cannot be opened for writing: No such file or directory\n", Tables::none, {}},
+        {"--csv a directory", {{"out.csv", Make::directory, ""}}, {"--csv", "out.csv"}, 1,
+         "out.csv: cannot be opened for writing: Is a directory\n", Tables::none, {}},
+        {"--netcdf a FIFO", {{"x.nc", Make::fifo, ""}}, {"--netcdf", "x.nc"}, 1,
+         std::string("x.nc") + no_regular_file, Tables::none, {}},
+        {"--netcdf /dev/null", {}, {"--netcdf", "/dev/null"}, 1, std::string("/dev/null") + no_regular_file, Tables::none, {}},
+        // Failing during the run: the other output is finished.
+        {"--csv on /dev/full, --netcdf finished", {}, {"--csv", "/dev/full", "--netcdf", "x.nc"}, 1,
+         "/dev/full: cannot be written: No space left on device\n", Tables::complete, {}, {"x.nc"}},
+        {"--csv on /dev/full after many positions", {many_positions}, {"--csv", "/dev/full", "--netcdf", "x.nc"}, 1,
+         "/dev/full: cannot be written: No space left on device\n", Tables::complete, {}, {"x.nc"}},
+        // A link is written through, its target created by renaming.
+        {"--csv a link to a file not there yet", {{"out.csv", Make::symlink, "real.csv"}}, {"--csv", "out.csv"}, 0, "",
+         Tables::complete, {{"out.csv", csv}, {"real.csv", csv}}},
+        {"--csv replacing an earlier file", {earlier_csv}, {"--csv", "out.csv"}, 0, "", Tables::complete,
+         {{"out.csv", csv}}},
+        // A run that fails leaves no tidy file: the earlier ones are gone at its start.
+        {"an input failure", {earlier_csv, earlier_nc, bad_position}, {"--csv", "out.csv", "--netcdf", "x.nc"}, 1,
+         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n", Tables::started, {}},
+        // A folder that takes no new file: its file written in place, emptied when the run fails.
+        {"--csv in a folder that takes no new file", {{"out.csv", Make::shared, "an earlier run's table\n"}},
+         {"--csv", "out.csv"}, 0, "", Tables::none, {{"out.csv", csv}}, {}, true},
+        {"--csv in a folder that takes no new file, then an input failure",
+         {{"out.csv", Make::shared, "an earlier run's table\n"}, bad_position}, {"--csv", "out.csv"}, 1,
+         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n", Tables::none,
+         {{"out.csv", ""}}, {}, true},
+        {"--csv a file nobody may write", {{"out.csv", Make::read_only, "an earlier run's table\n"}},
+         {"--csv", "out.csv"}, 1, "out.csv: cannot be opened for writing: Permission denied\n", Tables::none,
+         {{"out.csv", "an earlier run's table\n"}}, {}, true},
+        {"tides.out on /dev/full at its end", {earlier_csv, {"tides.out", Make::symlink, "/dev/full"}},
+         {"--csv", "out.csv", "--netcdf", "x.nc"}, 1, "tides.out: cannot be written: No space left on device\n",
+         Tables::none, {}},
+        {"tides.out on /dev/full during the tables", {earlier_csv, many_positions, {"tides.out", Make::symlink, "/dev/full"}},
+         {"--csv", "out.csv", "--netcdf", "x.nc"}, 1, "tides.out: cannot be written: No space left on device\n",
+         Tables::none, {}},
+    };
+    for (const TidyRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CaseSetup setup;
+        setup.entries = with_changes(base_case, row.changes);
+        if (row.in_read_only_folder) {
+            setup.entries = with_changes(setup.entries, {to_null("tides.out"), to_null("tides.dia"), to_null("diag.out")});
+            setup.unprivileged = setup.read_only_dir = true;
+        }
+        setup.args = row.args;
+        setup.kept = {"out.csv", "x.nc", "real.csv"};
+        for (const std::string& binary : tool_binaries) {
+            SCOPED_TRACE(binary);
+            const CaseOutcome run = run_case(binary, setup);
+            if (run.skipped) {
+                std::cout << "[ SKIPPED ROW ] " << row.name << ": no user other than root can be taken\n";
+                break;
+            }
+            ASSERT_FALSE(run.timed_out);
+            EXPECT_EQ(run.status, row.status);
+            EXPECT_EQ(run.err.substr(0, run.err.find(" position read, ") != std::string::npos ? run.err.find("tides_coastdata: ") : run.err.size()), row.err);
+            EXPECT_EQ(run.out.find(closing_lines) != std::string::npos, row.status == 0);
+            const std::size_t positions = std::count(setup.entries[0].content.begin(), setup.entries[0].content.end(), '\n') - 1;
+            const std::string whole = results_header + constituent_heading("M2") + repeated(data_line_of_base, positions);
+            const Tables tables = !run.tides_out             ? Tables::none
+                                  : *run.tides_out == whole ? Tables::complete
+                                                            : Tables::started;
+            EXPECT_TRUE(tables == row.tables) << "tides.out holds " << (run.tides_out ? run.tides_out->size() : 0)
+                                              << " bytes";
+            std::map<std::string, std::string> kept = run.kept;
+            for (const std::string& name : row.present) EXPECT_EQ(kept.erase(name), 1u) << name;
+            EXPECT_EQ(kept, row.kept);
+            EXPECT_TRUE(run.temporaries.empty()) << run.temporaries.front();
+        }
+    }
+}
+
+// A NetCDF file on a full disk (a small tmpfs, mounted where the tests run as root): one line
+// with the system's cause, nothing of the HDF5 library's error stack, status 1 (no crash at
+// exit), the CSV finished, and nothing left on the full disk. The example's positions, repeated,
+// give values that do not compress to nothing.
+TEST(OutputFailure, ANetcdfFileOnAFullDiskSaysSoInOneLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::filesystem::path examples = std::filesystem::path(TIDES_SOURCE_DIR) / "examples";
+    const std::string list = read_file(examples / "tides.in");
+    const std::string positions = list.substr(list.find('\n') + 1);
+    constexpr int copies = 200;  // of the example's 17 positions
+    const std::vector<Entry> example = {
+        {"tides.in", Make::file, std::to_string(17 * copies) + "\n" + repeated(positions, copies)},
+        {"coastdata.grd", Make::file, read_file(examples / "coastdata.grd")},
+        {"coastdata.tdb", Make::file, read_file(examples / "coastdata.tdb")}};
+    const ScratchDir disk_dir;
+    const std::filesystem::path disk = disk_dir.path() / "disk";
+    std::filesystem::create_directory(disk);
+    struct Mounted {
+        const std::filesystem::path& at;
+        ~Mounted() { ::umount(at.c_str()); }
+    };
+    // 8 KiB take not even the file's definitions; 40 KiB take them and fail on the values.
+    for (const char* size : {"size=8k", "size=40k"}) {
+        SCOPED_TRACE(size);
+        if (::mount("tidy-test", disk.c_str(), "tmpfs", 0, size) != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const Mounted mounted{disk};
+        CaseSetup setup;
+        setup.entries = example;
+        setup.args = {"--csv", "out.csv", "--netcdf", (disk / "x.nc").string()};
+        setup.kept = {"out.csv"};
+        for (const std::string& binary : tool_binaries) {
+            SCOPED_TRACE(binary);
+            const CaseOutcome run = run_case(binary, setup);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, (disk / "x.nc").string() + ": cannot be written as NetCDF: No space left on device\n");
+            ASSERT_EQ(run.kept.count("out.csv"), 1u);
+            EXPECT_EQ(std::count(run.kept.at("out.csv").begin(), run.kept.at("out.csv").end(), '\n'), 17 * copies + 1);
+            EXPECT_TRUE(std::filesystem::is_empty(disk));
+        }
     }
 }
 

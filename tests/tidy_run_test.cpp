@@ -8,6 +8,8 @@
 
 #include <bit>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -233,8 +235,10 @@ TEST_P(TidyRun, TidyOutputFailuresAreReportedOnceAfterTheTables) {
         {{"--csv", "absent/out.csv"}, "absent/out.csv: cannot be opened for writing: No such file or directory\n",
          false},
         {{"--csv", "full.csv"}, "full.csv: cannot be written: No space left on device\n", false},
-        {{"--netcdf", "absent/out.nc"}, "absent/out.nc: cannot be written as NetCDF: ", true},
-        {{"--csv", "full.csv", "--netcdf", "absent/out.nc"}, "absent/out.nc: cannot be written as NetCDF: ", true},
+        {{"--netcdf", "absent/out.nc"}, "absent/out.nc: cannot be opened for writing: No such file or directory\n",
+         true},
+        {{"--csv", "full.csv", "--netcdf", "absent/out.nc"},
+         "absent/out.nc: cannot be opened for writing: No such file or directory\n", true},
         {{"--netcdf", "out.nc", "--csv", "full.csv"}, "full.csv: cannot be written: No space left on device\n", true},
     };
     for (const FailureCase& c : cases) {
@@ -248,6 +252,55 @@ TEST_P(TidyRun, TidyOutputFailuresAreReportedOnceAfterTheTables) {
         EXPECT_EQ(dir.read("tides.dia"), tides_dia);
         EXPECT_LT(run.out.size(), bare.out.size());
         EXPECT_EQ(bare.out.rfind(run.out, 0), 0u);  // all but the closing lines
+    }
+}
+
+// A run killed outright (SIGKILL) at instants spread over its length never leaves a tidy file
+// that passes for complete: under its final name a file is the whole output of the run, or the
+// earlier run's file while the run had not yet started (tides.out is then the earlier one too),
+// or nothing; the NetCDF file is named only after the CSV. What a kill can leave beside them is
+// the temporary NAME.incomplete-PID.
+TEST_P(TidyRun, AKilledRunLeavesNoTidyFileThatPassesForComplete) {
+    if (!tides::netcdf_available()) GTEST_SKIP() << "a build without NetCDF";
+    ScratchDir dir;
+    write_example(dir);
+    const std::string list = dir.read("tides.in");
+    constexpr int copies = 3000;
+    dir.write("tides.in", std::to_string(17 * copies) + "\n" + [&] {
+        std::string positions;
+        for (int c = 0; c < copies; ++c) positions += list.substr(list.find('\n') + 1);
+        return positions;
+    }());
+    const std::string command = "cd '" + dir.path().string() + "' && exec timeout -s KILL ";
+    const std::string tool = " '" + GetParam() + "' --csv out.csv --netcdf out.nc >/dev/null 2>&1";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system((command + "60" + tool).c_str()), 0);
+    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string csv = dir.read("out.csv");
+    constexpr int instants = 12;
+    for (int at = 0; at < instants; ++at) {
+        const double kill_after = whole * (at + 0.5) / instants;
+        SCOPED_TRACE("killed after " + std::to_string(kill_after) + " s");
+        dir.write("out.csv", "an earlier run's table\n");
+        dir.write("out.nc", "an earlier run's file\n");
+        dir.write("tides.out", "an earlier run's tables\n");
+        std::system((command + std::to_string(kill_after) + tool).c_str());
+        const bool started_run = !dir.exists("tides.out") || dir.read("tides.out") != "an earlier run's tables\n";
+        if (dir.exists("out.csv")) {
+            const std::string left = dir.read("out.csv");
+            EXPECT_TRUE(left == csv || (!started_run && left == "an earlier run's table\n"))
+                << left.size() << " bytes under out.csv";
+        }
+        if (dir.exists("out.nc") && dir.read("out.nc") != "an earlier run's file\n") {
+            EXPECT_TRUE(dir.exists("out.csv") && dir.read("out.csv") == csv);
+        } else if (dir.exists("out.nc")) {
+            EXPECT_FALSE(started_run);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().find(".incomplete-") != std::string::npos) {
+                std::filesystem::remove(entry.path());
+            }
+        }
     }
 }
 

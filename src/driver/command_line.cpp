@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -70,12 +71,35 @@ int refuse_with(std::string_view what) {
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // X of --max-index: a number as std::from_chars reads it (the nearest float), or an infinity;
-// not NaN, against which no index could be compared.
+// not NaN, against which no index could be compared. A number beyond the floats' range is
+// rounded as any other, as strtof rounds it: 1e40 is infinity, 1e-50 is zero.
 std::optional<float> max_index_of(std::string_view text) {
     float value = 0.0f;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || std::isnan(value)) return std::nullopt;
+    if (end != text.data() + text.size() || std::isnan(value)) return std::nullopt;
+    if (error == std::errc::result_out_of_range) return std::strtof(std::string(text).c_str(), nullptr);
+    if (error != std::errc()) return std::nullopt;
     return value;
+}
+
+// The run's arguments as a shell would take them back: a word with other characters than
+// these in single quotes.
+std::string shell_words(int argc, const char* const* argv) {
+    std::string words = "tides_coastdata";
+    for (int a = 1; a < argc; ++a) {
+        const std::string_view word = argv[a];
+        const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                   "0123456789-_./+=:,@%") == std::string_view::npos;
+        words += ' ';
+        if (plain) {
+            words += word;
+            continue;
+        }
+        words += '\'';
+        for (char c : word) words += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        words += '\'';
+    }
+    return words;
 }
 
 }  // namespace
@@ -89,6 +113,8 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
         return print_requested(help ? usage_text : version_line);
     }
     options = RunOptions{};
+    options.tidy.source = "tides_coastdata " TIDES_VERSION;
+    options.tidy.arguments = shell_words(argc, argv);
     bool strict_given = false;
     bool quiet_given = false;
     for (int a = 1; a < argc; ++a) {

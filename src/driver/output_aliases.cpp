@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "tidy/staged_output.h"
+
 namespace tides {
 
 namespace {
@@ -36,28 +38,11 @@ FileIdentity identity_of_status(std::string name, const struct stat& status) {
     return id;
 }
 
-// The name a chain of links ends at when its last target does not exist: the file that opening
-// `path` for writing creates. Followed as far as the system follows links; a name that is no link
-// is its own end.
-std::string dangling_end(std::string path) {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat status;
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
-        target.resize(static_cast<std::size_t>(length));
-        const std::size_t slash = path.find_last_of('/');
-        path = target.front() == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
-    }
-    return path;
-}
-
 // stat, not lstat: a link is the file it leads to.
 FileIdentity identity_of(const std::string& given, std::string name) {
     struct stat status;
     if (::stat(given.c_str(), &status) == 0) return identity_of_status(std::move(name), status);
-    const std::string path = dangling_end(given);
+    const std::string path = link_end(given);
     FileIdentity id;
     id.name = std::move(name);
     const std::size_t slash = path.find_last_of('/');
@@ -82,11 +67,11 @@ std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
     for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb"}) inputs.push_back(identity_of(name, name));
     std::vector<FileIdentity> outputs;
     for (const char* name : {"tides.out", "tides.dia", "diag.out"}) outputs.push_back(identity_of(name, name));
-    const std::size_t fixed = outputs.size();
     for (const auto& [option, path] : {std::pair{" (--csv)", &tidy.csv}, std::pair{" (--netcdf)", &tidy.netcdf}}) {
         if (!path->empty()) outputs.push_back(identity_of(*path, *path + option));
     }
-    // The console of the run, which a tidy output must not take over either.
+    // The console of the run, which must not be one of the files either: the run would write
+    // its lines into an output, or over an input.
     std::vector<FileIdentity> streams;
     for (const auto& [fd, what] : {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
         struct stat status;
@@ -103,9 +88,13 @@ std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
         for (std::size_t j = 0; j < k; ++j) {
             if (same_file(outputs[k], outputs[j])) return refusal(outputs[k], outputs[j]);
         }
-        if (k < fixed) continue;
         for (const FileIdentity& stream : streams) {
             if (same_file(outputs[k], stream)) return refusal(outputs[k], stream);
+        }
+    }
+    for (const FileIdentity& stream : streams) {
+        for (const FileIdentity& input : inputs) {
+            if (same_file(stream, input)) return refusal(stream, input);
         }
     }
     return std::nullopt;

@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "driver/designs.h"
@@ -36,6 +39,7 @@
 #include "output/replace_output.h"
 #include "output/text_output.h"
 #include "tidy/run_summary.h"
+#include "tidy/staged_output.h"
 #include "tidy/tidy_feed.h"
 
 namespace tides {
@@ -209,14 +213,24 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
             database.constituent_rows(k, first, count, out);
         },
         threads, sizes.tables);
-    if (tidy) tidy->finish();
+    // A tidy file that failed is reported once the others are finished and the tables closed.
+    std::optional<FileFailure> tidy_failure;
+    if (tidy) {
+        try {
+            tidy->finish();
+        } catch (const FileFailure& failure) {
+            tidy_failure = failure;
+        }
+    }
     const RunTally tally = tally_run(mesh, points, located);
 
     // The closing line says that the results are stored, so every output is closed and checked
-    // before it is written.
+    // before it is written, and the complete tidy files take their names.
     tides_out.close();
     tides_dia.close();
     outputs.diag_out->close();
+    commit_complete(options.tidy.files);
+    if (tidy_failure) throw *tidy_failure;
     lines.clear();
     append_closing_lines(lines);
     console.append(lines);
@@ -233,6 +247,31 @@ void occupy_standard_descriptors() {
             if (taken >= 0 && taken != fd) ::close(taken);
         }
     }
+}
+
+// The allocator gives each thread that allocates at the same time as another an arena of its
+// own and reserves 64 MiB of address space for each, up to eight per core, and each thread's
+// stack reserves the stack limit (8 MiB as a rule): under a limit on the address space (ulimit
+// -v, as on login nodes and in batch systems) those reservations, not the memory the run uses,
+// would end it. Under such a limit the arenas are bounded, so that their reservations take at
+// most a quarter of it, and the threads the run starts get stacks of 2 MiB, far more than any of
+// them uses (no thread's work recurses deeper than a few levels); without one both are left
+// as they are.
+void bound_reservations() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    const rlim_t arena_reservation = rlim_t{64} << 20;
+    const rlim_t arenas = std::clamp<rlim_t>(limit.rlim_cur / 4 / arena_reservation, 1, 64);
+    ::mallopt(M_ARENA_MAX, static_cast<int>(arenas));
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) != 0) return;
+    std::size_t stack = 0;
+    const std::size_t bounded = std::size_t{2} << 20;
+    if (::pthread_attr_getstacksize(&attributes, &stack) == 0 && stack > bounded &&
+        ::pthread_attr_setstacksize(&attributes, bounded) == 0) {
+        ::pthread_setattr_default_np(&attributes);
+    }
+    ::pthread_attr_destroy(&attributes);
 }
 
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
@@ -254,6 +293,10 @@ int run_and_close(Design design, const RunOptions& options, const BatchSizes& si
         status = 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tides_coastdata: %s\n", out_of_memory.data());
+        status = 1;
+    } catch (const std::system_error& error) {
+        // A thread the system cannot start (address space or processes exhausted).
+        std::fprintf(stderr, "tides_coastdata: cannot start a thread: %s\n", error.code().message().c_str());
         status = 1;
     }
     // Whatever was written before a failure stays; an output that cannot take it is reported.
@@ -283,13 +326,23 @@ int run_and_close(Design design, const RunOptions& options, const BatchSizes& si
 int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) {
     install_interruption_handlers();
     occupy_standard_descriptors();
+    bound_reservations();
     if (const auto alias = find_output_alias(options.tidy)) {
         std::fprintf(stderr, "%s\n", alias->c_str());
         return 1;
     }
+    // The tidy outputs can be written, or the run ends here having written nothing; their files
+    // are removed, or named, when run_options goes.
+    RunOptions run_options = options;
+    try {
+        run_options.tidy.files = stage_outputs(options.tidy.csv, options.tidy.netcdf);
+    } catch (const FileFailure& failure) {
+        report(failure);
+        return 1;
+    }
     Outputs outputs;
     try {
-        const int status = run_and_close(design, options, sizes, outputs);
+        const int status = run_and_close(design, run_options, sizes, outputs);
         wait_for_replaced_files();
         return status;
     } catch (const Interrupted& stop) {

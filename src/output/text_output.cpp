@@ -15,6 +15,10 @@ namespace tides {
 
 TextOutput TextOutput::create(std::string name) {
     const int fd = open_replacing(name);
+    return adopt(std::move(name), fd);
+}
+
+TextOutput TextOutput::adopt(std::string name, int fd) {
     std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int error = errno;

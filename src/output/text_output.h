@@ -20,6 +20,8 @@ public:
     // Creates the file, or replaces the one left by an earlier run by an empty one
     // (output/replace_output.h).
     static TextOutput create(std::string name);
+    // The file open for writing on `fd`, which it takes, named `name` in its failures.
+    static TextOutput adopt(std::string name, int fd);
     static TextOutput console();
     // Standard output as an output of its own: a failure is a FileFailure, as for a file.
     static TextOutput standard_output();

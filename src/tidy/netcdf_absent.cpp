@@ -8,7 +8,8 @@ namespace tides {
 
 bool netcdf_available() { return false; }
 
-NetcdfFile::NetcdfFile(std::string name, std::int32_t, const ConstituentTable&, float max_index, bool)
+NetcdfFile::NetcdfFile(std::string name, const std::string&, std::int32_t, const ConstituentTable&, float max_index,
+                       bool, const std::string&, const std::string&)
     : name_(std::move(name)), max_index_(max_index) {
     fail_file(name_, 0, "cannot be written: this build of tides_coastdata has no NetCDF library");
 }
@@ -16,5 +17,6 @@ NetcdfFile::NetcdfFile(std::string name, std::int32_t, const ConstituentTable&, 
 NetcdfFile::~NetcdfFile() = default;
 void NetcdfFile::append(const TidyBatch&) {}
 void NetcdfFile::close() {}
+void NetcdfFile::check(int) {}
 
 }  // namespace tides

@@ -1,91 +1,148 @@
 // The file is defined in full, then written: the coordinates and the names at once, the values
-// batch by batch as hyperslabs of whole positions. Storage is contiguous and the library's
-// pre-fill is off, since every value is written; the missing ones get _FillValue explicitly.
-// Every call of the library is checked, and its message goes into the failure line.
+// batch by batch as hyperslabs of whole positions. A chunk holds 1024 whole positions, so the
+// batches (multiples of 1024 positions) fill whole chunks and each chunk is compressed once; the
+// library's pre-fill is off, since every value is written, and the missing ones get _FillValue
+// explicitly. The string variable stays unfiltered, as the library requires. Every call of the
+// library is checked. The HDF5 library under it prints its error stack at every failure, and
+// its error reporting is set per thread, so each call here first replaces that printing, in the
+// calling thread, by a handler that keeps the system's message of the failed call (the errno
+// text of a write that failed): it is the cause the failure line gives, where the library's own
+// text would say only "HDF error". A file that failed is never touched again: closing or even
+// aborting a file whose writes failed makes the library flush it and can crash it (1.10 does,
+// when the failed writes were its metadata), and so does the HDF5 library's own handler at exit
+// for every file still open. So that handler is not installed, and a failed file is left open
+// until the process ends, unlinked by then; every file the run completes is closed before.
 #include "tidy/netcdf_file.h"
 
+#include <hdf5.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "failures/file_failure.h"
 #include "tidy/column_names.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// In a build with the leak checker: what the HDF5 library still holds at exit of a file that
+// failed (left to it, as said above) is no leak of the run's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 namespace tides {
 
 namespace {
 
 constexpr float fill_value = NC_FILL_FLOAT;
+constexpr std::size_t chunk_positions = 1024;
+constexpr int deflate_level = 1;
 
-void check(const std::string& name, int status) {
-    if (status != NC_NOERR) fail_file(name, 0, std::string("cannot be written as NetCDF: ") + nc_strerror(status));
+// The system's message of the innermost failure of the last failed call in this thread.
+thread_local std::string system_cause;
+
+herr_t keep_system_cause(unsigned, const H5E_error2_t* error, void* found) {
+    bool& done = *static_cast<bool*>(found);
+    if (done || error == nullptr || error->desc == nullptr) return 0;
+    const std::string_view desc = error->desc;
+    const std::string_view key = "error message = '";
+    const std::size_t at = desc.find(key);
+    if (at == std::string_view::npos) return 0;
+    const std::size_t from = at + key.size();
+    const std::size_t end = desc.find('\'', from);
+    system_cause = desc.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+    done = true;
+    return 0;
 }
 
-void put_text(const std::string& name, int ncid, int var, const char* attribute, std::string_view text) {
-    check(name, nc_put_att_text(ncid, var, attribute, text.size(), text.data()));
+herr_t on_library_error(hid_t stack, void*) {
+    bool done = false;
+    H5Ewalk2(stack, H5E_WALK_UPWARD, keep_system_cause, &done);
+    return 0;
 }
+
+void quiet_library() { H5Eset_auto2(H5E_DEFAULT, on_library_error, nullptr); }
 
 }  // namespace
 
 bool netcdf_available() { return true; }
 
-NetcdfFile::NetcdfFile(std::string name, std::int32_t nout, const ConstituentTable& constituents, float max_index,
-                       bool max_index_given)
+NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t nout,
+                       const ConstituentTable& constituents, float max_index, bool max_index_given,
+                       const std::string& source, const std::string& history)
     : name_(std::move(name)), nhc_(constituents.nhc < 0 ? 0 : constituents.nhc), max_index_(max_index) {
-    check(name_, nc_create(name_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_));
+    H5dont_atexit();  // before the library starts: see above
+    quiet_library();
+    check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_));
+    quiet_library();  // again: the netCDF library, started by the call above, set its own
     int old_fill = 0;
-    check(name_, nc_set_fill(ncid_, NC_NOFILL, &old_fill));
-    put_text(name_, ncid_, NC_GLOBAL, "Conventions", "CF-1.8");
-    put_text(name_, ncid_, NC_GLOBAL, "title", "Tidal harmonic constants at positions, interpolated on a triangular mesh");
-    put_text(name_, ncid_, NC_GLOBAL, "source", "tides_coastdata");
+    check(nc_set_fill(ncid_, NC_NOFILL, &old_fill));
+    auto put_text = [this](int var, const char* attribute, std::string_view text) {
+        check(nc_put_att_text(ncid_, var, attribute, text.size(), text.data()));
+    };
+    put_text(NC_GLOBAL, "Conventions", "CF-1.8");
+    put_text(NC_GLOBAL, "title", "Tidal harmonic constants at positions, interpolated on a triangular mesh");
+    put_text(NC_GLOBAL, "source", source);
+    put_text(NC_GLOBAL, "history", history);
+    std::string comment =
+        "Elevations are relative to the mean sea level of the constituent database coastdata.tdb; phases are "
+        "phase lags in degrees, as the database gives them; the values come from the database's nodes, "
+        "interpolated on the mesh coastdata.grd.";
     if (max_index_given) {
-        check(name_, nc_put_att_float(ncid_, NC_GLOBAL, "max_proximity_index", NC_FLOAT, 1, &max_index));
-        put_text(name_, ncid_, NC_GLOBAL, "comment",
-                 "the values of positions whose proximity index exceeds max_proximity_index are missing");
+        check(nc_put_att_float(ncid_, NC_GLOBAL, "max_proximity_index", NC_FLOAT, 1, &max_index));
+        comment += " The values of positions whose proximity index exceeds max_proximity_index are missing.";
     }
+    put_text(NC_GLOBAL, "comment", comment);
     // A length of 0 would make a dimension unlimited; it is then also empty.
     int position_dim = 0;
     int constituent_dim = 0;
-    check(name_, nc_def_dim(ncid_, "position", static_cast<std::size_t>(nout < 0 ? 0 : nout), &position_dim));
-    check(name_, nc_def_dim(ncid_, "constituent", static_cast<std::size_t>(nhc_), &constituent_dim));
-    const bool contiguous = nout > 0 && nhc_ > 0;
+    check(nc_def_dim(ncid_, "position", static_cast<std::size_t>(nout < 0 ? 0 : nout), &position_dim));
+    check(nc_def_dim(ncid_, "constituent", static_cast<std::size_t>(nhc_), &constituent_dim));
+    const std::size_t chunk[2] = {std::min(chunk_positions, static_cast<std::size_t>(nout < 0 ? 0 : nout)),
+                                  static_cast<std::size_t>(nhc_)};
 
     auto define = [&](const char* var_name, nc_type type, int rank, const int* dims, const char* long_name) {
         int var = 0;
-        check(name_, nc_def_var(ncid_, var_name, type, rank, dims, &var));
-        if (contiguous || (rank == 1 && nout > 0 && dims[0] == position_dim)) {
-            check(name_, nc_def_var_chunking(ncid_, var, NC_CONTIGUOUS, nullptr));
+        check(nc_def_var(ncid_, var_name, type, rank, dims, &var));
+        const bool by_position = dims[0] == position_dim && chunk[0] > 0 && (rank == 1 || chunk[1] > 0);
+        if (by_position && type != NC_STRING) {
+            check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, chunk));
+            check(nc_def_var_deflate(ncid_, var, 1, 1, deflate_level));
         }
-        put_text(name_, ncid_, var, "long_name", long_name);
+        put_text(var, "long_name", long_name);
         return var;
     };
     int& position = position_vars_[0];
     position = define("position", NC_INT, 1, &position_dim, "position number, as in tides.in and tides.out");
     int constituent = define("constituent", NC_STRING, 1, &constituent_dim, "tidal constituent");
+    int frequency = define("frequency", NC_FLOAT, 1, &constituent_dim,
+                           "angular frequency of the constituent, as in coastdata.tdb");
+    put_text(frequency, "units", "rad s-1");
     int& longitude = position_vars_[1];
     longitude = define("longitude", NC_FLOAT, 1, &position_dim, "longitude");
-    put_text(name_, ncid_, longitude, "standard_name", "longitude");
-    put_text(name_, ncid_, longitude, "units", "degrees_east");
+    put_text(longitude, "standard_name", "longitude");
+    put_text(longitude, "units", "degrees_east");
     int& latitude = position_vars_[2];
     latitude = define("latitude", NC_FLOAT, 1, &position_dim, "latitude");
-    put_text(name_, ncid_, latitude, "standard_name", "latitude");
-    put_text(name_, ncid_, latitude, "units", "degrees_north");
+    put_text(latitude, "standard_name", "latitude");
+    put_text(latitude, "units", "degrees_north");
     int& outside = position_vars_[3];
     outside = define("outside", NC_BYTE, 1, &position_dim,
                      "position outside the mesh: its values are extrapolated from the nearest element");
     const std::array<signed char, 2> flags = {0, 1};
-    check(name_, nc_put_att_schar(ncid_, outside, "flag_values", NC_BYTE, flags.size(), flags.data()));
-    put_text(name_, ncid_, outside, "flag_meanings", "inside_mesh outside_mesh");
-    put_text(name_, ncid_, outside, "coordinates", "longitude latitude");
+    check(nc_put_att_schar(ncid_, outside, "flag_values", NC_BYTE, flags.size(), flags.data()));
+    put_text(outside, "flag_meanings", "inside_mesh outside_mesh");
+    put_text(outside, "coordinates", "longitude latitude");
     int& proximity = position_vars_[4];
     proximity = define("proximity_index", NC_FLOAT, 1, &position_dim,
                        "proximity index of the element chosen: 0 inside it, growing with the distance from it");
-    put_text(name_, ncid_, proximity, "units", "1");
-    put_text(name_, ncid_, proximity, "coordinates", "longitude latitude");
+    put_text(proximity, "units", "1");
+    put_text(proximity, "coordinates", "longitude latitude");
     int& element = position_vars_[5];
     element = define("element", NC_INT, 1, &position_dim, "number of the mesh element chosen");
-    put_text(name_, ncid_, element, "coordinates", "longitude latitude");
+    put_text(element, "coordinates", "longitude latitude");
 
     const int value_dims[2] = {position_dim, constituent_dim};
     for (std::size_t v = 0; v < tidy_value_count; ++v) {
@@ -94,11 +151,12 @@ NetcdfFile::NetcdfFile(std::string name, std::int32_t nout, const ConstituentTab
         const std::string long_name(value.long_name);
         int& var = value_vars_[v];
         var = define(var_name.c_str(), NC_FLOAT, 2, value_dims, long_name.c_str());
-        put_text(name_, ncid_, var, "units", value.cf_unit);
-        check(name_, nc_put_att_float(ncid_, var, "_FillValue", NC_FLOAT, 1, &fill_value));
-        put_text(name_, ncid_, var, "coordinates", "longitude latitude");
+        put_text(var, "units", value.cf_unit);
+        check(nc_put_att_float(ncid_, var, "_FillValue", NC_FLOAT, 1, &fill_value));
+        put_text(var, "coordinates", "longitude latitude");
+        if (v == 0) put_text(var, "comment", "relative to the mean sea level of the constituent database");
     }
-    check(name_, nc_enddef(ncid_));
+    check(nc_enddef(ncid_));
 
     std::vector<std::string> names;
     std::vector<const char*> texts;
@@ -107,15 +165,29 @@ NetcdfFile::NetcdfFile(std::string name, std::int32_t nout, const ConstituentTab
     if (nhc_ > 0) {
         const std::size_t start = 0;
         const std::size_t count = texts.size();
-        check(name_, nc_put_vara_string(ncid_, constituent, &start, &count, texts.data()));
+        check(nc_put_vara_string(ncid_, constituent, &start, &count, texts.data()));
+        check(nc_put_vara_float(ncid_, frequency, &start, &count, constituents.freq.data() + 1));
     }
 }
 
 NetcdfFile::~NetcdfFile() {
+    quiet_library();
     if (ncid_ >= 0) nc_close(ncid_);
 }
 
+void NetcdfFile::check(int status) {
+    if (status == NC_NOERR) {
+        system_cause.clear();
+        return;
+    }
+    const std::string cause = system_cause.empty() ? std::string(nc_strerror(status)) : system_cause;
+    system_cause.clear();
+    ncid_ = -1;  // left to the library as it is: see above
+    fail_file(name_, 0, "cannot be written as NetCDF: " + cause);
+}
+
 void NetcdfFile::append(const TidyBatch& batch) {
+    quiet_library();
     const std::size_t n = batch.facts.size();
     if (n == 0) return;
     const std::size_t start[2] = {static_cast<std::size_t>(batch.first - 1), 0};
@@ -124,17 +196,17 @@ void NetcdfFile::append(const TidyBatch& batch) {
     std::vector<float> reals(n);
     std::vector<signed char> flags(n);
     for (std::size_t j = 0; j < n; ++j) ints[j] = batch.first + static_cast<std::int32_t>(j);
-    check(name_, nc_put_vara_int(ncid_, position_vars_[0], start, count, ints.data()));
+    check(nc_put_vara_int(ncid_, position_vars_[0], start, count, ints.data()));
     for (std::size_t j = 0; j < n; ++j) reals[j] = batch.facts[j].xout;
-    check(name_, nc_put_vara_float(ncid_, position_vars_[1], start, count, reals.data()));
+    check(nc_put_vara_float(ncid_, position_vars_[1], start, count, reals.data()));
     for (std::size_t j = 0; j < n; ++j) reals[j] = batch.facts[j].yout;
-    check(name_, nc_put_vara_float(ncid_, position_vars_[2], start, count, reals.data()));
+    check(nc_put_vara_float(ncid_, position_vars_[2], start, count, reals.data()));
     for (std::size_t j = 0; j < n; ++j) flags[j] = batch.facts[j].outside ? 1 : 0;
-    check(name_, nc_put_vara_schar(ncid_, position_vars_[3], start, count, flags.data()));
+    check(nc_put_vara_schar(ncid_, position_vars_[3], start, count, flags.data()));
     for (std::size_t j = 0; j < n; ++j) reals[j] = batch.facts[j].aemin;
-    check(name_, nc_put_vara_float(ncid_, position_vars_[4], start, count, reals.data()));
+    check(nc_put_vara_float(ncid_, position_vars_[4], start, count, reals.data()));
     for (std::size_t j = 0; j < n; ++j) ints[j] = batch.facts[j].element;
-    check(name_, nc_put_vara_int(ncid_, position_vars_[5], start, count, ints.data()));
+    check(nc_put_vara_int(ncid_, position_vars_[5], start, count, ints.data()));
     if (nhc_ == 0) return;
 
     const std::size_t nhc = static_cast<std::size_t>(nhc_);
@@ -158,14 +230,15 @@ void NetcdfFile::append(const TidyBatch& batch) {
                 values[at] = value;
             }
         }
-        check(name_, nc_put_vara_float(ncid_, value_vars_[v], start, count, values.data()));
+        check(nc_put_vara_float(ncid_, value_vars_[v], start, count, values.data()));
     }
 }
 
 void NetcdfFile::close() {
-    const int id = ncid_;
+    quiet_library();
+    const int status = nc_close(ncid_);
+    if (status != NC_NOERR) check(status);
     ncid_ = -1;
-    check(name_, nc_close(id));
 }
 
 }  // namespace tides

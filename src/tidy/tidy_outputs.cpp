@@ -6,8 +6,11 @@
 #include "tidy/tidy_outputs.h"
 
 #include <algorithm>
+#include <ctime>
+#include <unistd.h>
 
 #include "parallel/parallel_for.h"
+#include "failures/file_failure.h"
 #include "failures/interruption.h"
 #include "tidy/column_names.h"
 #include "tidy/csv_rows.h"
@@ -20,21 +23,48 @@ constexpr std::size_t part = 512;
 
 std::size_t parts_of(std::size_t count) { return (count + part - 1) / part; }
 
+// "2027-01-02T09:55:12Z: " and the command: the history line of a file written now.
+std::string history_line(const TidyRequest& request) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char stamp[32] = "";
+    if (::gmtime_r(&now, &utc) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(stamp) + ": " + request.arguments;
+}
+
 }  // namespace
 
 TidyOutputs::TidyOutputs(const TidyRequest& request, std::int32_t nout, const ConstituentTable& constituents,
                          int threads)
     : request_(request), threads_(threads) {
+    const StagedOutputs& files = request_.files;
     if (!request_.csv.empty()) {
-        csv_.emplace(TextOutput::create(request_.csv));
-        std::string header;
-        append_csv_header(header, constituent_stems(constituents));
-        csv_->append(header);
-        csv_writer_.emplace(threads_ > 1 && csv_->is_regular_file());
+        try {
+            const bool staged = files.csv && files.csv->kind() != StagedOutput::Kind::direct;
+            csv_.emplace(staged ? TextOutput::adopt(request_.csv, files.csv->take_descriptor())
+                                : TextOutput::create(request_.csv));
+            std::string header;
+            append_csv_header(header, constituent_stems(constituents));
+            csv_->append(header);
+        } catch (const FileFailure& failure) {
+            csv_failure_ = failure.what();
+        }
+        csv_writer_.emplace(threads_ > 1 && csv_ && csv_->is_regular_file());
     }
     if (!request_.netcdf.empty()) {
-        netcdf_ = std::make_unique<NetcdfFile>(request_.netcdf, nout, constituents, request_.max_index,
-                                               request_.max_index_given);
+        try {
+            std::string path = request_.netcdf;
+            if (files.netcdf) {
+                path = files.netcdf->writing();
+                const int fd = files.netcdf->take_descriptor();  // the library opens the file by its name
+                if (fd >= 0) ::close(fd);
+            }
+            netcdf_ = std::make_unique<NetcdfFile>(request_.netcdf, path, nout, constituents, request_.max_index,
+                                                   request_.max_index_given, request_.source, history_line(request_));
+        } catch (const FileFailure& failure) {
+            netcdf_.reset();
+            netcdf_failure_ = failure.what();
+        }
         netcdf_writer_.emplace(threads_ > 1);
     }
 }
@@ -70,22 +100,54 @@ void TidyOutputs::append(std::int32_t first, std::int32_t count, const PositionF
             append_csv_rows(slot.pieces[p], batch, begin, end, request_.max_index);
         }
     });
+    // A writer's job keeps its file's failure, so the other file goes on; an interruption stops both.
     if (csv_) {
         csv_writer_->hand_over([this, &slot] {
             for (const std::string& piece : slot.pieces) {
-                if (discarding_) return;
-                csv_->append(piece);
+                if (discarding_ || !csv_failure_.empty()) return;
+                try {
+                    csv_->append(piece);
+                } catch (const FileFailure& failure) {
+                    csv_failure_ = failure.what();
+                }
             }
         });
     }
-    if (netcdf_) netcdf_writer_->hand_over([this, &slot] { netcdf_->append(slot.batch); });
+    if (netcdf_) {
+        netcdf_writer_->hand_over([this, &slot] {
+            if (!netcdf_failure_.empty()) return;
+            try {
+                netcdf_->append(slot.batch);
+            } catch (const FileFailure& failure) {
+                netcdf_failure_ = failure.what();
+            }
+        });
+    }
 }
 
 void TidyOutputs::close() {
     if (csv_) csv_writer_->finish();
     if (netcdf_) netcdf_writer_->finish();
-    if (csv_) csv_->close();
-    if (netcdf_) netcdf_->close();
+    auto finish_file = [](auto& close_file, const std::shared_ptr<StagedOutput>& staged, std::string& failure) {
+        if (!failure.empty()) return;
+        try {
+            close_file();
+            if (staged) staged->mark_complete();
+        } catch (const FileFailure& error) {
+            failure = error.what();
+        }
+    };
+    auto close_csv = [this] { csv_->close(); };
+    auto close_netcdf = [this] { netcdf_->close(); };
+    if (csv_) finish_file(close_csv, request_.files.csv, csv_failure_);
+    if (netcdf_) finish_file(close_netcdf, request_.files.netcdf, netcdf_failure_);
+    std::string lines;
+    for (const std::string* failure : {&csv_failure_, &netcdf_failure_}) {
+        if (failure->empty()) continue;
+        if (!lines.empty()) lines += '\n';
+        lines += *failure;
+    }
+    if (!lines.empty()) throw FileFailure(lines);
 }
 
 void TidyOutputs::discard() {

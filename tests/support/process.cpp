@@ -55,13 +55,14 @@ bool nobody_ids(Ids& ids) {
 
 // In the child: descriptors, user, limits, then exec. Only async-signal-safe calls.
 [[noreturn]] void exec_child(const ProcessOptions& options, const char* dir, int out_write, int err_write,
-                             int unread_pipe, const Ids* ids, char* const* environment) {
+                             int unread_pipe, const Ids* ids, char* const* argv, char* const* environment) {
     int null_in = ::open("/dev/null", O_RDONLY);
     if (null_in < 0 || ::dup2(null_in, 0) < 0) child_fail();
     if (options.stdout_mode == StdoutMode::capture) {
         if (::dup2(out_write, 1) < 0) child_fail();
     } else if (options.stdout_mode == StdoutMode::to_path) {
-        int fd = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int mode = options.stdout_append ? O_APPEND : O_TRUNC;
+        int fd = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | mode, 0666);
         if (fd < 0 || ::dup2(fd, 1) < 0) child_fail();
     } else if (options.stdout_mode == StdoutMode::broken_pipe) {
         if (::dup2(unread_pipe, 1) < 0) child_fail();
@@ -85,7 +86,6 @@ bool nobody_ids(Ids& ids) {
                      static_cast<rlim_t>(options.address_space_limit)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) child_fail();
     }
-    char* const argv[] = {const_cast<char*>(options.binary.c_str()), nullptr};
     ::execve(options.binary.c_str(), argv, environment);
     child_fail();
 }
@@ -127,12 +127,11 @@ ProcessResult run_process(const ProcessOptions& options) {
                         std::to_string(options.address_space_limit >> 20);
     }
     if (!asan_options.empty()) variables.push_back("ASAN_OPTIONS=" + asan_options);
-    // glibc reserves 64 MiB of address space for every thread's own arena, so on a machine of
-    // many cores a cap would count the cores the tool runs on rather than the memory it takes.
-    if (options.address_space_limit >= 0 && !under_address_sanitizer) {
-        std::erase_if(variables, [](const std::string& v) { return v.starts_with("MALLOC_ARENA_MAX="); });
-        variables.emplace_back("MALLOC_ARENA_MAX=2");
-    }
+    std::vector<std::string> words{options.binary};
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     std::vector<char*> environment;
     for (std::string& variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
@@ -150,7 +149,7 @@ ProcessResult run_process(const ProcessOptions& options) {
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) exec_child(options, dir.c_str(), out_pipe[1], err_pipe[1], unread_pipe[1],
-                               options.as_nobody ? &ids : nullptr, environment.data());
+                               options.as_nobody ? &ids : nullptr, argv.data(), environment.data());
     if (unread_pipe[1] >= 0) ::close(unread_pipe[1]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tides_test {
 
@@ -20,9 +21,11 @@ enum class StdoutMode { capture, closed, to_path, broken_pipe };
 
 struct ProcessOptions {
     std::string binary;
+    std::vector<std::string> args;
     std::filesystem::path dir;      // working directory of the child
     StdoutMode stdout_mode = StdoutMode::capture;
     std::string stdout_path;        // with to_path: opened for writing (created, emptied)
+    bool stdout_append = false;     // with to_path: appended to instead of emptied
     bool as_nobody = false;         // drop to the user and group nobody before exec
     std::int64_t file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1 for none
     std::int64_t address_space_limit = -1;  // RLIMIT_AS in bytes; ignored under AddressSanitizer

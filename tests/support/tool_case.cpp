@@ -34,7 +34,8 @@ void give_to_nobody(const fs::path& path) {
 
 bool same_bytes(const CaseOutcome& a, const CaseOutcome& b) {
     return a.timed_out == b.timed_out && a.status == b.status && a.out == b.out && a.err == b.err &&
-           a.tides_out == b.tides_out && a.tides_dia == b.tides_dia && a.diag_out == b.diag_out;
+           a.tides_out == b.tides_out && a.tides_dia == b.tides_dia && a.diag_out == b.diag_out &&
+           a.kept == b.kept && a.temporaries.size() == b.temporaries.size();
 }
 
 std::vector<Entry> with_changes(std::vector<Entry> base, const std::vector<Entry>& changes) {
@@ -91,6 +92,10 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
                 fs::permissions(path, fs::perms(0444));
                 if (drop_to_nobody) give_to_nobody(path);
                 break;
+            case Make::shared:
+                dir.write(entry.name, entry.content);
+                fs::permissions(path, fs::perms(0666));
+                break;
             case Make::symlink:
                 fs::create_symlink(entry.content, path);
                 break;
@@ -106,10 +111,14 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     }
     ProcessOptions options;
     options.binary = binary;
+    options.args = setup.args;
     options.dir = dir.path();
     options.stdout_mode = setup.stdout_mode;
+    options.stdout_append = setup.stdout_append;
     const fs::path stdout_file = dir.path().parent_path() / "stdout";
-    options.stdout_path = setup.stdout_path.empty() ? stdout_file.string() : setup.stdout_path;
+    options.stdout_path = setup.stdout_path.empty()         ? stdout_file.string()
+                          : setup.stdout_path.front() == '/' ? setup.stdout_path
+                                                             : (dir.path() / setup.stdout_path).string();
     options.as_nobody = drop_to_nobody;
     options.file_size_limit = setup.file_size_limit;
     // Far more than any case needs, far less than a table claimed for a count or a number.
@@ -129,6 +138,14 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     outcome.tides_out = regular_file(dir.path() / "tides.out");
     outcome.tides_dia = regular_file(dir.path() / "tides.dia");
     outcome.diag_out = regular_file(dir.path() / "diag.out");
+    for (const std::string& name : setup.kept) {
+        if (auto content = regular_file(dir.path() / name)) outcome.kept[name] = std::move(*content);
+    }
+    std::error_code listing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path(), listing)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".incomplete-") != std::string::npos) outcome.temporaries.push_back(name);
+    }
     for (const char* input : {"tides.in", "coastdata.grd", "coastdata.tdb"}) {
         if (!setup.read_inputs) break;
         if (auto content = regular_file(dir.path() / input)) outcome.inputs[input] = std::move(*content);

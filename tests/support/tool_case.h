@@ -19,8 +19,9 @@ namespace tides_test {
 
 
 // unreadable: a file nobody may read or write, of root's when the case drops to nobody;
-// read_only: a file of the user who runs the case, which nobody may write.
-enum class Make { file, absent, directory, fifo, unreadable, read_only, symlink, hard_link };
+// read_only: a file of the user who runs the case, which nobody may write; shared: a file of the
+// user who runs the case, which anybody may write.
+enum class Make { file, absent, directory, fifo, unreadable, read_only, shared, symlink, hard_link };
 
 struct Entry {
     std::string name;
@@ -31,12 +32,16 @@ struct Entry {
 
 struct CaseSetup {
     std::vector<Entry> entries;  // later entries of the same name replace earlier ones
+    std::vector<std::string> args;
     StdoutMode stdout_mode = StdoutMode::capture;
-    std::string stdout_path;     // with to_path: "" for a regular file beside the directory
+    std::string stdout_path;     // with to_path: "" for a regular file beside the directory, a
+                                 // relative name for a file in it
+    bool stdout_append = false;
     bool unprivileged = false;   // as nobody when the tests run as root
     bool read_only_dir = false;  // the directory cannot be written (an unprivileged case only)
     std::int64_t file_size_limit = -1;
     bool read_inputs = false;    // fill CaseOutcome::inputs
+    std::vector<std::string> kept;  // other files of the directory to read back (tidy outputs)
 };
 
 struct CaseOutcome {
@@ -49,6 +54,8 @@ struct CaseOutcome {
     std::optional<std::string> tides_dia;
     std::optional<std::string> diag_out;
     std::map<std::string, std::string> inputs;  // tides.in, coastdata.grd, coastdata.tdb where regular
+    std::map<std::string, std::string> kept;    // those of CaseSetup::kept that are regular files
+    std::vector<std::string> temporaries;       // names of the directory with ".incomplete-" in them
     long max_rss_kb = 0;
 };
 

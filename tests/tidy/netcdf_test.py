@@ -9,6 +9,7 @@ direction and instant of the largest and the sense of turning give the ellipse.
 usage: netcdf_test.py TOOL WORKDIR   (exit 77, skipped, without numpy, xarray or netCDF4)"""
 import csv
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -16,7 +17,7 @@ import sys
 try:
     import numpy as np
     import xarray as xr
-    import netCDF4  # noqa: F401  (the engine xarray opens NetCDF-4 files with)
+    import netCDF4  # the engine xarray opens NetCDF-4 files with; read directly for the storage
 except ImportError as missing:
     print('skipped: %s' % missing)
     sys.exit(77)
@@ -64,6 +65,16 @@ check('longitude' in ds.coords and 'latitude' in ds.coords, 'longitude and latit
 check(ds.longitude.attrs.get('units') == 'degrees_east' and ds.latitude.attrs.get('units') == 'degrees_north',
       'coordinate units')
 check(ds.longitude.attrs.get('standard_name') == 'longitude', 'standard_name')
+check(re.fullmatch(r'tides_coastdata \d+\.\d+\.\d+', ds.attrs.get('source', '')) is not None,
+      'source with the version: %r' % ds.attrs.get('source'))
+check(re.fullmatch(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ: tides_coastdata --netcdf out\.nc --csv out\.csv '
+                   r'--max-index 1\.5', ds.attrs.get('history', '')) is not None, 'history: %r' % ds.attrs.get('history'))
+check('mean sea level' in ds.attrs.get('comment', '') and 'mean sea level' in ds.elevation_amplitude.attrs.get('comment', ''),
+      'vertical reference stated')
+tdb = open(os.path.join(EXAMPLES, 'coastdata.tdb')).read().split('\n')
+frequencies = [np.float32(line.split()[0]) for line in tdb[1:1 + len(names)]]
+check(ds.frequency.dims == ('constituent',) and ds.frequency.attrs.get('units') == 'rad s-1' and
+      list(ds.frequency.values) == frequencies, 'constituent frequencies %s' % list(ds.frequency.values))
 flag = ds.outside
 check(list(flag.attrs.get('flag_values')) == [0, 1] and flag.attrs.get('flag_meanings') == 'inside_mesh outside_mesh',
       'outside flag attributes')
@@ -78,6 +89,17 @@ for var, unit in units.items():
     check(ds[var].attrs.get('units') == unit, var + ' units')
     check(bool(ds[var].attrs.get('long_name')), var + ' long_name')
     check(raw[var].attrs.get('_FillValue') == fill, var + ' _FillValue')
+# Compression: every numeric variable over position deflated with shuffle in chunks of whole
+# positions; the string variable unfiltered.
+nc = netCDF4.Dataset(os.path.join(WORK, 'out.nc'))
+for var in list(units) + ['position', 'longitude', 'latitude', 'outside', 'proximity_index', 'element']:
+    filters = nc[var].filters()
+    check(filters.get('zlib') and filters.get('shuffle'), var + ' deflate and shuffle %s' % filters)
+    chunks = nc[var].chunking()
+    check(chunks != 'contiguous' and chunks[0] == len(nc.dimensions['position']) and
+          list(chunks[1:]) == ([len(names)] if var in units else []), var + ' chunks %s' % chunks)
+check(not nc['constituent'].filters().get('zlib'), 'constituent names unfiltered')
+nc.close()
 
 f32 = lambda text: np.float32(text)
 same = lambda a, b: np.asarray(a, np.float32).tobytes() == np.asarray(b, np.float32).tobytes()
@@ -129,5 +151,8 @@ for i, k in zip(*np.nonzero(have)):
         gap = abs(instant - float(ds.ellipse_phase[i, k])) % 360.0
         check(min(gap, 360.0 - gap) < 0.1, 'phase %d %d' % (i, k))
 
+print('NetCDF file %d bytes, CSV %d bytes: %.2f of its size' % (
+    os.path.getsize(os.path.join(WORK, 'out.nc')), os.path.getsize(os.path.join(WORK, 'out.csv')),
+    os.path.getsize(os.path.join(WORK, 'out.nc')) / os.path.getsize(os.path.join(WORK, 'out.csv'))))
 print('%d checks failed' % len(failures) if failures else 'netcdf output: all checks passed')
 sys.exit(1 if failures else 0)
