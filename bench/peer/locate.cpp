@@ -1,12 +1,15 @@
-// Locating positions for the peer: an R-tree of element bounding boxes (Boost.Geometry, built
-// in one bulk load), queried for the boxes that hold the position. Among the elements found the
-// one whose proximity index (the sum of the absolute sub-areas against the element's area) is
-// smallest wins; a position that no element holds takes the best of the eight elements whose
-// boxes are nearest. The weights are the barycentric coordinates in that element. All
-// positions are located at once by all threads; the tree is only read while they run.
+// Locating positions for the peer: a packed R-tree of element bounding boxes (Boost.Geometry,
+// built in one bulk load), queried for the boxes that hold the position. Among the elements
+// found the one whose proximity index (the sum of the absolute sub-areas against the element's
+// area) is smallest wins; a position that no element holds takes the best of the eight elements
+// whose boxes are nearest. The weights are the barycentric coordinates in that element, in
+// double. All positions are located at once by all threads, in Z-order of their coordinates so
+// that neighbouring queries walk the same branches of the tree; the tree is only read while
+// they run. Also here: the nodes that the chosen elements use.
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -27,35 +30,40 @@ using Box = bg::model::box<Point>;
 using Entry = std::pair<Box, std::int32_t>;
 using Tree = bgi::rtree<Entry, bgi::quadratic<16>>;
 
-constexpr float inside_tolerance = 1.0e-5f;
+constexpr double inside_tolerance = 1.0e-5;
+
+struct Corners {
+    double x1, y1, x2, y2, x3, y3;
+};
+
+Corners corners(const Mesh& mesh, std::int32_t e) {
+    const std::int32_t* n = &mesh.nodes[3 * static_cast<std::size_t>(e)];
+    return {mesh.x[n[0]], mesh.y[n[0]], mesh.x[n[1]], mesh.y[n[1]], mesh.x[n[2]], mesh.y[n[2]]};
+}
 
 struct Candidate {
-    float index = std::numeric_limits<float>::infinity();
+    double index = std::numeric_limits<double>::infinity();
     std::int32_t element = -1;
 };
 
-void consider(const Mesh& mesh, std::int32_t e, float xo, float yo, Candidate& best) {
-    const std::int32_t* n = &mesh.nodes[3 * static_cast<std::size_t>(e)];
-    const float x1 = mesh.x[n[0]], y1 = mesh.y[n[0]], x2 = mesh.x[n[1]], y2 = mesh.y[n[1]];
-    const float x3 = mesh.x[n[2]], y3 = mesh.y[n[2]];
-    const float area = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1);
-    const float a1 = (x2 - xo) * (y3 - yo) - (x3 - xo) * (y2 - yo);
-    const float a2 = (x3 - xo) * (y1 - yo) - (x1 - xo) * (y3 - yo);
-    const float a3 = (x1 - xo) * (y2 - yo) - (x2 - xo) * (y1 - yo);
-    const float index = std::fabs(std::fabs(a1) + std::fabs(a2) + std::fabs(a3) - area) / area;
+void consider(const Mesh& mesh, std::int32_t e, double xo, double yo, Candidate& best) {
+    const Corners c = corners(mesh, e);
+    const double area = (c.x2 - c.x1) * (c.y3 - c.y1) - (c.x3 - c.x1) * (c.y2 - c.y1);
+    const double a1 = (c.x2 - xo) * (c.y3 - yo) - (c.x3 - xo) * (c.y2 - yo);
+    const double a2 = (c.x3 - xo) * (c.y1 - yo) - (c.x1 - xo) * (c.y3 - yo);
+    const double a3 = (c.x1 - xo) * (c.y2 - yo) - (c.x2 - xo) * (c.y1 - yo);
+    const double index = std::fabs(std::fabs(a1) + std::fabs(a2) + std::fabs(a3) - area) / area;
     if (index < best.index || (index == best.index && e < best.element)) best = {index, e};
 }
 
-Placement place(const Mesh& mesh, std::int32_t e, float xo, float yo) {
-    const std::int32_t* n = &mesh.nodes[3 * static_cast<std::size_t>(e)];
-    const float x1 = mesh.x[n[0]], y1 = mesh.y[n[0]], x2 = mesh.x[n[1]], y2 = mesh.y[n[1]];
-    const float x3 = mesh.x[n[2]], y3 = mesh.y[n[2]];
-    const float area = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1);
+Placement place(const Mesh& mesh, std::int32_t e, double xo, double yo) {
+    const Corners c = corners(mesh, e);
+    const double area = (c.x2 - c.x1) * (c.y3 - c.y1) - (c.x3 - c.x1) * (c.y2 - c.y1);
     Placement placement;
     placement.element = e;
-    placement.weight[1] = ((xo - x1) * (y3 - y1) - (yo - y1) * (x3 - x1)) / area;
-    placement.weight[2] = ((yo - y1) * (x2 - x1) - (xo - x1) * (y2 - y1)) / area;
-    placement.weight[0] = 1.0f - placement.weight[1] - placement.weight[2];
+    placement.weight[1] = ((xo - c.x1) * (c.y3 - c.y1) - (yo - c.y1) * (c.x3 - c.x1)) / area;
+    placement.weight[2] = ((yo - c.y1) * (c.x2 - c.x1) - (xo - c.x1) * (c.y2 - c.y1)) / area;
+    placement.weight[0] = 1.0 - placement.weight[1] - placement.weight[2];
     return placement;
 }
 
@@ -73,14 +81,61 @@ Tree build_tree(const Mesh& mesh) {
     return Tree(entries.begin(), entries.end());  // the packing bulk load
 }
 
+// Spreads the 16 bits of v over the even bits of the result.
+std::uint32_t spread(std::uint32_t v) {
+    v = (v | (v << 8)) & 0x00ff00ffu;
+    v = (v | (v << 4)) & 0x0f0f0f0fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
+}
+
+// The positions' numbers in Z-order of their coordinates on a 65536 x 65536 grid over their
+// bounding box (positions that are not finite go last), by a radix sort of the keys.
+std::vector<std::uint32_t> z_order(const Positions& positions) {
+    const std::size_t n = positions.x.size();
+    float x0 = std::numeric_limits<float>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(positions.x[i]) || !std::isfinite(positions.y[i])) continue;
+        x0 = std::min(x0, positions.x[i]), x1 = std::max(x1, positions.x[i]);
+        y0 = std::min(y0, positions.y[i]), y1 = std::max(y1, positions.y[i]);
+    }
+    const double sx = x1 > x0 ? 65535.0 / (static_cast<double>(x1) - x0) : 0.0;
+    const double sy = y1 > y0 ? 65535.0 / (static_cast<double>(y1) - y0) : 0.0;
+    std::vector<std::uint64_t> keyed(n), other(n);
+    parallel_pieces(n, 65536, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            std::uint64_t key = 0xffffffffu;
+            if (std::isfinite(positions.x[i]) && std::isfinite(positions.y[i])) {
+                const auto gx = std::min(65535u, static_cast<std::uint32_t>((positions.x[i] - x0) * sx));
+                const auto gy = std::min(65535u, static_cast<std::uint32_t>((positions.y[i] - y0) * sy));
+                key = spread(gx) | (spread(gy) << 1);
+            }
+            keyed[i] = key << 32 | i;
+        }
+    });
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t counts[257] = {};
+        for (std::uint64_t k : keyed) ++counts[((k >> shift) & 0xff) + 1];
+        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+        for (std::uint64_t k : keyed) other[counts[(k >> shift) & 0xff]++] = k;
+        keyed.swap(other);
+    }
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keyed[i]);
+    return order;
+}
+
 }  // namespace
 
 std::vector<Placement> locate_all(const Mesh& mesh, const Positions& positions) {
     const Tree tree = build_tree(mesh);
+    const std::vector<std::uint32_t> order = z_order(positions);
     std::vector<Placement> placements(positions.x.size());
-    parallel_pieces(placements.size(), 2048, [&](std::size_t first, std::size_t last) {
+    parallel_pieces(order.size(), 2048, [&](std::size_t first, std::size_t last) {
         std::vector<Entry> found;
-        for (std::size_t i = first; i < last; ++i) {
+        for (std::size_t j = first; j < last; ++j) {
+            const std::size_t i = order[j];
             const float xo = positions.x[i], yo = positions.y[i];
             Candidate best;
             found.clear();
@@ -95,6 +150,21 @@ std::vector<Placement> locate_all(const Mesh& mesh, const Positions& positions) 
         }
     });
     return placements;
+}
+
+NodesInUse nodes_in_use(const Mesh& mesh, const std::vector<Placement>& placements) {
+    NodesInUse in_use;
+    in_use.slot.assign(mesh.x.size(), -1);
+    for (const Placement& p : placements) {
+        if (p.element < 0) continue;
+        for (int s = 0; s < 3; ++s) in_use.slot[mesh.nodes[3 * static_cast<std::size_t>(p.element) + s]] = 0;
+    }
+    for (std::size_t n = 1; n < in_use.slot.size(); ++n) {
+        if (in_use.slot[n] < 0) continue;
+        in_use.slot[n] = static_cast<std::int32_t>(in_use.count++);
+        in_use.last = static_cast<std::int32_t>(n);
+    }
+    return in_use;
 }
 
 }  // namespace peer

@@ -1,7 +1,7 @@
-// The peer's run: read the positions, the mesh and the database of the current directory,
-// locate and interpolate every position, write tides.out. Writes nothing else: no tides.dia,
-// no diag.out, no console lines. Used by bench/run to compare speed only; with --phases it
-// prints how long each step took to standard error.
+// The peer's run: read the positions and the mesh of the current directory, locate every
+// position, read the database blocks of the nodes in use, interpolate and write tides.out.
+// Writes nothing else: no tides.dia, no diag.out, no console lines. Used by bench/run to
+// compare speed only; with --phases it prints how long each step took to standard error.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,11 +34,17 @@ int main(int argc, char** argv) {
     phases.mark("positions");
     const peer::Mesh mesh = peer::read_mesh("coastdata.grd");
     phases.mark("mesh");
-    const peer::Harmonics harmonics = peer::read_harmonics("coastdata.tdb", mesh.x.size());
-    phases.mark("database");
     const std::vector<peer::Placement> placements = peer::locate_all(mesh, positions);
     phases.mark("index and locate");
-    peer::write_tables("tides.out", positions, harmonics, placements, mesh);
+    const peer::NodesInUse in_use = peer::nodes_in_use(mesh, placements);
+    // With no position the database is not read, as the tool does not read it.
+    const peer::Harmonics harmonics =
+        positions.x.empty() ? peer::Harmonics{} : peer::read_harmonics("coastdata.tdb", in_use);
+    phases.mark("database");
+    if (phases.wanted) {
+        std::fprintf(stderr, "peer: %zu nodes in use, the highest %d\n", in_use.count, static_cast<int>(in_use.last));
+    }
+    peer::write_tables("tides.out", positions, harmonics, placements, mesh, in_use);
     phases.mark("interpolate and write");
     return 0;
 }

@@ -14,10 +14,13 @@
 namespace peer {
 
 inline unsigned thread_count() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    static const unsigned count = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+        return std::max(1u, std::thread::hardware_concurrency());
+    }();
+    return count;
 }
 
 template <class Body>

@@ -1,22 +1,19 @@
-// Reading the three inputs for the peer. Each file is read whole into memory once; its lines
-// are cut into pieces at line ends, every piece knowing the number of its first line, and the
-// pieces are parsed by all threads at once with std::from_chars. Node and element lines carry
-// their own numbers and node blocks are three lines each, so a piece needs nothing from the
-// pieces before it. Separators are blanks, tabs and commas; no Fortran D exponents.
+// Reading the positions and the mesh for the peer. Each file is mapped into memory; its lines
+// are cut into pieces at line ends, and the pieces are parsed by all threads at once with
+// std::from_chars. Node and element lines carry their own numbers, so a piece needs nothing
+// from the pieces before it. Separators are blanks, tabs and commas; no Fortran D exponents.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
+#include "mapped_file.h"
 #include "parallel.h"
 #include "peer.h"
 
@@ -27,85 +24,40 @@ void fail(const std::string& file, const std::string& what) {
     std::exit(1);
 }
 
-std::string read_file(const std::string& name) {
+MappedFile::MappedFile(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) fail(name, std::strerror(errno));
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t have = 0;
-    while (have < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) fail(name, got < 0 ? std::strerror(errno) : "shorter than its size");
-        have += static_cast<std::size_t>(got);
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ > 0) {
+        void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) fail(name, std::strerror(errno));
+        data_ = static_cast<const char*>(map);
+        ::madvise(map, size_, MADV_SEQUENTIAL);
+    } else {
+        data_ = "";
     }
+    dropped_ = data_;
     ::close(fd);
-    return text;
 }
 
-namespace {
-
-const char* line_end(const char* p, const char* end) {
-    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    return newline ? static_cast<const char*>(newline) : end;
+MappedFile::~MappedFile() {
+    if (size_ > 0) ::munmap(const_cast<char*>(data_), size_);
 }
 
-const char* next_line(const char* p, const char* end) {
-    const char* e = line_end(p, end);
-    return e == end ? end : e + 1;
+void MappedFile::drop(const char* until) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = static_cast<std::size_t>(dropped_ - data_);
+    const std::size_t to = static_cast<std::size_t>(until - data_) / page * page;
+    if (size_ == 0 || to <= from) return;
+    ::madvise(const_cast<char*>(dropped_), to - from, MADV_DONTNEED);
+    dropped_ = data_ + to;
 }
-
-// The next number on the line, skipping separators; false at the line's end or on bad text.
-template <class T>
-bool take(const char*& p, const char* end, T& value) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r')) ++p;
-    if (p < end && *p == '+') ++p;
-    const std::from_chars_result r = std::from_chars(p, end, value);
-    if (r.ec != std::errc()) return false;
-    p = r.ptr;
-    return true;
-}
-
-struct Piece {
-    const char* begin;
-    const char* end;
-    std::size_t first_line;  // counted from the start of the cut text
-};
-
-// Cuts [begin, end) into about `count` pieces at line ends: a first parallel pass counts the
-// line ends of equal byte ranges, then each range is moved to its first line start.
-std::vector<Piece> cut_into_pieces(const char* begin, const char* end, std::size_t count) {
-    const std::size_t size = static_cast<std::size_t>(end - begin);
-    count = std::max<std::size_t>(1, std::min(count, size / 4096 + 1));
-    std::vector<std::size_t> newlines(count + 1, 0);
-    auto range_start = [&](std::size_t c) { return begin + size * c / count; };
-    parallel_pieces(count, 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t c = first; c < last; ++c) newlines[c + 1] = std::count(range_start(c), range_start(c + 1), '\n');
-    });
-    std::vector<Piece> pieces(count);
-    std::size_t before = 0;
-    for (std::size_t c = 0; c < count; ++c) {
-        const char* b = range_start(c);
-        std::size_t line = before;
-        if (b != begin && b[-1] != '\n') {
-            b = next_line(b, end);
-            ++line;
-        }
-        pieces[c] = {b, end, line};
-        if (c > 0) pieces[c - 1].end = std::max(pieces[c - 1].begin, b);
-        before += newlines[c + 1];
-    }
-    return pieces;
-}
-
-std::size_t piece_count() { return std::size_t{16} * thread_count(); }
-
-}  // namespace
 
 Positions read_positions(const std::string& name) {
-    const std::string text = read_file(name);
-    const char* p = text.data();
-    const char* end = p + text.size();
+    const MappedFile file(name);
+    const char* p = file.begin();
+    const char* end = file.end();
     long long nout = 0;
     if (!take(p, end, nout)) fail(name, "line 1: no count of positions");
     if (nout < 0) nout = 0;
@@ -132,9 +84,9 @@ Positions read_positions(const std::string& name) {
 }
 
 Mesh read_mesh(const std::string& name) {
-    const std::string text = read_file(name);
-    const char* end = text.data() + text.size();
-    const char* p = next_line(text.data(), end);  // the title
+    const MappedFile file(name);
+    const char* end = file.end();
+    const char* p = next_line(file.begin(), end);  // the title
     long long ne = 0, np = 0;
     if (!take(p, end, ne) || !take(p, end, np) || ne < 0 || np < 0) fail(name, "line 2: no element and node counts");
     p = next_line(p, end);
@@ -176,56 +128,6 @@ Mesh read_mesh(const std::string& name) {
     });
     if (bad) fail(name, "a node or element line is unreadable or out of range");
     return mesh;
-}
-
-Harmonics read_harmonics(const std::string& name, std::size_t node_count) {
-    std::string text = read_file(name);
-    const char* end = text.data() + text.size();
-    const char* p = text.data();
-    Harmonics harmonics;
-    if (!take(p, end, harmonics.nhc) || harmonics.nhc < 0 || harmonics.nhc > 64) fail(name, "line 1: no constituent count");
-    p = next_line(p, end);
-    for (int k = 0; k < harmonics.nhc; ++k) {
-        const char* e = line_end(p, end);
-        std::string line(p, e);
-        line.resize(57, ' ');
-        harmonics.names.push_back(line.substr(47, 10));
-        p = next_line(p, end);
-    }
-    p = next_line(p, end);  // the node count of the database, not needed
-
-    const std::size_t nhc = static_cast<std::size_t>(harmonics.nhc);
-    harmonics.phasors.assign(6 * nhc * node_count, 0.0f);
-    constexpr float degrees = 3.14159265f / 180.0f;
-    std::atomic<bool> bad{false};
-    const std::vector<Piece> pieces = cut_into_pieces(p, end, piece_count());
-    parallel_pieces(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t c = first; c < last; ++c) {
-            const char* q = pieces[c].begin;
-            for (std::size_t skip = (3 - pieces[c].first_line % 3) % 3; skip > 0; --skip) q = next_line(q, end);
-            while (q < pieces[c].end) {
-                long long m = 0;
-                if (!take(q, end, m) || m < 0 || static_cast<std::size_t>(m) >= node_count) {
-                    bad = true;
-                    return;
-                }
-                float* out = harmonics.phasors.data() + 6 * nhc * static_cast<std::size_t>(m);
-                for (int quantity = 0; quantity < 3; ++quantity) {
-                    for (std::size_t k = 0; k < nhc; ++k) {
-                        float amplitude = 0, phase = 0;
-                        if (!take(q, end, amplitude) || !take(q, end, phase)) bad = true;
-                        const float radians = phase * degrees;
-                        float* pair = out + 6 * k + 2 * quantity;
-                        pair[0] = amplitude * std::cos(radians);
-                        pair[1] = amplitude * std::sin(radians);
-                    }
-                    q = next_line(q, end);
-                }
-            }
-        }
-    });
-    if (bad) fail(name, "a node block is unreadable or names a node outside the mesh");
-    return harmonics;
 }
 
 }  // namespace peer
