@@ -24,10 +24,11 @@ constexpr std::size_t line_width = 100;  // 99 columns and the line end
 constexpr std::size_t heading_width = 15;  // "\n\n " + ten characters + "\n\n"
 constexpr std::size_t chunk_positions = 1024;
 
-// Fields are rendered right to left from the value scaled and rounded half away from zero to an
-// integer in double precision, to_chars only for what does not fit that (infinities, NaN, huge
-// values); near a halfway point the last digit may differ from an exactly rounded one, which the
-// peer allows itself.
+// Fields are rendered right to left from the value scaled and rounded to the nearest integer
+// (ties to even) in double precision, to_chars only for what does not fit that (infinities,
+// NaN, huge values). A coordinate times 10^6 is exact in double, so its digits are exactly
+// rounded; elsewhere, near a halfway point, the last digit may differ from an exactly rounded
+// one, which the peer allows itself.
 constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
 
 // 10^e for the exponents of 32-bit floats and their five-digit mantissas.
@@ -62,6 +63,12 @@ char* put_digits(char* p, unsigned long long n, int least) {
     return p;
 }
 
+// x rounded to the nearest integer, ties to even, for 0 <= x < 2^52 (the default rounding mode).
+double round_to_integer(double x) {
+    constexpr double shift = 4503599627370496.0;  // 2^52
+    return (x + shift) - shift;  // without fast-math the compiler keeps both steps
+}
+
 void put_text(char* out, int width, const char* text, std::size_t length) {
     if (length > static_cast<std::size_t>(width)) {
         std::memset(out, '*', static_cast<std::size_t>(width));
@@ -78,9 +85,9 @@ void put_non_finite(char* out, int width, double value) {
 }
 
 void put_fixed(char* out, int width, double value, int decimals) {
-    const double scaled = std::fabs(value) * powers_of_ten[decimals] + 0.5;
+    const double scaled = std::fabs(value) * powers_of_ten[decimals];
     if (!(scaled < 1e15)) return put_non_finite(out, width, value);
-    const auto n = static_cast<unsigned long long>(scaled);
+    const auto n = static_cast<unsigned long long>(round_to_integer(scaled));
     const unsigned long long unit = static_cast<unsigned long long>(powers_of_ten[decimals]);
     char text[32];
     char* p = put_digits(text + sizeof text, n % unit, decimals);
@@ -102,7 +109,7 @@ void put_exponent(char* out, int width, double value) {
         const int e2 = static_cast<int>(bits >> 52) - 1022;
         int exponent = ((e2 - 1) * 78913 >> 18) + 1;  // floor((e2 - 1) log10 2) + 1
         if (v >= ten_to(exponent)) ++exponent;
-        auto mantissa = static_cast<unsigned>(v * ten_to(5 - exponent) + 0.5);
+        auto mantissa = static_cast<unsigned>(round_to_integer(v * ten_to(5 - exponent)));
         if (mantissa >= 100000) {
             mantissa = 10000;
             ++exponent;
