@@ -4,9 +4,10 @@
 // all threads, which numbers every line, then the pieces are parsed on all threads, only the
 // lines of the nodes in use, each pair of amplitude and phase turned into a phasor in place.
 // The pages of a finished window are given back before the next one is read.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <string_view>
+#include <string>
 
 #include "mapped_file.h"
 #include "parallel.h"
