@@ -1,6 +1,6 @@
 // The tool's own locate-and-interpolate time on a case, for the Python module's benchmark to be
 // measured against: in the case's folder, the fast design's steps of a run without its messages
-// and files (driver/positions.h): every position located on all usable cores, given its weights
+// and files (pipeline/positions.h): every position located on all usable cores, given its weights
 // and node order and loaded in list order, then the harmonics of all positions from the database
 // rows in batches on all cores, as the results file takes them. The reading of the inputs and of
 // the database is not timed. Prints the seconds of the best of `rounds` rounds and their median.
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/designs.h"
-#include "driver/positions.h"
+#include "pipeline/designs.h"
+#include "pipeline/positions.h"
 #include "input/point_list.h"
 #include "output/text_output.h"
 

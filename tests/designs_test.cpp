@@ -1,5 +1,5 @@
 // The two designs in process, on the same fixtures: each design's locator, table reading and
-// database run the steps of a run without its messages (driver/positions.h), and every element
+// database run the steps of a run without its messages (pipeline/positions.h), and every element
 // choice and every interpolated harmonic is compared bit for bit, with the constituents of the
 // last load and the position and node of a node error. The fixtures are the worked square and
 // seeded jittered grids whose databases mix blank-separated blocks with commas, tabs and D
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/designs.h"
+#include "pipeline/designs.h"
 #include "support/design_steps.h"
 #include "input/mesh.h"
 #include "input/point_list.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/designs.h"
+#include "pipeline/designs.h"
 #include "model/model.h"
 #include "failures/file_failure.h"
 #include "support/design_steps.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/designs.h"
+#include "pipeline/designs.h"
 #include "render/field_render.h"
 #include "support/design_steps.h"
 #include "support/fixtures.h"

@@ -26,9 +26,9 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/designs.h"
+#include "pipeline/designs.h"
 #include "driver/output_aliases.h"
-#include "driver/positions.h"
+#include "pipeline/positions.h"
 #include "input/point_list.h"
 #include "results/results_file.h"
 #include "messages/run_messages.h"

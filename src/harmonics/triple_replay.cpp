@@ -20,7 +20,7 @@ std::array<std::int32_t, 3> TripleReplay::rows_by_slot(const Mesh& mesh, const E
     const std::array<std::int32_t, 3> nn = {order.nn[0], order.nn[1], order.nn[2]};
     auto found = replayed_.find(nn);
     if (found == replayed_.end()) {
-        if (!index_.usable) fail_as_unreadable_header(tdb_, order.nn, order.no, input_, harmonics_);
+        if (!index_.usable) fail_as_unreadable_header(tdb_);
         const std::int32_t no[3] = {1, 2, 3};
         replay_node_harmonics(index_, tdb_, order.nn, no, input_, harmonics_);
         std::array<std::int32_t, 3> rows{};
@@ -36,10 +36,10 @@ std::array<std::int32_t, 3> TripleReplay::rows_by_slot(const Mesh& mesh, const E
     return by_slot;
 }
 
-void fail_as_unreadable_header(const std::string& tdb, const std::int32_t (&nn)[3], const std::int32_t (&no)[3],
-                               RecordInput& input, NodeHarmonics& harmonics) {
+void fail_as_unreadable_header(const std::string& tdb) {
+    RecordInput input;
     ConstituentTable constituents;
-    load_node_harmonics(input, tdb, nn, no, constituents, harmonics);
+    open_database(input, tdb, constituents);
     fail_file(tdb, 0, "changed while it was read");
 }
 

@@ -42,10 +42,9 @@ private:
     NodeHarmonics harmonics_;
 };
 
-// The sequential loader's load of nn into the slots no, for an index whose header did not read:
-// its failure is the one the index met (the file is read again); should the file read now, the
-// failure says that it changed while it was read.
-[[noreturn]] void fail_as_unreadable_header(const std::string& tdb, const std::int32_t (&nn)[3],
-                                            const std::int32_t (&no)[3], RecordInput& input, NodeHarmonics& harmonics);
+// The failure of a database whose header the index could not read: the sequential loader's, as
+// it opens the file and reads the header again; should the header read now, the failure says
+// that the file changed while it was read.
+[[noreturn]] void fail_as_unreadable_header(const std::string& tdb);
 
 }  // namespace tides

@@ -82,13 +82,17 @@ bool is_other_than_a_regular_file(const std::string& name) {
     return ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
-                         const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics) {
+void open_database(RecordInput& tdb, const std::string& tdb_name, ConstituentTable& constituents) {
     if (is_other_than_a_regular_file(tdb_name)) {
         fail_file(tdb_name, 0, "is not a regular file: the database is read anew for every position");
     }
     tdb.open(tdb_name);
     read_database_header(tdb, constituents);
+}
+
+void load_node_harmonics(RecordInput& tdb, const std::string& tdb_name, const std::int32_t (&nn)[3],
+                         const std::int32_t (&no)[3], ConstituentTable& constituents, NodeHarmonics& harmonics) {
+    open_database(tdb, tdb_name, constituents);
     load_node_blocks(tdb, constituents.nhc, 1, nn, no, constituents.node, harmonics);
     tdb.close();
 }

@@ -79,6 +79,10 @@ void load_node_blocks(RecordInput& tdb, std::int32_t nhc, std::int32_t first_blo
 // it is read anew for every position.
 bool is_other_than_a_regular_file(const std::string& name);
 
+// Opens `tdb_name` anew (reusing `tdb`'s buffer), refusing a file that is not a regular one, and
+// reads the header.
+void open_database(RecordInput& tdb, const std::string& tdb_name, ConstituentTable& constituents);
+
 // Opens `tdb_name` anew (reusing `tdb`'s buffer), loads the header and the nodes nn (ascending),
 // node nn[ii] into element slot no[ii], and closes the file. Throws NodeError on a block of
 // another node.

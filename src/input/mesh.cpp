@@ -182,11 +182,19 @@ void read_mesh_counts(RecordInput& grd, Mesh& mesh) {
     mesh.np = counts.integer("count of node lines");
 }
 
-void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const TableReading& reading) {
+namespace {
+
+// A progress line on the console, when there is one, at once.
+void announce(TextOutput* console, std::string_view line) {
+    if (console == nullptr) return;
     std::string progress;
-    append_progress(progress, reading_nodes_progress);
-    console.append(progress);
-    console.flush();
+    append_progress(progress, line);
+    console->append(progress);
+    console->flush();
+}
+
+void read_tables(RecordInput& grd, TextOutput* console, Mesh& mesh, const TableReading& reading) {
+    announce(console, reading_nodes_progress);
     std::vector<NodeRow> node_rows;
     if (!reading.whole() || !read_blank_records(grd, mesh.np, node_rows, parse_node_record, reading.threads)) {
         for (std::int32_t k = 1; k <= mesh.np; ++k) {
@@ -201,10 +209,7 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const T
     build_node_table(node_rows, mesh);
     node_rows = {};
 
-    progress.clear();
-    append_progress(progress, reading_elements_progress);
-    console.append(progress);
-    console.flush();
+    announce(console, reading_elements_progress);
     // Exactly ne element lines are read, so elements 1 .. ne can all be defined only when no line
     // names a number above ne; such a line is passed over, and the check below finds the element
     // of 1 .. ne that it left undefined.
@@ -248,6 +253,16 @@ void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const T
             });
         }
     }
+}
+
+}  // namespace
+
+void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const TableReading& reading) {
+    read_tables(grd, &console, mesh, reading);
+}
+
+void read_mesh_tables(RecordInput& grd, Mesh& mesh, const TableReading& reading) {
+    read_tables(grd, nullptr, mesh, reading);
 }
 
 }  // namespace tides

@@ -41,5 +41,7 @@ void read_mesh_counts(RecordInput& grd, Mesh& mesh);
 // The node and element tables with their progress lines, then the check of the mesh; each table
 // is taken the way `reading` says.
 void read_mesh_tables(RecordInput& grd, TextOutput& console, Mesh& mesh, const TableReading& reading);
+// The same without the progress lines, for a caller that has no console of a run.
+void read_mesh_tables(RecordInput& grd, Mesh& mesh, const TableReading& reading);
 
 }  // namespace tides

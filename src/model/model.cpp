@@ -1,7 +1,8 @@
-// A slice of positions is located, weighted, matched with the index's rows and combined in
-// parallel, in one loop; its positions that the kept rows cannot serve are then taken in list
-// order: their rows from the replay (or the failure there), their entries combined anew. The progress lines of the mesh reader
-// go nowhere: a library caller has no console of the run.
+// A slice of positions is located, planned as the run plans its positions (pipeline/positions.h),
+// matched with the index's rows and combined in parallel, in one loop; its positions that the
+// kept rows cannot serve are then taken in list order: their rows from the replay (or the
+// failure there), their entries combined anew. The mesh is read without progress lines: a
+// library caller has no console of the run.
 #include "model/model.h"
 
 #include <algorithm>
@@ -9,21 +10,30 @@
 #include <vector>
 
 #include "harmonics/phasor_rows.h"
-#include "locate/node_order.h"
 #include "parallel/parallel_for.h"
+#include "pipeline/positions.h"
 #include "records/record_input.h"
-#include "output/text_output.h"
 
 namespace tides {
+
+namespace {
+
+// The index's rows of the nodes of element slots 1, 2, 3 of a planned position (-1 for a block
+// the index did not keep).
+std::array<std::int32_t, 3> rows_by_slot(const DatabaseIndex& index, const NodeOrder& order) {
+    std::array<std::int32_t, 3> rows{};
+    for (int ii = 0; ii < 3; ++ii) rows[static_cast<std::size_t>(order.no[ii] - 1)] = index.row(order.nn[ii]);
+    return rows;
+}
+
+}  // namespace
 
 Model::Model(std::string grd, std::string tdb, int threads)
     : grd_(std::move(grd)), tdb_(std::move(tdb)), mesh_(std::make_unique<Mesh>()) {
     {
         RecordInput input(grd_);
-        TextOutput progress = TextOutput::create("/dev/null");
         read_mesh_counts(input, *mesh_);
-        read_mesh_tables(input, progress, *mesh_, FastDesign::table_reading());
-        progress.close();
+        read_mesh_tables(input, *mesh_, FastDesign::table_reading());
     }
     locator_ = std::make_unique<FastDesign::Locator>(*mesh_);
     const Mesh& mesh = *mesh_;
@@ -37,12 +47,7 @@ Model::Model(std::string grd, std::string tdb, int threads)
         if (named[slot] != 0) nodes.push_back(mesh.node_number(static_cast<std::int32_t>(slot)));
     }
     index_ = index_phasors(tdb_, std::move(nodes), threads);
-    if (!index_.usable) {
-        RecordInput input;
-        NodeHarmonics harmonics;
-        const std::int32_t nn[3] = {1, 2, 3}, no[3] = {1, 2, 3};
-        fail_as_unreadable_header(tdb_, nn, no, input, harmonics);
-    }
+    if (!index_.usable) fail_as_unreadable_header(tdb_);
     replayed_ = HarmonicRows(index_.nhc);
     replay_.emplace(index_, tdb_, replayed_);
 }
@@ -72,12 +77,11 @@ void Model::constants(const float* x, const float* y, std::size_t n, ElementChoi
                 ElementChoice& choice = choices[j];
                 choice = ElementChoice{};
                 locator_->locate(x[j], y[j], choice);
-                std::int32_t r[3] = {-1, -1, -1};
+                std::array<std::int32_t, 3> r = {-1, -1, -1};
                 if (choice.nne != 0) {
-                    weights[j - begin] = compute_weights(mesh, choice, x[j], y[j]);
-                    r[0] = index_.row(mesh.node_number(choice.n1));
-                    r[1] = index_.row(mesh.node_number(choice.n2));
-                    r[2] = index_.row(mesh.node_number(choice.n3));
+                    const PositionPlan plan = plan_position(mesh, choice, x[j], y[j]);
+                    weights[j - begin] = plan.weights;
+                    r = rows_by_slot(index_, plan.order);
                 }
                 left[j - first] = r[0] < 0 || r[1] < 0 || r[2] < 0;
                 slots[j - begin] = left[j - first] ? SlotPhasors{none.data(), none.data(), none.data()}
@@ -93,7 +97,7 @@ void Model::constants(const float* x, const float* y, std::size_t n, ElementChoi
             const ElementChoice& choice = choices[j];
             if (choice.nne == 0) throw UnservedPosition(j);
             const SlotPhasors slots = replayed_phasors(choice);
-            const Weights weights = compute_weights(mesh, choice, x[j], y[j]);
+            const Weights weights = plan_position(mesh, choice, x[j], y[j]).weights;
             combine_positions(
                 1, index_.nhc, [&](std::size_t) { return slots; }, [&](std::size_t) -> const Weights& { return weights; },
                 out + j * nhc);

@@ -3,11 +3,11 @@
 // rows turned into phasors (harmonics/phasor_rows.h), from one pass over the database.
 // `constants` gives, for any number of positions, the element choice and the harmonics of every
 // constituent that a run of the tool gives the same positions, bit for bit: the same locator,
-// weights and node order (driver/positions.h), the same rows, combined by the function the run
-// combines them with. A position whose three blocks the pass did not all keep is served as the
-// run serves it (harmonics/triple_replay.h): its triple is replayed, in list order, the first
-// time a call needs it and kept for later calls (the database is opened again by its name for
-// that), and the first failure in list order is the one raised.
+// the same plan of weights and node order (pipeline/positions.h), the same rows, combined by the
+// function the run combines them with. A position whose three blocks the pass did not all keep
+// is served as the run serves it (harmonics/triple_replay.h): its triple is replayed, in list
+// order, the first time a call needs it and kept for later calls (the database is opened again
+// by its name for that), and the first failure in list order is the one raised.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/designs.h"
 #include "harmonics/phasor_rows.h"
 #include "harmonics/triple_replay.h"
 #include "input/constituent_database.h"
@@ -28,6 +27,7 @@
 #include "input/indexed_database.h"
 #include "input/mesh.h"
 #include "locate/element_locator.h"
+#include "pipeline/designs.h"
 
 namespace tides {
 

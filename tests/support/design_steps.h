@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/positions.h"
+#include "pipeline/positions.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
 #include "failures/file_failure.h"

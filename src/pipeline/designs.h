@@ -1,9 +1,10 @@
-// The two designs of the run, its one seam: each names a locator (locate a position, filling its
-// ElementChoice), a database (harmonics/harmonics_database.h) and how the readers take their
-// tables. The reference design scans every element, reads the database from its start for every
-// position and reads every table record by record, in one thread; the fast one searches the
-// element index, reads the database once and reads whole tables at once, over the usable cores.
-// Both give the same bytes.
+// The two designs, the one seam of the pipeline: each names a locator (locate a position,
+// filling its ElementChoice), a database (harmonics/harmonics_database.h) and how the readers
+// take their tables. The reference design scans every element, reads the database from its
+// start for every position and reads every table record by record, in one thread; the fast one
+// searches the element index, reads the database once and reads whole tables at once, over the
+// usable cores. Both give the same bytes. The run takes either (driver/run.h); the model of the
+// Python module (model/model.h) takes the fast one's locator and table reading.
 #pragma once
 
 #include "harmonics/indexed_harmonics.h"

@@ -1,24 +1,25 @@
-// What the run does with its positions, apart from the messages: every position located first
-// (in parallel where the design has threads: the locator has no effect but its choice), keeping
-// of each choice only the element and its proximity index, then each given its weights and its
-// node order, which its database load takes. The rest of a choice follows from the mesh: the
-// nodes are the element's, and the doubled area is the one expression that every locator rates
-// an element by (proximity_index_of), whose area part does not depend on the position, so the
-// rebuilt choice has the bits the locator gave. A caller that wants the results as numbers takes
-// them from position_results, a range of positions at a time.
+// What every position goes through, apart from the messages: located first (in parallel where
+// the design has threads: the locator has no effect but its choice), keeping of each choice
+// only the element and its proximity index, then given its plan, the weights and the node order
+// that its database load takes. The rest of a choice follows from the mesh: the nodes are the
+// element's, and the doubled area is the one expression that every locator rates an element by
+// (proximity_index_of), whose area part does not depend on the position, so the rebuilt choice
+// has the bits the locator gave. A caller that wants the results as numbers takes them from
+// position_results, a range of positions at a time. The run (driver/run.h) and the model of the
+// Python module (model/model.h) plan their positions alike here.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
+#include "failures/interruption.h"
 #include "harmonics/harmonics_database.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
 #include "parallel/parallel_for.h"
-#include "failures/interruption.h"
 
 namespace tides {
 
