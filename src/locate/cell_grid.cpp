@@ -1,8 +1,10 @@
 // Building the cell grid of cell_grid.h: a certificate for every element as it comes (one that
-// fails goes on the unlisted few; too many of them and there is no grid), then the top cells,
-// about 256 elements each, in each sub-cells about one median element size across (fewer when the
-// top cell holds few elements), and the lists, in slot order. Sizes only shape the grid; the
-// listing follows the cell computation of cell_at exactly, which is what exactness rests on.
+// fails goes on the unlisted few; too many of them and there is no grid), then five stages: the
+// top cells that elements too wide to list cover, the elements of each top cell, the sub-cells
+// of each (about one median element size across, fewer when the top cell holds few elements),
+// the elements that would be listed in too many sub-cells and cover them instead, and the lists,
+// in slot order. Sizes only shape the grid; the listing follows the cell computation of cell_at
+// exactly, which is what exactness rests on.
 #include "locate/cell_grid.h"
 
 #include "parallel/parallel_for.h"
@@ -18,6 +20,7 @@ constexpr std::size_t most_unlisted = 64;
 constexpr std::int64_t most_tops = 4;   // top cells an element may be listed in
 constexpr std::int32_t most_cells = 9;  // sub-cells an element may be listed in, over its top cells
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
+constexpr std::size_t top_chunk = 64;      // top cells to a task
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
 std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
@@ -87,123 +90,133 @@ void CellGridBuilder::add(std::size_t slot, const GroupExtent& e) {
                     std::max(e.width[0] * g.inv_x, e.width[1] * g.inv_y)};
 }
 
-CellGrid CellGridBuilder::finish(int threads) {
-    CellGrid& grid = grid_;
-    for (std::size_t k = 0; k < listed_.size(); ++k) {
-        if (!listed_[k]) grid.unlisted.push_back(static_cast<std::int32_t>(k));
-    }
-    if (spans_.empty() || grid.unlisted.size() > most_unlisted) return CellGrid{};
-    const std::size_t n = spans_.size();
-    const auto columns = static_cast<std::size_t>(grid.columns);
-    const auto tops = columns * static_cast<std::size_t>(grid.rows);
+inline CellGridBuilder::CellRange CellGridBuilder::top_range(const Span& s) const {
+    return {floor_within(s.lo_x, 0, grid_.columns - 1), floor_within(s.hi_x, 0, grid_.columns - 1),
+            floor_within(s.lo_y, 0, grid_.rows - 1), floor_within(s.hi_y, 0, grid_.rows - 1)};
+}
 
-    // The elements meeting each top cell, in slot order, by counting.
-    const auto top_range = [&](const Span& s, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0, std::int32_t& r1) {
-        c0 = floor_within(s.lo_x, 0, grid.columns - 1);
-        c1 = floor_within(s.hi_x, 0, grid.columns - 1);
-        r0 = floor_within(s.lo_y, 0, grid.rows - 1);
-        r1 = floor_within(s.hi_y, 0, grid.rows - 1);
-    };
-    // An element whose widened box meets more than a few top cells is listed in none: the top
-    // cells it meets are marked covered instead (by a difference array, so in time independent of
-    // how many it meets), and positions there go on to the tree.
-    std::vector<std::int32_t> covered_tops((columns + 1) * (static_cast<std::size_t>(grid.rows) + 1), 0);
-    for (std::size_t k = 0; k < n; ++k) {
+inline CellGridBuilder::CellRange CellGridBuilder::sub_range(const Span& s, std::size_t t) const {
+    const auto columns = static_cast<std::size_t>(grid_.columns);
+    const std::int32_t side = std::int32_t{1} << grid_.tops[t].shift;
+    const auto column = static_cast<std::int32_t>(t % columns), row = static_cast<std::int32_t>(t / columns);
+    const float scale = static_cast<float>(side);
+    const std::int32_t lo_c = column * side, lo_r = row * side;
+    return {floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c,
+            floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c,
+            floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r,
+            floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r};
+}
+
+// An element whose widened box meets more than a few top cells is listed in none: the top cells
+// it meets are marked covered instead (by a difference array, so in time independent of how many
+// it meets), and positions there go on to the tree. By top cell, row by row in rows one longer
+// than the columns: above 0 when covered.
+std::vector<std::int32_t> CellGridBuilder::cover_tops_of_wide_elements() {
+    const auto columns = static_cast<std::size_t>(grid_.columns);
+    std::vector<std::int32_t> covered_tops((columns + 1) * (static_cast<std::size_t>(grid_.rows) + 1), 0);
+    for (std::size_t k = 0; k < spans_.size(); ++k) {
         if (!listed_[k]) continue;
-        std::int32_t c0, c1, r0, r1;
-        top_range(spans_[k], c0, c1, r0, r1);
-        if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) <= most_tops) continue;
+        const CellRange m = top_range(spans_[k]);
+        if (std::int64_t{m.c1 - m.c0 + 1} * (m.r1 - m.r0 + 1) <= most_tops) continue;
         listed_[k] = 0;
-        add_rectangle(covered_tops, columns + 1, c0, c1, r0, r1);
+        add_rectangle(covered_tops, columns + 1, m.c0, m.c1, m.r0, m.r1);
     }
-    sum_rectangles(covered_tops, columns + 1, static_cast<std::size_t>(grid.rows) + 1);
-    // Every listed element with every top cell its widened box meets, in element order.
+    sum_rectangles(covered_tops, columns + 1, static_cast<std::size_t>(grid_.rows) + 1);
+    return covered_tops;
+}
+
+// By counting: every listed element with every top cell its widened box meets, in slot order.
+CellGridBuilder::TopMembers CellGridBuilder::list_top_members() const {
+    const auto columns = static_cast<std::size_t>(grid_.columns);
+    const std::size_t tops = columns * static_cast<std::size_t>(grid_.rows);
     auto for_each_top = [&](auto visit) {
-        for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t k = 0; k < spans_.size(); ++k) {
             if (!listed_[k]) continue;
-            std::int32_t c0, c1, r0, r1;
-            top_range(spans_[k], c0, c1, r0, r1);
-            for (std::int32_t r = r0; r <= r1; ++r) {
-                for (std::int32_t c = c0; c <= c1; ++c) {
+            const CellRange m = top_range(spans_[k]);
+            for (std::int32_t r = m.r0; r <= m.r1; ++r) {
+                for (std::int32_t c = m.c0; c <= m.c1; ++c) {
                     visit(k, static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c));
                 }
             }
         }
     };
-    std::vector<std::size_t> top_start(tops + 1, 0);
-    for_each_top([&](std::size_t, std::size_t t) { ++top_start[t + 1]; });
-    for (std::size_t t = 0; t < tops; ++t) top_start[t + 1] += top_start[t];
-    std::vector<std::int32_t> members(top_start[tops]);
-    {
-        std::vector<std::size_t> fill(top_start.begin(), top_start.end() - 1);
-        for_each_top([&](std::size_t k, std::size_t t) { members[fill[t]++] = static_cast<std::int32_t>(k); });
-    }
+    TopMembers out;
+    out.start.assign(tops + 1, 0);
+    for_each_top([&](std::size_t, std::size_t t) { ++out.start[t + 1]; });
+    for (std::size_t t = 0; t < tops; ++t) out.start[t + 1] += out.start[t];
+    out.members.resize(out.start[tops]);
+    std::vector<std::size_t> fill(out.start.begin(), out.start.end() - 1);
+    for_each_top([&](std::size_t k, std::size_t t) { out.members[fill[t]++] = static_cast<std::int32_t>(k); });
+    return out;
+}
 
-    // Sub-cells: about one median element across, but on average at least two elements a cell.
-    grid.tops.resize(tops);
-    const std::size_t top_chunk = 64;
+// Sub-cells: about one median element across, but on average at least two elements a cell. Lays
+// out the cells of every top cell, row by row, one top cell after the other; false when they
+// would be too many to number.
+bool CellGridBuilder::shape_sub_cells(const TopMembers& m, int threads) {
+    const std::size_t tops = m.start.size() - 1;
+    grid_.tops.resize(tops);
     parallel_for((tops + top_chunk - 1) / top_chunk, threads, [&](std::size_t chunk) {
         std::vector<float> sizes;
         for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
-            const auto count = static_cast<std::int64_t>(top_start[t + 1] - top_start[t]);
+            const auto count = static_cast<std::int64_t>(m.start[t + 1] - m.start[t]);
             std::int32_t shift = 0;
             if (count > 0) {
                 sizes.clear();
-                for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-                    sizes.push_back(spans_[static_cast<std::size_t>(members[i])].size);
+                for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
+                    sizes.push_back(spans_[static_cast<std::size_t>(m.members[i])].size);
                 }
                 std::nth_element(sizes.begin(), sizes.begin() + count / 2, sizes.end());
                 const float target = 1.0f / (cell_per_element * sizes[static_cast<std::size_t>(count / 2)]);
                 while (shift < 10 && static_cast<float>(2 << shift) <= target * 1.41421356f) ++shift;
                 while (shift > 0 && (std::int64_t{1} << (2 * shift)) > count / 2 + 1) --shift;
             }
-            grid.tops[t].shift = shift;
+            grid_.tops[t].shift = shift;
         }
     });
     std::size_t cell_total = 0;
-    for (TopCell& top : grid.tops) {
+    for (TopCell& top : grid_.tops) {
         top.first_cell = static_cast<std::int32_t>(std::min<std::size_t>(cell_total, INT32_MAX));
         cell_total += std::size_t{1} << (2 * top.shift);
     }
-    if (cell_total > static_cast<std::size_t>(INT32_MAX)) return CellGrid{};  // beyond any real mesh
-    grid.cells.resize(cell_total);
+    if (cell_total > static_cast<std::size_t>(INT32_MAX)) return false;  // beyond any real mesh
+    grid_.cells.resize(cell_total);
+    return true;
+}
 
-    // The sub-cells of an element within top cell t, as cell_at finds them.
-    const auto sub_range = [&](const Span& s, std::size_t t, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0,
-                               std::int32_t& r1) {
-        const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
-        const auto column = static_cast<std::int32_t>(t % columns), row = static_cast<std::int32_t>(t / columns);
-        const float scale = static_cast<float>(side);
-        const std::int32_t lo_c = column * side, lo_r = row * side;
-        c0 = floor_within(s.lo_x * scale, lo_c, lo_c + side - 1) - lo_c;
-        c1 = floor_within(s.hi_x * scale, lo_c, lo_c + side - 1) - lo_c;
-        r0 = floor_within(s.lo_y * scale, lo_r, lo_r + side - 1) - lo_r;
-        r1 = floor_within(s.hi_y * scale, lo_r, lo_r + side - 1) - lo_r;
-    };
-    // Likewise an element that would be listed in more than a few sub-cells in all: it covers
-    // them instead, so that the lists hold at most most_cells entries an element.
+// Likewise an element that would be listed in more than a few sub-cells in all: it covers them
+// instead, so that the lists hold at most most_cells entries an element. By slot: 1 for such an
+// element.
+std::vector<char> CellGridBuilder::find_covering_elements(int threads) const {
+    const std::size_t n = spans_.size();
+    const auto columns = static_cast<std::size_t>(grid_.columns);
     std::vector<char> covering(n, 0);
     constexpr std::size_t element_chunk = 16384;
     parallel_for((n + element_chunk - 1) / element_chunk, threads, [&](std::size_t chunk) {
         for (std::size_t k = chunk * element_chunk; k < std::min(n, (chunk + 1) * element_chunk); ++k) {
             if (!listed_[k]) continue;
-            std::int32_t c0, c1, r0, r1;
-            top_range(spans_[k], c0, c1, r0, r1);
+            const CellRange m = top_range(spans_[k]);
             std::int32_t cells_met = 0;  // at most 2^20 a top cell, and 4 top cells
-            for (std::int32_t r = r0; r <= r1; ++r) {
-                for (std::int32_t c = c0; c <= c1; ++c) {
-                    std::int32_t s0, s1, t0, t1;
-                    sub_range(spans_[k], static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c), s0, s1,
-                              t0, t1);
-                    cells_met += (s1 - s0 + 1) * (t1 - t0 + 1);
+            for (std::int32_t r = m.r0; r <= m.r1; ++r) {
+                for (std::int32_t c = m.c0; c <= m.c1; ++c) {
+                    const CellRange sub =
+                        sub_range(spans_[k], static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c));
+                    cells_met += (sub.c1 - sub.c0 + 1) * (sub.r1 - sub.r0 + 1);
                 }
             }
             covering[k] = cells_met > most_cells ? 1 : 0;
         }
     });
+    return covering;
+}
 
-    // The lists of each run of top cells on its own thread, each run with an overflow of its own;
-    // the runs' overflows are then joined in order and their cells' references moved along.
+// The lists of each run of top cells on its own thread, each run with an overflow of its own,
+// then joined; false when the overflow would be too long to number.
+bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int32_t>& covered_tops,
+                                 const std::vector<char>& covering, int threads) {
+    CellGrid& grid = grid_;
+    const auto columns = static_cast<std::size_t>(grid.columns);
+    const std::size_t tops = grid.tops.size();
     const std::size_t chunks = (tops + top_chunk - 1) / top_chunk;
     std::vector<std::vector<std::int32_t>> overflows(chunks);
     parallel_for(chunks, threads, [&](std::size_t chunk) {
@@ -213,10 +226,9 @@ CellGrid CellGridBuilder::finish(int threads) {
             const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
             const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
             const auto visit = [&](std::int32_t k, auto&& act) {
-                std::int32_t c0, c1, r0, r1;
-                sub_range(spans_[static_cast<std::size_t>(k)], t, c0, c1, r0, r1);
-                for (std::int32_t r = r0; r <= r1; ++r) {
-                    for (std::int32_t c = c0; c <= c1; ++c) act(static_cast<std::size_t>(r * side + c));
+                const CellRange sub = sub_range(spans_[static_cast<std::size_t>(k)], t);
+                for (std::int32_t r = sub.r0; r <= sub.r1; ++r) {
+                    for (std::int32_t c = sub.c0; c <= sub.c1; ++c) act(static_cast<std::size_t>(r * side + c));
                 }
             };
             const auto side_cells = static_cast<std::size_t>(side);
@@ -226,12 +238,11 @@ CellGrid CellGridBuilder::finish(int threads) {
                 add_rectangle(covered, side_cells + 1, 0, side - 1, 0, side - 1);
             }
             counts.assign(cells + 1, 0);
-            for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-                const std::int32_t k = members[i];
+            for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
+                const std::int32_t k = m.members[i];
                 if (covering[static_cast<std::size_t>(k)]) {
-                    std::int32_t c0, c1, r0, r1;
-                    sub_range(spans_[static_cast<std::size_t>(k)], t, c0, c1, r0, r1);
-                    add_rectangle(covered, side_cells + 1, c0, c1, r0, r1);
+                    const CellRange sub = sub_range(spans_[static_cast<std::size_t>(k)], t);
+                    add_rectangle(covered, side_cells + 1, sub.c0, sub.c1, sub.r0, sub.r1);
                     continue;
                 }
                 visit(k, [&](std::size_t cell) { ++counts[cell + 1]; });
@@ -240,8 +251,8 @@ CellGrid CellGridBuilder::finish(int threads) {
             for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
             lists.resize(static_cast<std::size_t>(counts[cells]));
             at.assign(counts.begin(), counts.end() - 1);
-            for (std::size_t i = top_start[t]; i < top_start[t + 1]; ++i) {
-                const std::int32_t k = members[i];
+            for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
+                const std::int32_t k = m.members[i];
                 if (covering[static_cast<std::size_t>(k)]) continue;
                 visit(k, [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = k; });
             }
@@ -263,9 +274,18 @@ CellGrid CellGridBuilder::finish(int threads) {
             }
         }
     });
+    return join_overflows(overflows);
+}
+
+// The runs' overflows joined in order, and their cells' references moved along; false when the
+// overflow would be too long to number.
+bool CellGridBuilder::join_overflows(std::vector<std::vector<std::int32_t>>& overflows) {
+    CellGrid& grid = grid_;
+    const std::size_t tops = grid.tops.size();
+    const std::size_t chunks = overflows.size();
     std::size_t overflow_total = 0;
     for (const auto& o : overflows) overflow_total += o.size();
-    if (overflow_total > static_cast<std::size_t>(INT32_MAX)) return CellGrid{};
+    if (overflow_total > static_cast<std::size_t>(INT32_MAX)) return false;
     grid.overflow.reserve(overflow_total);
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
         const auto base = static_cast<std::int32_t>(grid.overflow.size());
@@ -280,7 +300,22 @@ CellGrid CellGridBuilder::finish(int threads) {
             if (grid.cells[c].count > inline_slots) grid.cells[c].slot[inline_slots - 1] += base;
         }
     }
-    return std::move(grid);
+    return true;
+}
+
+// The elements that fail their certificate go on the unlisted few (too many of them and there is
+// no grid); then the stages in their order, each over what the ones before it settled.
+CellGrid CellGridBuilder::finish(int threads) {
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        if (!listed_[k]) grid_.unlisted.push_back(static_cast<std::int32_t>(k));
+    }
+    if (spans_.empty() || grid_.unlisted.size() > most_unlisted) return CellGrid{};
+    const std::vector<std::int32_t> covered_tops = cover_tops_of_wide_elements();
+    const TopMembers tops = list_top_members();
+    if (!shape_sub_cells(tops, threads)) return CellGrid{};
+    const std::vector<char> covering = find_covering_elements(threads);
+    if (!fill_lists(tops, covered_tops, covering, threads)) return CellGrid{};
+    return std::move(grid_);
 }
 
 std::size_t grid_bytes(const CellGrid& grid) {

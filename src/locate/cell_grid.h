@@ -78,6 +78,29 @@ private:
         float lo_x, hi_x, lo_y, hi_y;  // ends of the widened box, in top-cell units
         float size;                    // the larger side, in top-cell units (only shapes the grid)
     };
+    struct CellRange {
+        std::int32_t c0, c1, r0, r1;  // columns c0 .. c1 of rows r0 .. r1
+    };
+    // The listed elements meeting each top cell, in slot order: those of top cell t are
+    // members[start[t]] .. members[start[t + 1] - 1].
+    struct TopMembers {
+        std::vector<std::size_t> start;
+        std::vector<std::int32_t> members;
+    };
+
+    // The top cells, and the sub-cells of top cell t, that an element's widened box meets, as
+    // cell_at finds them.
+    CellRange top_range(const Span& s) const;
+    CellRange sub_range(const Span& s, std::size_t t) const;
+    // The stages of finish, in their order.
+    std::vector<std::int32_t> cover_tops_of_wide_elements();
+    TopMembers list_top_members() const;
+    bool shape_sub_cells(const TopMembers& tops, int threads);
+    std::vector<char> find_covering_elements(int threads) const;
+    bool fill_lists(const TopMembers& tops, const std::vector<std::int32_t>& covered_tops,
+                    const std::vector<char>& covering, int threads);
+    bool join_overflows(std::vector<std::vector<std::int32_t>>& overflows);
+
     CellGrid grid_;
     float w_up_, h_up_;
     std::vector<Span> spans_;
