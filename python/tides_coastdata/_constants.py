@@ -146,6 +146,16 @@ class Constants:
             "source": "tides_coastdata " + _version()})
 
 
+def take_columns(constants, columns):
+    """The numpy-backed `constants` at the columns `columns` (indices into its constituents, in
+    their order), or `constants` itself for None."""
+    if columns is None:
+        return constants
+    return Constants(constants.lon, constants.lat, constants.element, constants.proximity_index, constants.outside,
+                     constants.harmonics[:, columns], [constants.constituents[k] for k in columns],
+                     [constants.stems[k] for k in columns])
+
+
 def _version():
     return _core.__version__
 

@@ -1,23 +1,28 @@
 """Dask arrays of positions, chunk by chunk: every chunk of longitudes and latitudes becomes one
-task that calls the compiled core on it, and the result's arrays are built from those tasks, so
-computing them together runs each chunk once. The model travels to the workers as its file
-paths (Model pickles so) and is opened once per worker process. Positions are independent of
-each other, so a chunked run gives the same bits as one call."""
+task that makes the model's own call (Model.constants) on it, and the result's arrays are built
+from those tasks, so computing them together runs each chunk once. The model travels to the
+workers as its file paths (Model pickles so) and is opened once per worker process. Positions
+are independent of each other, so a chunked run gives the same bits as one call. The model
+imports this module only when it is given dask arrays; nothing here imports the model."""
 import dask
 import dask.array as da
 import numpy as np
 
-from ._constants import Constants, current_ellipse
+from ._constants import Constants, current_ellipse, take_columns
 from ._prediction import Prediction, predict
 
 
-def _chunk(model, first, lon, lat, select, max_index):
-    from ._model import _coordinates
+def _chunk_constants(model, first, lon, lat, select, max_index):
+    """The numpy-backed constants of one chunk, from the model's own call on it."""
     try:
-        x, y = _coordinates(lon, lat)
-        r = model._constants(x, y, select, max_index)
+        every_column = model.constants(lon, lat, max_index=max_index)
     except ValueError as error:  # positions are numbered within the chunk
         raise ValueError("in the chunk from position %d: %s" % (first, error)) from None
+    return take_columns(every_column, select)
+
+
+def _chunk(model, first, lon, lat, select, max_index):
+    r = _chunk_constants(model, first, lon, lat, select, max_index)
     return r.element, r.proximity_index, r.outside, r.harmonics
 
 
@@ -82,9 +87,7 @@ def _ellipse_block(h):
 
 
 def _predicted_chunk(model, first, lon, lat, select, max_index, seconds, instants):
-    r = _chunk(model, first, lon, lat, select, max_index)
-    c = Constants(lon, lat, r[0], r[1], r[2], r[3], *model.constituents.columns(select))
-    p = predict(c, seconds, instants, model._threads)
+    p = predict(_chunk_constants(model, first, lon, lat, select, max_index), seconds, instants, model.threads)
     return p.elevation, p.east_velocity, p.north_velocity
 
 

@@ -7,7 +7,7 @@ import os
 import numpy as np
 
 from . import _core
-from ._constants import Constants, Constituents
+from ._constants import Constants, Constituents, take_columns
 from ._prediction import predict, unix_seconds
 
 
@@ -69,6 +69,8 @@ class Model:
 
     grd = property(lambda self: self._core.grd, doc="path of the mesh file")
     tdb = property(lambda self: self._core.tdb, doc="path of the constituent database")
+    threads = property(lambda self: self._threads,
+                       doc="the cap on the threads of every call (0: every usable core)")
 
     def __reduce__(self):
         return _shared, (self.grd, self.tdb, self._threads or None)
@@ -90,17 +92,14 @@ class Model:
         if _is_dask(lon) or _is_dask(lat):
             from ._dask import dask_constants
             return dask_constants(self, lon, lat, select, max_index)
-        x, y = _coordinates(lon, lat)
-        return self._constants(x, y, select, max_index)
+        return take_columns(self._every_column(lon, lat, max_index), select)
 
-    def _constants(self, x, y, select, max_index):
+    def _every_column(self, lon, lat, max_index):
+        x, y = _coordinates(lon, lat)
         element, proximity, outside, harmonics = self._core.constants(x, y, self._threads)
-        if select is not None:
-            harmonics = harmonics[:, select]
         if max_index is not None:
             harmonics[proximity > np.float32(max_index)] = np.nan
-        return Constants(x, y, element, proximity, outside, harmonics, *self.constituents.columns(select))
-
+        return Constants(x, y, element, proximity, outside, harmonics, self.constituents.names, self.constituents.stems)
 
     def predict(self, lon, lat, times, *, constituents=None, max_index=None, skip_unknown=False):
         """The tide at positions (lon[j], lat[j]) and instants `times` (numpy datetime64,
@@ -120,8 +119,9 @@ class Model:
         if _is_dask(lon) or _is_dask(lat):
             from ._dask import dask_predict
             return dask_predict(self, lon, lat, columns, max_index, seconds, instants)
-        x, y = _coordinates(lon, lat)
-        return predict(self._constants(x, y, columns, max_index), seconds, instants, self._threads)
+        return predict(take_columns(self._every_column(lon, lat, max_index), columns), seconds, instants,
+                       self._threads)
+
 
 def _is_dask(a):
     return type(a).__module__.startswith("dask.")

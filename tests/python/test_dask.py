@@ -1,7 +1,7 @@
 """Dask arrays of positions: a chunked run, on the threaded and on the process scheduler (the
-model travels as its file paths), gives the bits of the plain call, uneven chunks and chunks of
-different sizes for longitude and latitude included; the dask-backed Dataset computes to the
-plain one."""
+model travels as its file paths), gives the bits of the plain call, uneven chunks, chunks of
+different sizes for longitude and latitude, chosen constituents and a proximity cap included;
+the dask-backed Dataset computes to the plain one."""
 import unittest
 
 import numpy as np
@@ -41,6 +41,17 @@ class Dask(unittest.TestCase):
         with dask.config.set(scheduler="processes", num_workers=2):
             self.check(self.model.constants(da.from_array(self.lon, chunks=2500),
                                             da.from_array(self.lat, chunks=2500)).compute())
+
+    def test_chosen_constituents_and_max_index_give_those_columns_of_the_plain_call(self):
+        expected = self.plain.harmonics[:, [self.model.constituents.index("K1"), self.model.constituents.index("M2")]]
+        expected[self.plain.proximity_index > np.float32(1e-3)] = np.nan
+        self.assertTrue(np.isnan(expected).any() and not np.isnan(expected).all())
+        chosen = dict(constituents=["K1", "m2"], max_index=1e-3)
+        lazy = self.model.constants(da.from_array(self.lon, chunks=900), da.from_array(self.lat, chunks=900), **chosen)
+        for r in self.model.constants(self.lon, self.lat, **chosen), lazy.compute():
+            self.assertEqual(r.constituents, ["K1", "M2"])
+            self.assertEqual(r.harmonics.tobytes(), expected.tobytes())
+            self.assertEqual(r.element.tobytes(), self.plain.element.tobytes())
 
     @unittest.skipUnless(cases.have("xarray"), "xarray is not installed (Debian: python3-xarray)")
     def test_dask_dataset_computes_to_the_plain_one(self):
