@@ -1,27 +1,18 @@
 // The two designs in process, on the same fixtures: each design's locator, table reading and
 // database run the steps of a run without its messages (pipeline/positions.h), and every element
 // choice and every interpolated harmonic is compared bit for bit, with the constituents of the
-// last load and the position and node of a node error. The fixtures are the worked square and
+// last load and the position and node of a node error. The fixtures are the worked square,
 // seeded jittered grids whose databases mix blank-separated blocks with commas, tabs and D
-// exponents, and positions inside, on edges, outside and far away.
+// exponents, with positions inside, on edges, outside and far away, and the grids of irregular
+// blocks, node errors and early ends that the model's test takes too (support/grid_case.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "pipeline/designs.h"
 #include "support/design_steps.h"
-#include "input/mesh.h"
-#include "input/point_list.h"
-#include "failures/file_failure.h"
-#include "records/record_input.h"
-#include "output/text_output.h"
 #include "support/fixtures.h"
 #include "support/grid_case.h"
 #include "support/run_tool.h"
@@ -33,26 +24,16 @@ using tides_test::GridOptions;
 using tides_test::ScratchDir;
 using tides_test::write_grid_case;
 
-bool same_float(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
 void expect_same(const Outcome& fast, const Outcome& reference) {
     EXPECT_TRUE(fast.choices_kept_apart.empty()) << "first position whose kept choice differs: " << fast.choices_kept_apart[0];
     EXPECT_TRUE(reference.choices_kept_apart.empty());
     ASSERT_EQ(fast.by_constituent.size(), fast.rows.size());
     ASSERT_EQ(reference.by_constituent.size(), reference.rows.size());
-    for (std::size_t r = 0; r < fast.rows.size(); ++r) {
-        for (std::size_t q = 0; q < quantity_count; ++q) {
-            EXPECT_TRUE(same_float(fast.rows[r].quantities[q].amp, fast.by_constituent[r].quantities[q].amp) &&
-                        same_float(fast.rows[r].quantities[q].pha, fast.by_constituent[r].quantities[q].pha))
-                << "entry " << r << " one constituent at a time";
-        }
-    }
+    EXPECT_EQ(differing_harmonics(fast.rows, fast.by_constituent, fast.rows.size()), 0) << "one constituent at a time";
     ASSERT_EQ(fast.choices.size(), reference.choices.size());
     for (std::size_t i = 0; i < fast.choices.size(); ++i) {
-        const ElementChoice &a = fast.choices[i], &b = reference.choices[i];
-        EXPECT_TRUE(a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 && same_float(a.area, b.area) &&
-                    same_float(a.aemin, b.aemin))
-            << "choice of position " << i + 1 << ": element " << a.nne << " / " << b.nne;
+        EXPECT_TRUE(same_choice(fast.choices[i], reference.choices[i]))
+            << "choice of position " << i + 1 << ": element " << fast.choices[i].nne << " / " << reference.choices[i].nne;
     }
     EXPECT_EQ(fast.node_error_at, reference.node_error_at);
     EXPECT_EQ(fast.node_error.sought, reference.node_error.sought);
@@ -62,14 +43,7 @@ void expect_same(const Outcome& fast, const Outcome& reference) {
     EXPECT_EQ(fast.nhc, reference.nhc);
     EXPECT_EQ(fast.names, reference.names);
     ASSERT_EQ(fast.rows.size(), reference.rows.size());
-    int differing = 0;
-    for (std::size_t r = 0; r < fast.rows.size(); ++r) {
-        for (std::size_t q = 0; q < quantity_count; ++q) {
-            const AmplitudePhase &a = fast.rows[r].quantities[q], &b = reference.rows[r].quantities[q];
-            if (!same_float(a.amp, b.amp) || !same_float(a.pha, b.pha)) ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0) << "harmonics that differ";
+    EXPECT_EQ(differing_harmonics(fast.rows, reference.rows, fast.rows.size()), 0) << "harmonics that differ";
 }
 
 TEST(Designs, TheWorkedSquareGivesTheSameHarmonicsInBoth) {
@@ -116,57 +90,17 @@ TEST(Designs, SeededGridsGiveTheSameChoicesAndHarmonicsInBoth) {
     }
 }
 
-}  // namespace
-}  // namespace tides
-
-namespace tides {
-namespace {
-
-// Blocks whose first record runs over two lines, at the start, in the middle and at the end of
-// the database, with a node error and the end of the file inside and after them: the fast
-// design replays the sequential loader's reads for the positions that need them, so both
-// designs give the same harmonics, or fail at the same position with the same diagnostic.
 TEST(Designs, IrregularBlocksGiveWhatTheSequentialLoaderGives) {
-    constexpr int n = 12;
-    const int middle = 5 * n + 6, last = n * n;
-    // Irregular blocks, then the first positions in the cell of `first_cell`.
-    auto irregular = [](std::vector<int> blocks, int first_cell, int first_positions, int wrong_node = 0, int ends_in = 0) {
-        GridOptions options;
-        options.irregular = std::move(blocks);
-        options.first_cell = first_cell;
-        options.first_positions = first_positions;
-        options.wrong_node = wrong_node;
-        options.ends_in = ends_in;
-        return options;
-    };
-    struct Case {
-        const char* what;
-        GridOptions options;
-        int fails_after;  // the positions that complete before the failing one; -1 when none fails
-    };
-    const Case cases[] = {
-        {"the first block", irregular({1}, 1, 40), 40},
-        {"a block in the middle", irregular({middle}, middle, 40), 40},
-        {"the last block", irregular({last}, last - n - 1, 40), -1},
-        {"the last two rows of blocks", irregular({last - n - 1, last - n, last - 1, last}, last - n - 1, 40), 0},
-        {"a node error after the irregular block",
-         irregular({middle}, middle, 10, middle + n), 1},
-        {"the file ends inside the irregular block",
-         irregular({middle}, middle, 10, 0, middle), 0},
-        {"the file ends after the irregular block",
-         irregular({middle}, middle, 10, 0, middle + n + 1), 0},
-    };
-    for (const Case& c : cases) {
+    for (const tides_test::GridCase& c : tides_test::irregular_block_cases()) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        write_grid_case(dir, n, 400, 7, c.options);
+        write_grid_case(dir, c.n, c.positions, c.seed, c.options);
         const Outcome fast = run_design<FastDesign>(dir);
         const Outcome reference = run_design<ReferenceDesign>(dir);
         expect_same(fast, reference);
         const bool completes = !reference.node_error_at && !reference.failure_at;
         EXPECT_EQ(completes, c.fails_after < 0) << reference.failure;
         if (!completes) {
-            // The positions that read the irregular block themselves complete first.
             EXPECT_GT(reference.failure_at.value_or(reference.node_error_at.value_or(0)), c.fails_after);
             EXPECT_EQ(reference.failure_at.has_value(), c.options.wrong_node == 0);
         }

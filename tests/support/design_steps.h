@@ -1,7 +1,7 @@
 // The steps of a run without its messages, in process, for one design: the positions read, every
 // element choice and every interpolated harmonic, with the constituents of the last load and the
-// node error if one came. Tests compare the designs with it, and the tool's outputs with the
-// values it computed.
+// node error if one came; and the comparisons, bit for bit, of choices and harmonics. Tests
+// compare the designs and the model with it, and the tool's outputs with the values it computed.
 #pragma once
 
 #include <algorithm>
@@ -12,17 +12,50 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/positions.h"
+#include "failures/file_failure.h"
 #include "input/mesh.h"
 #include "input/point_list.h"
-#include "failures/file_failure.h"
-#include "records/record_input.h"
 #include "output/text_output.h"
+#include "pipeline/positions.h"
+#include "records/record_input.h"
 #include "support/run_tool.h"
 
 namespace tides {
 
 inline bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Every field of two element choices, the floats bit for bit.
+inline bool same_choice(const ElementChoice& a, const ElementChoice& b) {
+    return a.nne == b.nne && a.n1 == b.n1 && a.n2 == b.n2 && a.n3 == b.n3 && same_bits(a.area, b.area) &&
+           same_bits(a.aemin, b.aemin);
+}
+
+// The amplitudes and phases, among the first `count` harmonics of a and b, whose bits differ.
+inline int differing_harmonics(const std::vector<Harmonic>& a, const std::vector<Harmonic>& b, std::size_t count) {
+    int differing = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        for (std::size_t q = 0; q < quantity_count; ++q) {
+            const AmplitudePhase &u = a[r].quantities[q], &v = b[r].quantities[q];
+            differing += !same_bits(u.amp, v.amp) + !same_bits(u.pha, v.pha);
+        }
+    }
+    return differing;
+}
+
+// The working directory of a test for its scope: steps and calls that open the case's files by
+// the names a run uses, so that their diagnostics name the files alike.
+class InDirectory {
+public:
+    explicit InDirectory(const tides_test::ScratchDir& dir) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir.path());
+    }
+    ~InDirectory() { std::filesystem::current_path(before_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
 
 struct Outcome {
     PointList points;
@@ -41,8 +74,7 @@ struct Outcome {
 // Runs one design's steps in `dir`, whose files name coastdata.tdb as the run does.
 template <class Design>
 Outcome run_design(const tides_test::ScratchDir& dir) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    const InDirectory in(dir);
     Outcome outcome;
     {
         TextOutput sink = TextOutput::create("sink.txt");
@@ -61,9 +93,7 @@ Outcome run_design(const tides_test::ScratchDir& dir) {
             // What the run keeps of a choice gives back the locator's choice, bit for bit.
             ElementChoice direct;
             locator.locate(points.xout[at + 1], points.yout[at + 1], direct);
-            const ElementChoice& kept = outcome.choices.back();
-            if (!(direct.nne == kept.nne && direct.n1 == kept.n1 && direct.n2 == kept.n2 && direct.n3 == kept.n3 &&
-                  same_bits(direct.area, kept.area) && same_bits(direct.aemin, kept.aemin))) {
+            if (!same_choice(direct, outcome.choices.back())) {
                 outcome.choices_kept_apart.push_back(static_cast<std::int32_t>(at + 1));
             }
         }
@@ -103,7 +133,6 @@ Outcome run_design(const tides_test::ScratchDir& dir) {
         }
         sink.close();
     }
-    std::filesystem::current_path(before);
     return outcome;
 }
 

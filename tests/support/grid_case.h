@@ -2,13 +2,14 @@
 // design: a jittered grid of n x n nodes, a database whose blocks are written in several free
 // forms (blank-separated, commas, tabs, D exponents), and positions inside, on rows of nodes,
 // outside and far away, with irregular blocks, a wrong node number or an early end of the file
-// where asked.
+// where asked; and the table of irregular cases that both tests take.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fixtures.h"
@@ -91,6 +92,56 @@ inline void write_grid_case(const ScratchDir& dir, int n, int positions, std::ui
     dir.write("coastdata.grd", grd);
     dir.write("coastdata.tdb", tdb);
     dir.write("tides.in", in);
+}
+
+// A grid case of `n` x `n` nodes and `positions` positions from `seed`, and what a run of the
+// reference design on it gives: the positions that complete before the failing one, or -1 when
+// none fails.
+struct GridCase {
+    const char* what;
+    int n;
+    std::uint32_t seed;
+    GridOptions options;
+    int fails_after;
+    int positions = 400;
+};
+
+// Irregular blocks, the first `first_positions` positions in the cell of `first_cell`, a wrong
+// node number and an early end where asked.
+inline GridOptions irregular_blocks(std::vector<int> blocks, int first_cell, int first_positions, int wrong_node = 0,
+                                    int ends_in = 0) {
+    GridOptions options;
+    options.irregular = std::move(blocks);
+    options.first_cell = first_cell;
+    options.first_positions = first_positions;
+    options.wrong_node = wrong_node;
+    options.ends_in = ends_in;
+    return options;
+}
+
+// Blocks whose first record runs over two lines, at the start, in the middle and at the end of
+// the database, with a node error and the end of the file inside and after them, and a file that
+// ends before its last block: the fast design replays the sequential loader's reads for the
+// positions that need them, so it gives the same harmonics, or fails at the same position with
+// the same diagnostic; the positions that read the irregular block themselves complete first.
+inline std::vector<GridCase> irregular_block_cases() {
+    constexpr int n = 12;
+    const int middle = 5 * n + 6, last = n * n;
+    const auto irregular = [](const char* what, GridOptions options, int fails_after) {
+        return GridCase{what, n, 7, std::move(options), fails_after};
+    };
+    return {
+        irregular("the first block", irregular_blocks({1}, 1, 40), 40),
+        irregular("a block in the middle", irregular_blocks({middle}, middle, 40), 40),
+        irregular("the last block", irregular_blocks({last}, last - n - 1, 40), -1),
+        irregular("the last two rows of blocks", irregular_blocks({last - n - 1, last - n, last - 1, last}, last - n - 1, 40),
+                  0),
+        irregular("a node error after the irregular block", irregular_blocks({middle}, middle, 10, middle + n), 1),
+        irregular("the file ends inside the irregular block", irregular_blocks({middle}, middle, 10, 0, middle), 0),
+        irregular("the file ends after the irregular block", irregular_blocks({middle}, middle, 10, 0, middle + n + 1),
+                  0),
+        irregular("the file ends before the last block", irregular_blocks({}, 0, 0, 0, last - 3), 0),
+    };
 }
 
 }  // namespace tides_test
