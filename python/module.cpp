@@ -3,9 +3,10 @@
 // every usable core with the interpreter's lock released (taken back briefly between slices of
 // positions to let Ctrl-C and other signals through), the tool's renderer of a tides.out data
 // line, and the tidy outputs' current ellipse and column names, so that the data frame and the
-// Dataset hold the values and names of the tidy CSV. Positions arrive as contiguous 32-bit floats, checked by the Python layer; results
-// go straight into numpy arrays that the call allocates. A bad file, the node error and a
-// position no element can serve come back as the tool words them.
+// Dataset hold the values and names of the tidy CSV. Positions arrive as contiguous 32-bit
+// floats, checked by the Python layer; results go straight into numpy arrays that the call
+// allocates. A bad file, the node error and a position no element can serve come back as the
+// tool words them.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>

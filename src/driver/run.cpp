@@ -1,11 +1,11 @@
-// The run in its fixed order, with one seam for the two designs: a locator and a database
-// reader. All positions are located first (in parallel in the fast design: the locator has no
-// effect but its choice), then every position's warning, element report and load follow in list
-// order, exactly as in a run that locates each position at its turn; then the tables, a
-// constituent at a time. Per position the run keeps the position, its element and proximity
-// index, and what the database keeps to combine its harmonics (three rows and three weights);
-// everything else is made and dropped a batch at a time. Whatever was written before
-// a failure stays: every output is closed and checked on every path, and a failed output is
+// The run in its fixed order, with one seam for the two designs (pipeline/designs.h): a locator
+// and a database reader. All positions are located first (in parallel in the fast design: the
+// locator has no effect but its choice), then every position's warning, element report and load
+// follow in list order, exactly as in a run that locates each position at its turn; then the
+// tables, a constituent at a time. Per position the run keeps the position, its element and
+// proximity index, and what the database keeps to combine its harmonics (three rows and three
+// weights); everything else is made and dropped a batch at a time. Whatever was written before a
+// failure stays: every output is closed and checked on every path, and a failed output is
 // reported with exit status 1.
 #include "driver/run.h"
 

@@ -65,8 +65,11 @@
 // Between the two (some 1e4 to 1e6 element sizes away) a3's rounding is comparable to the
 // differences between the elements' exact indices, so which element the scan keeps is decided by
 // rounding, and every element whose computed index could round to or below the best must be
-// examined; the factor one half is not slack there, since a3~ may round to near 0 (bench/README.md
-// measures both).
+// examined; the factor one half is not slack there, since a3~ may round to near 0. Measured on a
+// graded mesh of 781034 elements, 8 positions a distance: at 1e4, 1e5 and 1e6 element sizes,
+// 90645, 427853 and 708736 elements lie within their rounding of the best, the near and far
+// forms together leave 4.5, 1618 and 625 of them, and a far form of full gain would leave fewer
+// than one, excluding the element the scan chooses.
 //
 // Overflow. With gx = fl(distance from xo to [xmin, xmax]) and gy likewise (0 inside), every
 // corner has |fl(xo - x_k)| >= gx and |fl(yo - y_k)| >= gy, rounding being monotone. If fl(gx gy)
