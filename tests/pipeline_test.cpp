@@ -168,7 +168,9 @@ TEST(Pipeline, AKilledRunLeavesPrefixesWhateverTheInstant) {
             const std::string left = dir.read("tides.out");
             EXPECT_TRUE(is_prefix(left, out) || left == earlier) << left.size() << " bytes left";
         }
-        if (std::filesystem::exists(dir.path() / "tides.dia")) EXPECT_TRUE(is_prefix(dir.read("tides.dia"), dia));
+        if (std::filesystem::exists(dir.path() / "tides.dia")) {
+            EXPECT_TRUE(is_prefix(dir.read("tides.dia"), dia));
+        }
     }
 }
 

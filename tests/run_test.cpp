@@ -262,7 +262,9 @@ TEST_P(Run, QuietLeavesOnlyThePositionsBlocksOffTheConsole) {
         EXPECT_EQ(loud.status, c.status);
         EXPECT_EQ(quiet.status, c.status);
         EXPECT_EQ(quiet.out, c.quiet_out);
-        if (c.tides_in != "0\n") EXPECT_NE(loud.out, quiet.out);  // there were blocks to leave off
+        if (c.tides_in != "0\n") {
+            EXPECT_NE(loud.out, quiet.out);  // there were blocks to leave off
+        }
         EXPECT_EQ(quiet.err, loud.err);
         EXPECT_EQ(snapshot(quiet_dir), snapshot(loud_dir));
     }
