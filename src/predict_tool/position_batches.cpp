@@ -39,6 +39,16 @@ struct Faults {
     }
 };
 
+// The fields not shown as numbers, noted by every unit.
+struct SharedUnshown {
+    std::mutex mutex;
+    UnshownFields fields;
+    void add(const std::string& path, long line, std::size_t n, const UnshownField& f, std::string_view name) {
+        std::lock_guard lock(mutex);
+        fields.add(path, line, n, f.field, f.text, name);
+    }
+};
+
 struct Span {
     std::size_t first, last;  // position numbers, inclusive
 };
@@ -54,7 +64,7 @@ Span batch_span(const PositionBatches& s, std::size_t b) {
 // batch's chosen positions.
 void read_tables(const PositionBatches& s, const ReadOnlyFile& file, std::size_t b, std::size_t first_table,
                  std::size_t end_table, const std::vector<std::size_t>& kept_index, PositionTable& t, Faults& faults,
-                 int threads) {
+                 SharedUnshown& unshown, int threads) {
     const ResultsLayout& layout = *s.layout;
     const Span span = batch_span(s, b);
     const std::size_t chunks = (span.last - span.first + lines_per_chunk) / lines_per_chunk;
@@ -89,6 +99,8 @@ void read_tables(const PositionBatches& s, const ReadOnlyFile& file, std::size_t
                 faults.add(number, field_refusal(s.path, number, *bad, n));
                 return;
             }
+            if (table == 0 && row.unshown_coordinate) unshown.add(s.path, number, n, *row.unshown_coordinate, {});
+            if (s.keep[table] && row.unshown_value) unshown.add(s.path, number, n, *row.unshown_value, s.names[table]);
             if (table == 0) {
                 t.lon[slot] = row.lon;
                 t.lat[slot] = row.lat;
@@ -105,6 +117,7 @@ void read_tables(const PositionBatches& s, const ReadOnlyFile& file, std::size_t
 // whole, then the chosen numbers against the count it gives, then the other tables.
 struct ReadFaults {
     Faults first_table, later_tables;
+    SharedUnshown unshown;
 };
 
 PositionTable read_one_batch(const PositionBatches& s, std::size_t b, ReadFaults& faults, int threads) {
@@ -123,9 +136,9 @@ PositionTable read_one_batch(const PositionBatches& s, std::size_t b, ReadFaults
         kept += s.keep[k] ? 1 : 0;
     }
     const ReadOnlyFile file(s.path);
-    read_tables(s, file, b, 0, 1, kept_index, t, faults.first_table, threads);
+    read_tables(s, file, b, 0, 1, kept_index, t, faults.first_table, faults.unshown, threads);
     if (faults.first_table.line == 0 && !faults.first_table.off_layout)
-        read_tables(s, file, b, 1, s.keep.size(), kept_index, t, faults.later_tables, threads);
+        read_tables(s, file, b, 1, s.keep.size(), kept_index, t, faults.later_tables, faults.unshown, threads);
     if (!s.outside.empty())
         t.outside.assign(s.outside.begin() + static_cast<std::ptrdiff_t>(s.batch_first[b]),
                          s.outside.begin() + static_cast<std::ptrdiff_t>(s.batch_first[b + 1]));
@@ -158,13 +171,20 @@ PositionBatches open_results(const std::string& path, const std::vector<Database
     PositionBatches s;
     s.path = path;
     s.keep = keep;
+    for (const auto& c : database) s.names.push_back(c.name);
     s.layout = find_fixed_layout(path, database);
+    const auto add_coordinates = [&s](const PositionTable& t) {
+        for (std::size_t i = 0; i < t.numbers.size(); ++i) s.coordinate_bytes += t.lon[i].size() + t.lat[i].size();
+    };
     const auto read_sequentially = [&] {
         s.layout.reset();
-        s.whole = read_results(path, database, keep, chosen);
+        s.unshown = {};
+        s.coordinate_bytes = 0;
+        s.whole = read_results(path, database, keep, chosen, &s.unshown);
         s.total = s.whole.total;
         s.numbers = s.whole.numbers;
         s.batch_first = {0, s.numbers.size()};
+        add_coordinates(s.whole);
     };
     if (!s.layout) {
         read_sequentially();
@@ -182,8 +202,10 @@ PositionBatches open_results(const std::string& path, const std::vector<Database
     ReadFaults faults;
     for (std::size_t b = 0; b < batch_count(s); ++b) {
         PositionTable t = read_one_batch(s, b, faults, threads);
+        add_coordinates(t);
         if (batch_count(s) == 1) s.whole = std::move(t);
     }
+    s.unshown = std::move(faults.unshown.fields);
     if (faults.first_table.line != 0) throw FileFailure(faults.first_table.text);
     refuse_positions_beyond(chosen, s.total, path);
     if (faults.first_table.off_layout || faults.later_tables.off_layout) {

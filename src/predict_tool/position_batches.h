@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "predict_tool/database_constituents.h"
 #include "predict_tool/fixed_layout.h"
 #include "predict_tool/position_table.h"
+#include "predict_tool/table_lines.h"
 
 namespace tides::predict_tool {
 
 struct PositionBatches {
     std::string path;
     std::vector<bool> keep;                // per table: constituent kept
+    std::vector<std::string> names;        // per table: the constituent's name
     std::size_t total = 0;                 // positions in the file
     std::vector<long> numbers;             // chosen positions, ascending, from 1
     std::vector<char> outside;             // per chosen position (set_outside)
@@ -30,6 +33,8 @@ struct PositionBatches {
     std::optional<ResultsLayout> layout;   // none: the sequential reader's table is `whole`
     PositionTable whole;                   // the table of the only batch, when there is one
     PositionTable current;                 // the batch last read, when there are several
+    UnshownFields unshown;                 // the chosen positions' fields not shown as numbers
+    std::uint64_t coordinate_bytes = 0;    // of the chosen positions' coordinates as written
 };
 
 // Opens and checks tides.out (refusing as read_results does), keeping the constituents with

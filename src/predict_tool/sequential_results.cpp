@@ -48,7 +48,8 @@ struct Chooser {
 }  // namespace
 
 PositionTable read_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
-                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen) {
+                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen,
+                           UnshownFields* unshown) {
     RecordInput in;
     open_records(in, path, run_first);
     std::string_view line;
@@ -103,6 +104,10 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
             if (!chooser.chosen(static_cast<long>(n))) continue;
             TableLine row;
             if (const auto bad = parse_table_line(line, row)) throw FileFailure(field_refusal(path, in.line(), *bad, n));
+            if (unshown && table == 0 && row.unshown_coordinate)
+                unshown->add(path, in.line(), n, row.unshown_coordinate->field, row.unshown_coordinate->text, {});
+            if (unshown && kept_table && row.unshown_value)
+                unshown->add(path, in.line(), n, row.unshown_value->field, row.unshown_value->text, database[table].name);
             if (table == 0) {
                 t.numbers.push_back(static_cast<long>(n));
                 t.lon.emplace_back(row.lon);

@@ -11,13 +11,17 @@
 #include "predict_tool/command_line.h"
 #include "predict_tool/database_constituents.h"
 #include "predict_tool/position_table.h"
+#include "predict_tool/table_lines.h"
 
 namespace tides::predict_tool {
 
 // Reads tides.out, checking its tables against the database's constituents; keeps only the
-// constituents with keep[k] set and the positions in `chosen` (all when empty).
+// constituents with keep[k] set and the positions in `chosen` (all when empty); notes in
+// `unshown`, when given, the fields not shown as numbers (of kept constituents, and the
+// coordinates of the first table).
 PositionTable read_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
-                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen);
+                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen,
+                           UnshownFields* unshown = nullptr);
 
 // "--positions: position n is not in tides.out, which has total" for the first chosen
 // position beyond `total`, if any.

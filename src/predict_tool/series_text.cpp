@@ -78,6 +78,7 @@ bool append_value_by_integer(std::string& out, double value) {
 }
 
 void append_value(std::string& out, double value) {
+    if (!std::isfinite(value)) return;  // a blank field
     if (!append_value_by_integer(out, value)) append_value_exact(out, value);
 }
 

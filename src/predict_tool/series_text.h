@@ -14,7 +14,8 @@ inline constexpr std::string_view series_header = "position,longitude,latitude,o
 inline constexpr std::string_view extremes_header = "position,time,elevation_m,kind\n";
 
 // value to four decimals (0.1 mm, 0.1 mm/s); a value that rounds to zero is written 0.0000,
-// never -0.0000.
+// never -0.0000; a value that is not finite (one from constants tides.out does not show as
+// numbers) as nothing, a blank field.
 void append_value(std::string& out, double value);
 // The same text from the nearest integer count of 0.0001, appended when that count is certain
 // (magnitudes under 1e5 whose value x 1e4 does not round to a half); false, nothing appended, else.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "results/results_layout.h"
 
@@ -14,8 +15,43 @@ namespace {
 
 // The names of the quantities in these diagnostics, shorter than those of input/harmonic.h.
 constexpr std::string_view quantity_words[quantity_count] = {"elevation", "east", "north"};
+constexpr std::string_view quantity_names[quantity_count] = {"elevation", "east velocity", "north velocity"};
 
-Columns field_columns(LineField f) { return f.phase ? phase_columns(f.quantity) : amplitude_columns(f.quantity); }
+Columns field_columns(LineField f) {
+    switch (f.part) {
+        case LineField::longitude: return longitude_columns;
+        case LineField::latitude: return latitude_columns;
+        case LineField::phase: return phase_columns(f.quantity);
+        default: return amplitude_columns(f.quantity);
+    }
+}
+
+// "elevation phase", "longitude".
+std::string field_words(LineField f) {
+    switch (f.part) {
+        case LineField::longitude: return "longitude";
+        case LineField::latitude: return "latitude";
+        case LineField::phase: return std::string(quantity_words[f.quantity]) + " phase";
+        default: return std::string(quantity_words[f.quantity]) + " amplitude";
+    }
+}
+
+// The texts the results writer puts in a field for a value it cannot show as a number: one that
+// is not finite, or asterisks across the whole field for one too wide for it.
+bool unshown_number(std::string_view field) {
+    const std::string_view text = trim_blanks(field);
+    if (text == "Infinity" || text == "-Infinity" || text == "Inf" || text == "-Inf" || text == "NaN") return true;
+    return !field.empty() && field.find_first_not_of('*') == std::string_view::npos;
+}
+
+// What reading a field gave.
+enum class FieldRead { number, unshown, refused };
+
+FieldRead read_field(std::string_view line, Columns columns, double& out) {
+    if (fixed_field(line, columns, out)) return FieldRead::number;
+    if (line.size() >= columns.last && unshown_number(columns.in(line))) return FieldRead::unshown;
+    return FieldRead::refused;
+}
 
 // 10^0 .. 10^22, every one a double exactly (5^22 < 2^53).
 constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -88,22 +124,87 @@ bool fixed_field(std::string_view line, Columns columns, double& out) {
     return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-std::optional<LineField> parse_table_line(std::string_view line, TableLine& out) {
+// The fields are taken in column order, so the first refused is the leftmost.
+std::optional<LineRefusal> parse_table_line(std::string_view line, TableLine& out) {
+    out.unshown_value.reset();
+    out.unshown_coordinate.reset();
+    const auto refused = [&](LineField f, bool out_of_range) {
+        const Columns columns = field_columns(f);
+        return LineRefusal{f, out_of_range, std::string(line.size() >= columns.last ? trim_blanks(columns.in(line)) : "")};
+    };
+    const auto unshown = [&](LineField f) {
+        std::optional<UnshownField>& first = f.part == LineField::longitude || f.part == LineField::latitude
+                                                 ? out.unshown_coordinate
+                                                 : out.unshown_value;
+        if (!first) first = UnshownField{f, trim_blanks(field_columns(f).in(line))};
+    };
+    for (const LineField f : {LineField{LineField::longitude, 0}, LineField{LineField::latitude, 0}}) {
+        double value = 0;
+        std::string_view& text = f.part == LineField::longitude ? out.lon : out.lat;
+        switch (read_field(line, field_columns(f), value)) {
+            case FieldRead::refused: return refused(f, false);
+            case FieldRead::unshown: unshown(f); text = {}; break;
+            case FieldRead::number: text = trim_blanks(field_columns(f).in(line)); break;
+        }
+    }
     for (std::size_t q = 0; q < quantity_count; ++q) {
         predict::HarmonicConstant& constant = out.quantities[q];
-        if (!fixed_field(line, amplitude_columns(q), constant.amplitude)) return LineField{q, false};
-        if (!fixed_field(line, phase_columns(q), constant.phase)) return LineField{q, true};
+        bool known = true;
+        for (const LineField f : {LineField{LineField::amplitude, q}, LineField{LineField::phase, q}}) {
+            double& value = f.part == LineField::phase ? constant.phase : constant.amplitude;
+            switch (read_field(line, field_columns(f), value)) {
+                case FieldRead::refused: return refused(f, false);
+                case FieldRead::unshown: unshown(f); known = false; break;
+                case FieldRead::number:
+                    if (f.part == LineField::amplitude ? value < 0 : value < 0 || value > 360) return refused(f, true);
+                    break;
+            }
+        }
+        if (!known) constant = {std::numeric_limits<double>::quiet_NaN(), 0.0};
     }
-    out.lon = trim_blanks(longitude_columns.in(line));
-    out.lat = trim_blanks(latitude_columns.in(line));
     return std::nullopt;
 }
 
-std::string field_refusal(const std::string& path, long line, LineField f, std::size_t n) {
-    const Columns columns = field_columns(f);
-    return path + ":" + std::to_string(line) + ": expected a number in columns " + std::to_string(columns.first) + "-" +
-           std::to_string(columns.last) + " (" + std::string(quantity_words[f.quantity]) +
-           (f.phase ? " phase" : " amplitude") + " of position " + std::to_string(n) + ")";
+std::string field_refusal(const std::string& path, long line, const LineRefusal& r, std::size_t n) {
+    const Columns columns = field_columns(r.field);
+    const std::string where = "columns " + std::to_string(columns.first) + "-" + std::to_string(columns.last);
+    const std::string what = " (" + field_words(r.field) + " of position " + std::to_string(n) + ")";
+    const std::string at = path + ":" + std::to_string(line) + ": ";
+    if (!r.out_of_range) return at + "expected a number in " + where + what;
+    const bool phase = r.field.part == LineField::phase;
+    return at + r.text + " in " + where + (phase ? " is not a phase from 0 to 360 degrees" : " is a negative amplitude") + what;
+}
+
+void UnshownFields::add(const std::string& path, long line, std::size_t n, LineField f, std::string_view text,
+                        std::string_view name) {
+    if (marked.size() <= n) marked.resize(std::max(n + 1, marked.size() * 2), 0);
+    if (!marked[n]) {
+        marked[n] = 1;
+        ++positions;
+    }
+    ++lines;
+    if (first.size() == lines_named && line >= first.back().first) return;
+    const bool coordinate = f.part == LineField::longitude || f.part == LineField::latitude;
+    std::string warning = path + ":" + std::to_string(line) + ": warning: the " + field_words(f);
+    if (!coordinate) warning += " of " + std::string(name);
+    warning += " of position " + std::to_string(n) + " is not shown as a number (\"" + std::string(text) + "\"): ";
+    warning += coordinate ? std::string("it is left blank")
+                          : "its " + std::string(quantity_names[f.quantity]) + " is left blank";
+    const auto place = std::lower_bound(first.begin(), first.end(), line, [](const auto& e, long l) { return e.first < l; });
+    first.insert(place, {line, std::move(warning)});
+    if (first.size() > lines_named) first.pop_back();
+}
+
+std::string UnshownFields::warnings(const std::string& path) const {
+    if (positions == 0) return {};
+    std::string out;
+    for (const auto& [line, warning] : first) out += warning + "\n";
+    out += "tides_predict: warning: " + std::to_string(positions) + (positions == 1 ? " position" : " positions") +
+           " of " + path + " with a value not shown as a number (not finite, or too wide for its columns), on " +
+           std::to_string(lines) + (lines == 1 ? " line" : " lines");
+    if (lines > first.size()) out += ", the first " + std::to_string(first.size()) + " named above";
+    out += "; those values are left blank\n";
+    return out;
 }
 
 std::string elsewhere_refusal(const std::string& path, long line, std::size_t n) {

@@ -1,5 +1,5 @@
 // The values of the CSV outputs against std::to_chars (fixed, 4 decimals, -0.0000 written
-// 0.0000), the oracle, over random values of every magnitude, every value next to a half of
+// 0.0000, a value that is not finite left blank), the oracle, over random values of every magnitude, every value next to a half of
 // 0.0001 over a range of counts, and the cases where the integer path must stand aside.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ using tides::predict_tool::append_value;
 using tides::predict_tool::append_value_by_integer;
 
 std::string oracle(double value) {
+    if (!std::isfinite(value)) return "";
     char text[400];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr;
     std::string s(text, end);
@@ -69,7 +70,7 @@ TEST(ValueText, CasesAtZeroHalvesAndLimits) {
         {0.00015, "0.0001"},      {0.00025, "0.0003"},       {2.5e-5, "0.0000"},         {-7.5e-5, "-0.0001"},
         {99999.99994, "99999.9999"}, {99999.99996, "100000.0000"}, {123456.78905, "123456.7891"},
         {-1e20, "-100000000000000000000.0000"}, {5e-324, "0.0000"}, {-5e-324, "0.0000"},
-        {inf, "inf"},             {-inf, "-inf"},
+        {inf, ""},                {-inf, ""},               {std::nan(""), ""},
         // Exact ties (an odd count of 1/32), which to_chars rounds to even.
         {0.03125, "0.0312"},      {-0.03125, "-0.0312"},     {0.09375, "0.0938"},        {1.15625, "1.1562"},
     };
@@ -83,7 +84,6 @@ TEST(ValueText, CasesAtZeroHalvesAndLimits) {
         std::string s;
         EXPECT_FALSE(append_value_by_integer(s, v)) << v;
     }
-    EXPECT_EQ(rendered(std::nan("")), oracle(std::nan("")));
 }
 
 TEST(ValueText, EveryValueBesideAHalfOverARangeOfCounts) {
