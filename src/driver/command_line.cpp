@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "failures/interruption.h"
+
 #ifndef TIDES_VERSION
 #error "TIDES_VERSION must be defined by the build"
 #endif
@@ -105,6 +107,7 @@ std::string shell_words(int argc, const char* const* argv) {
 }  // namespace
 
 std::optional<int> handle_command_line(int argc, const char* const* argv, RunOptions& options) {
+    ignore_broken_pipes();  // --help into a closed pipe ends with status 1, not by SIGPIPE
     if (argc <= 1) return std::nullopt;
     const std::string_view first = argv[1];
     const bool help = first == "--help" || first == "-h";

@@ -62,20 +62,22 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 
 }  // namespace
 
-std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
+std::optional<std::string> find_alias(const std::vector<RunFile>& input_files, const std::vector<RunFile>& output_files) {
     std::vector<FileIdentity> inputs;
-    for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb"}) inputs.push_back(identity_of(name, name));
-    std::vector<FileIdentity> outputs;
-    for (const char* name : {"tides.out", "tides.dia", "diag.out"}) outputs.push_back(identity_of(name, name));
-    for (const auto& [option, path] : {std::pair{" (--csv)", &tidy.csv}, std::pair{" (--netcdf)", &tidy.netcdf}}) {
-        if (!path->empty()) outputs.push_back(identity_of(*path, *path + option));
-    }
+    for (const RunFile& f : input_files) inputs.push_back(identity_of(f.path, f.name));
     // The console of the run, which must not be one of the files either: the run would write
     // its lines into an output, or over an input.
     std::vector<FileIdentity> streams;
     for (const auto& [fd, what] : {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
         struct stat status;
         if (::fstat(fd, &status) == 0) streams.push_back(identity_of_status(what, status));
+    }
+    std::vector<FileIdentity> outputs;
+    for (const RunFile& f : output_files) {
+        struct stat status;
+        if (f.path != "-") outputs.push_back(identity_of(f.path, f.name));
+        else if (::fstat(1, &status) == 0) outputs.push_back(identity_of_status(f.name, status));
+        else outputs.emplace_back();  // no standard output: writing to it fails and says so
     }
 
     auto refusal = [](const FileIdentity& output, const FileIdentity& other) {
@@ -88,8 +90,10 @@ std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
         for (std::size_t j = 0; j < k; ++j) {
             if (same_file(outputs[k], outputs[j])) return refusal(outputs[k], outputs[j]);
         }
-        for (const FileIdentity& stream : streams) {
-            if (same_file(outputs[k], stream)) return refusal(outputs[k], stream);
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            // Standard output named "-" is that stream itself.
+            if (output_files[k].path == "-" && s == 0) continue;
+            if (same_file(outputs[k], streams[s])) return refusal(outputs[k], streams[s]);
         }
     }
     for (const FileIdentity& stream : streams) {
@@ -98,6 +102,16 @@ std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> find_output_alias(const TidyRequest& tidy) {
+    std::vector<RunFile> inputs, outputs;
+    for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb"}) inputs.push_back({name, name});
+    for (const char* name : {"tides.out", "tides.dia", "diag.out"}) outputs.push_back({name, name});
+    for (const auto& [option, path] : {std::pair{" (--csv)", &tidy.csv}, std::pair{" (--netcdf)", &tidy.netcdf}}) {
+        if (!path->empty()) outputs.push_back({*path, *path + option});
+    }
+    return find_alias(inputs, outputs);
 }
 
 }  // namespace tides

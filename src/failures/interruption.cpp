@@ -26,6 +26,10 @@ void install_interruption_handlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    ignore_broken_pipes();
+}
+
+void ignore_broken_pipes() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -34,7 +38,7 @@ void install_interruption_handlers() {
 
 int interruption_signal() { return pending_signal.load(std::memory_order_relaxed); }
 
-std::string interruption_line(int signal) {
+std::string interruption_line(int signal, std::string_view tool) {
     std::string name;
     switch (signal) {
         case SIGINT: name = "SIGINT"; break;
@@ -42,7 +46,7 @@ std::string interruption_line(int signal) {
         case SIGHUP: name = "SIGHUP"; break;
         default: name = std::to_string(signal);
     }
-    return "tides_coastdata: interrupted by signal " + name;
+    return std::string(tool) + ": interrupted by signal " + name;
 }
 
 }  // namespace tides

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tides {
 
@@ -19,6 +20,10 @@ struct Interrupted {
 // second signal ends a stuck run at once) and ignores SIGPIPE.
 void install_interruption_handlers();
 
+// Ignores SIGPIPE alone: what the tools do first, so that even --help into a closed pipe ends
+// with a status of their own, not by the signal.
+void ignore_broken_pipes();
+
 // The signal that interrupted the run, or 0.
 int interruption_signal();
 
@@ -27,7 +32,7 @@ inline void stop_if_interrupted() {
     if (const int signal = interruption_signal(); signal != 0) throw Interrupted{signal};
 }
 
-// "tides_coastdata: interrupted by signal SIGTERM".
-std::string interruption_line(int signal);
+// "tides_coastdata: interrupted by signal SIGTERM", or the line of another tool.
+std::string interruption_line(int signal, std::string_view tool = "tides_coastdata");
 
 }  // namespace tides

@@ -3,6 +3,8 @@
 #include "predict_tool/command_line.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "predict/utc_time.h"
@@ -28,7 +30,12 @@ const char usage_text[] =
     "                            valid at TIME, instead of the astronomical arguments\n"
     "  --check-reference TIME    compare the database header with the arguments at TIME\n"
     "  --skip-unknown            leave out constituents the prediction table does not know\n"
+    "  --max-rows N              the most rows an output may have (10000000)\n"
     "  -h, --help, --version     print this text or the version and exit\n";
+
+const std::string_view fraction_refusal = "the times are written to the whole second: give no fraction of a second";
+
+bool whole_seconds(double t) { return std::floor(t) == t; }
 
 namespace {
 
@@ -36,6 +43,13 @@ double time_value(const std::string& option, const std::string& text) {
     const auto t = predict::parse_utc_time(text);
     if (!t) throw FileFailure(option + ": expected a time in UTC such as 2026-01-01T00:00Z or 2026-01-01, found \"" + text + "\"");
     return *t;
+}
+
+// An instant of the series: whole seconds, as the outputs write them.
+double instant_value(const std::string& option, const std::string& text) {
+    const double t = time_value(option, text);
+    if (!whole_seconds(t)) throw FileFailure(option + ": " + std::string(fraction_refusal) + ", found \"" + text + "\"");
+    return t;
 }
 
 }  // namespace
@@ -68,7 +82,7 @@ std::optional<std::vector<PositionRange>> parse_position_list(const std::string&
 
 Options parse_command_line(int argc, char** argv) {
     Options o;
-    std::optional<std::string> start, end, step, positions, reference, check;
+    std::optional<std::string> start, end, step, positions, reference, check, max_rows;
     bool times = false;
     for (int k = 1; k < argc; ++k) {
         std::string arg = argv[k];
@@ -99,6 +113,7 @@ Options parse_command_line(int argc, char** argv) {
         else if (arg == "--positions") once(positions);
         else if (arg == "--reference-time") once(reference);
         else if (arg == "--check-reference") once(check);
+        else if (arg == "--max-rows") once(max_rows);
         else if (arg == "--times") {
             if (times) throw UsageError("option --times given twice");
             times = true;
@@ -113,7 +128,7 @@ Options parse_command_line(int argc, char** argv) {
     }
     const bool range = start || end || step;
     if (check) {
-        if (range || times || positions || reference || o.output != "predict.csv" || !o.extremes.empty())
+        if (range || times || positions || reference || max_rows || o.output != "predict.csv" || !o.extremes.empty())
             throw UsageError("--check-reference takes no other option than --skip-unknown");
     } else if (range && times) {
         throw UsageError("give either --start, --end and --step or --times, not both");
@@ -124,12 +139,22 @@ Options parse_command_line(int argc, char** argv) {
 
     if (check) o.check_reference = time_value("--check-reference", *check);
     if (reference) o.reference_time = time_value("--reference-time", *reference);
-    if (start) o.start = time_value("--start", *start);
-    if (end) o.end = time_value("--end", *end);
+    if (start) o.start = instant_value("--start", *start);
+    if (end) o.end = instant_value("--end", *end);
     if (step) {
         o.step = predict::parse_duration(*step);
         if (!o.step) throw FileFailure("--step: expected a duration such as 30s, 10min, 1h or 1d, found \"" + *step + "\"");
         if (*o.step == 0.0) throw FileFailure("--step: a step of zero gives no series");
+        if (!whole_seconds(*o.step))
+            throw FileFailure("--step: the times are written to the whole second: give a whole number of seconds, found \"" +
+                              *step + "\"");
+    }
+    if (max_rows) {
+        std::uint64_t n = 0;
+        const auto [end_of, error] = std::from_chars(max_rows->data(), max_rows->data() + max_rows->size(), n);
+        if (max_rows->empty() || error != std::errc() || end_of != max_rows->data() + max_rows->size() || n == 0)
+            throw FileFailure("--max-rows: expected a whole number from 1, found \"" + *max_rows + "\"");
+        o.max_rows = n;
     }
     if (o.start && o.end && *o.end < *o.start)
         throw FileFailure("--end " + predict::format_utc_time(*o.end) + " is before --start " + predict::format_utc_time(*o.start));

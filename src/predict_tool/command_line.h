@@ -5,9 +5,11 @@
 // Relies on the prediction library's time parsing only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failures/file_failure.h"
@@ -23,6 +25,9 @@ struct PositionRange {
     long first, last;  // numbers as in tides.out, from 1, inclusive
 };
 
+// The most rows an output may have unless --max-rows says otherwise: some 720 MB of series.
+inline constexpr std::uint64_t default_max_rows = 10'000'000;
+
 struct Options {
     bool help = false, version = false;
     // The instants: start, end and step, or a file of instants.
@@ -34,12 +39,18 @@ struct Options {
     std::optional<double> reference_time;
     std::optional<double> check_reference;
     bool skip_unknown = false;
+    std::uint64_t max_rows = default_max_rows;
 };
 
 // Reads argv. Throws UsageError for an unknown option, a missing value, or options that do
 // not go together; FileFailure for a bad time, duration or list, an end before the start, a step
 // of zero.
 Options parse_command_line(int argc, char** argv);
+
+// Whether t, in seconds, is a whole second, as every time of the outputs is written.
+bool whole_seconds(double t);
+// The refusal of a time with a fraction of a second, after the option or the file's line.
+extern const std::string_view fraction_refusal;
 
 // "1,5,10-20" to ranges; nullopt when the text is not such a list.
 std::optional<std::vector<PositionRange>> parse_position_list(const std::string& text);

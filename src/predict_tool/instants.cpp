@@ -1,9 +1,11 @@
-// The count of a range allows a relative 1e-12 for an end that the steps reach only up to
-// their rounding.
+// Every instant is a whole second (the command line and the file refuse fractions), and every
+// whole second of the years the times may name is exact in a double, far below 2^53, so the
+// count of a range is exact in integers and start + j step is exactly the j-th instant.
 #include "predict_tool/instants.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "failures/file_failure.h"
 #include "predict/utc_time.h"
@@ -17,7 +19,10 @@ Instants read_instants(const Options& o) {
     if (o.times_file.empty()) {
         in.start = *o.start;
         in.step = *o.step;
-        in.count = static_cast<std::size_t>(std::floor((*o.end - *o.start) / *o.step * (1 + 1e-12))) + 1;
+        const double span = *o.end - *o.start;
+        in.count = *o.step > span ? 1
+                                  : static_cast<std::size_t>(static_cast<std::int64_t>(span) /
+                                                             static_cast<std::int64_t>(*o.step)) + 1;
         return in;
     }
     RecordInput file;
@@ -30,6 +35,9 @@ Instants read_instants(const Options& o) {
         if (!t)
             throw FileFailure(o.times_file + ":" + std::to_string(file.line()) +
                               ": expected a time in UTC such as 2026-01-01T00:00Z, found \"" + std::string(line) + "\"");
+        if (!whole_seconds(*t))
+            throw FileFailure(o.times_file + ":" + std::to_string(file.line()) + ": " + std::string(fraction_refusal) +
+                              ", found \"" + std::string(line) + "\"");
         in.listed.push_back(*t);
     }
     if (in.listed.empty()) throw FileFailure(o.times_file + ": no instant in it");

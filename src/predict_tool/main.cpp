@@ -1,6 +1,9 @@
 // tides_predict: the tide at given times from the tables of a tides_coastdata run. Reads
 // tides.out, the constituent lines of coastdata.tdb and tides.dia in the current directory;
 // writes the series (predict.csv or --output) and, with --extremes, the high and low waters.
+// Before any file is read, the files are held to the check of tides_coastdata's (no output is an
+// input, another output, or where standard output or error goes); before the first byte, the
+// size of every output to --max-rows, and every output to whether it can be written.
 // tides.out is read in batches of positions (position_batches.h), so memory holds one batch's
 // constants, and each batch is written by series_writers.h. Exit status 0 when done, 1 for a
 // refusal (one line on standard error), 2 for a command line this tool does not take.
@@ -9,11 +12,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/output_aliases.h"
 #include "failures/file_failure.h"
+#include "failures/interruption.h"
 #include "messages/run_messages.h"
 #include "output/text_output.h"
 #include "parallel/job_thread.h"
@@ -23,12 +30,14 @@
 #include "predict_tool/constituent_check.h"
 #include "predict_tool/database_constituents.h"
 #include "predict_tool/instants.h"
+#include "predict_tool/output_size.h"
 #include "predict_tool/outside_reports.h"
 #include "predict_tool/position_batches.h"
 #include "predict_tool/reference_check.h"
 #include "predict_tool/run_file_input.h"
 #include "predict_tool/series_text.h"
 #include "predict_tool/series_writers.h"
+#include "tidy/staged_output.h"
 
 #ifndef TIDES_VERSION
 #error "TIDES_VERSION must be defined by the build"
@@ -42,9 +51,46 @@ namespace {
 // stays well within 512 MiB.
 constexpr std::size_t batch_budget_bytes = std::size_t{256} << 20;
 
-// A file of the run's outputs, or standard output for "-".
-TextOutput open_output(const std::string& path) {
-    return path == "-" ? TextOutput::standard_output() : TextOutput::create(path);
+// An output of the run: standard output for "-"; otherwise staged (tidy/staged_output.h), so
+// that a run that fails or is stopped leaves nothing under its name that passes for complete.
+struct RunOutput {
+    std::string path;
+    std::unique_ptr<StagedOutput> staged;  // none for "-"
+
+    explicit RunOutput(std::string p) : path(std::move(p)) {
+        if (path != "-") staged = std::make_unique<StagedOutput>(path, false);
+    }
+    TextOutput open() {
+        if (!staged) return TextOutput::standard_output();
+        if (staged->kind() == StagedOutput::Kind::direct) return TextOutput::create(path);
+        return TextOutput::adopt(path, staged->take_descriptor());
+    }
+    // Closes `out` and gives a complete file its name.
+    void finish(TextOutput& out) {
+        out.close();
+        if (staged) {
+            staged->mark_complete();
+            staged->commit();
+        }
+    }
+};
+
+// The files of the run, held to the check of tides_coastdata's before any is read.
+void refuse_aliases(const Options& o) {
+    std::vector<RunFile> inputs = {{"coastdata.tdb", "coastdata.tdb"}};
+    std::vector<RunFile> outputs;
+    if (!o.check_reference) {
+        inputs.push_back({"tides.out", "tides.out"});
+        inputs.push_back({"tides.dia", "tides.dia"});
+        if (!o.times_file.empty()) inputs.push_back({o.times_file, o.times_file + " (--times)"});
+        const auto named = [](const std::string& path, const char* option) {
+            return RunFile{path, path == "-" ? std::string("standard output (") + option + " -)"
+                                             : path + " (" + option + ")"};
+        };
+        outputs.push_back(o.output == "predict.csv" ? RunFile{o.output, o.output} : named(o.output, "--output"));
+        if (!o.extremes.empty()) outputs.push_back(named(o.extremes, "--extremes"));
+    }
+    if (const auto alias = find_alias(inputs, outputs)) throw FileFailure(*alias);
 }
 
 int predict_run(const Options& o) {
@@ -75,22 +121,41 @@ int predict_run(const Options& o) {
     dia_reader.finish();
     set_outside(source, outside_marks(dia, "tides.dia", source.numbers, source.total));
     const Instants instants = read_instants(o);
+    double start = 0, end = 0;
+    extremes_range(o, instants, start, end);
+    const OutputSize size = output_size(source.numbers, source.coordinate_bytes, instants, !o.extremes.empty(), start, end);
+    if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
 
-    TextOutput series = open_output(o.output);
+    // Every output can be written, or the run ends here having written nothing; then the
+    // earlier files under their names go.
+    RunOutput series_file(o.output);
+    std::optional<RunOutput> extremes_file;
+    if (!o.extremes.empty()) extremes_file.emplace(o.extremes);
+    for (RunOutput* f : {&series_file, extremes_file ? &*extremes_file : nullptr})
+        if (f && f->staged) f->staged->start();
+    std::fputs(source.unshown.warnings(source.path).c_str(), stderr);
+
+    TextOutput series = series_file.open();
     series.append(series_header);
     for (std::size_t b = 0; b < batch_count(source); ++b)
         write_series(model, read_batch(source, b, threads), instants, series, threads);
-    series.close();
-    if (!o.extremes.empty()) {
-        double start = 0, end = 0;
-        extremes_range(o, instants, start, end);
-        TextOutput extremes = open_output(o.extremes);
+    series_file.finish(series);
+    if (extremes_file) {
+        TextOutput extremes = extremes_file->open();
         extremes.append(extremes_header);
         for (std::size_t b = 0; b < batch_count(source); ++b)
             write_extremes(model, read_batch(source, b, threads), start, end, extremes, threads);
-        extremes.close();
+        extremes_file->finish(extremes);
     }
     return 0;
+}
+
+// Writes `text` to standard output; status 0, or 1 with a line when it cannot be written (a
+// closed pipe: SIGPIPE is ignored).
+int print_requested(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "tides_predict: standard output: cannot be written: %s\n", std::strerror(errno));
+    return 1;
 }
 
 }  // namespace
@@ -99,6 +164,7 @@ int predict_run(const Options& o) {
 
 int main(int argc, char** argv) {
     using namespace tides::predict_tool;
+    tides::ignore_broken_pipes();
     Options options;
     try {
         options = parse_command_line(argc, argv);
@@ -109,20 +175,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    if (options.help) {
-        std::fputs(usage_text, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (options.version) {
-        std::printf("tides_predict %s\n", TIDES_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (options.help) return print_requested(usage_text);
+    if (options.version) return print_requested(std::string("tides_predict ") + TIDES_VERSION + "\n");
+    tides::install_interruption_handlers();
     try {
+        refuse_aliases(options);
         return options.check_reference ? check_reference(options) : predict_run(options);
     } catch (const tides::FileFailure& e) {
         std::fprintf(stderr, "%s\n", e.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tides_predict: %s\n", tides::out_of_memory.data());
+    } catch (const tides::Interrupted& stop) {
+        std::fprintf(stderr, "%s\n", tides::interruption_line(stop.signal, "tides_predict").c_str());
+        return 128 + stop.signal;
     }
     return 1;
 }

@@ -1,0 +1,38 @@
+// The size of tides_predict's outputs, known before the first byte is written and held to
+// --max-rows, so that a request for billions of rows (a step of a second over years, the high
+// and low waters of centuries) is refused at once instead of filling a disk or running for
+// hours. The series is counted exactly: its rows (chosen positions x instants) and the least
+// bytes they take (every field but the values is known before they are computed, and a value
+// takes at least six characters). High and low waters cannot be counted before they are found,
+// so the extremes count the ten-minute intervals their search looks at (predict/extremes.h),
+// each of which holds at most one of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "predict_tool/instants.h"
+
+namespace tides::predict_tool {
+
+// What the outputs of a run would hold.
+struct OutputSize {
+    std::uint64_t positions = 0;
+    std::uint64_t instants = 0;
+    // The counts below are held at the largest value when they go beyond it.
+    std::uint64_t series_rows = 0;
+    std::uint64_t series_bytes_at_least = 0;
+    std::uint64_t extremes_intervals = 0;  // 0 without --extremes
+    std::uint64_t extremes_days = 0;       // the range searched, whole days rounded up
+};
+
+// `numbers` are the chosen positions, whose coordinates as written take `coordinate_bytes`.
+OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const Instants& instants,
+                       bool extremes, double extremes_start, double extremes_end);
+
+// The refusal when an output would have more rows than `max_rows`, or none.
+std::optional<std::string> size_refusal(const OutputSize& size, std::uint64_t max_rows);
+
+}  // namespace tides::predict_tool
