@@ -4,6 +4,7 @@
 // that break the fixed layout and faults in several batches at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -42,12 +43,15 @@ std::vector<std::string> lines_of(const std::string& text) {
 struct Outcome {
     std::string refusal;
     PositionTable table;
+    std::string warnings;
 };
 
 Outcome sequential(const fs::path& file, const std::vector<DatabaseConstituent>& db, const std::vector<PositionRange>& chosen) {
     Outcome o;
     try {
-        o.table = read_results(file.string(), db, std::vector<bool>(db.size(), true), chosen);
+        UnshownFields unshown;
+        o.table = read_results(file.string(), db, std::vector<bool>(db.size(), true), chosen, &unshown);
+        o.warnings = unshown.warnings(file.string());
     } catch (const tides::FileFailure& e) {
         o.refusal = e.what();
     }
@@ -60,6 +64,7 @@ Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db
     try {
         PositionBatches source = open_results(file.string(), db, std::vector<bool>(db.size(), true), chosen, 4, budget);
         if (batches) *batches = batch_count(source);
+        o.warnings = source.unshown.warnings(file.string());
         o.table.total = source.total;
         for (std::size_t b = 0; b < batch_count(source); ++b) {
             const PositionTable& t = read_batch(source, b, 3);
@@ -85,6 +90,7 @@ bool same_bits(const ComponentStore& x, const ComponentStore& y) {
 
 void expect_same(const Outcome& want, const Outcome& got, const std::string& what) {
     EXPECT_EQ(got.refusal, want.refusal) << what;
+    EXPECT_EQ(got.warnings, want.warnings) << what;
     if (!want.refusal.empty() || !got.refusal.empty()) return;
     EXPECT_EQ(got.table.total, want.table.total) << what;
     EXPECT_EQ(got.table.numbers, want.table.numbers) << what;
@@ -101,6 +107,7 @@ struct Edit {
     std::vector<PositionRange> chosen;
     void (*change)(std::vector<std::string>& lines);
     const char* refusal;  // expected, empty for a file that reads
+    std::size_t warned = 0;  // lines with a value not shown as a number
 };
 
 void put(std::vector<std::string>& lines, long number, std::size_t column, const char* text) {
@@ -141,6 +148,21 @@ TEST(ResultsReader, SameTablesAndRefusalsAsTheSequentialReader) {
         {"a fault in the first table before the position not in the file", {{2, 40}},
          [](auto& l) { put(l, data_line(0, 9), 42, "   x.xxx"); },
          "tides.out:19: expected a number in columns 42-49 (elevation phase of position 9)"},
+        {"values not shown as numbers, in several batches", {},
+         [](auto& l) {
+             put(l, data_line(0, 2), 28, "         NaN");
+             put(l, data_line(3, 16), 92, "Infinity");
+             for (int t = 0; t < 5; ++t) put(l, data_line(t, 9), 15, "***********");
+         },
+         "", 3},
+        {"a value not shown as a number where no position is chosen", {{3, 17}},
+         [](auto& l) { put(l, data_line(1, 2), 28, "         NaN"); }, "", 0},
+        {"a fault after a value not shown as a number", {},
+         [](auto& l) {
+             put(l, data_line(0, 2), 28, "         NaN");
+             put(l, data_line(2, 4), 92, " 360.001");
+         },
+         "tides.out:56: 360.001 in columns 92-99 is not a phase from 0 to 360 degrees (north phase of position 4)"},
     };
     for (const Edit& e : edits) {
         auto lines = lines_of(original);
@@ -156,6 +178,8 @@ TEST(ResultsReader, SameTablesAndRefusalsAsTheSequentialReader) {
         for (std::size_t at; (at = refusal.find(folder)) != std::string::npos;) refusal.erase(at, folder.size());
         EXPECT_EQ(refusal.substr(0, std::strlen(e.refusal)), e.refusal) << e.what;
         EXPECT_EQ(want.refusal.empty(), *e.refusal == 0) << e.what << ": " << want.refusal;
+        const auto warned = static_cast<std::size_t>(std::count(want.warnings.begin(), want.warnings.end(), '\n'));
+        EXPECT_EQ(warned, e.warned == 0 ? 0 : e.warned + 1) << e.what << ": " << want.warnings;
         // One position per batch, a few, and all at once.
         for (const std::size_t budget : {std::size_t{1}, std::size_t{2000}, std::size_t{1} << 30})
             expect_same(want, batched(file, db, e.chosen, budget), std::string(e.what) + ", budget " + std::to_string(budget));

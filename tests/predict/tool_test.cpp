@@ -3,7 +3,10 @@
 // the model's own frame, the refusals, and bytes that do not depend on the number of cores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "predict/degree.h"
 #include "predict/utc_time.h"
@@ -138,19 +141,37 @@ TEST(ReferenceFrame, AgreesWithTheAstronomicalArgumentsNearItsInstant) {
 }
 
 struct RefusalCase {
-    const char* what;
-    const char* args;
-    const char* edit;  // shell line run in the case before, may be empty
+    std::string what;
+    std::string args;
+    std::string edit;  // shell line run in the case before, may be empty
     int status;
-    const char* message;  // expected within standard error
+    std::string message;  // expected within standard error
 };
 
+// Every file of a directory with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (!entry.is_directory()) files[entry.path().filename().string()] = read_file(entry.path());
+    return files;
+}
+
+// Every refusal leaves every file as it was, creates none and says one line (status 1) or the
+// line and the usage text (status 2).
 TEST(Refusals, OneLineAndNoFileWritten) {
     const char* range = " --start 2026-01-01 --end 2026-01-02 --step 1h";
+    const std::string day = range;
     const RefusalCase cases[] = {
         {"no tides.out", range, "rm tides.out", 1, "tides.out: cannot be opened for reading: No such file or directory (run tides_coastdata"},
         {"no tides.dia", range, "rm tides.dia", 1, "tides.dia: cannot be opened for reading"},
         {"bad number in tides.out", range, "sed -i '$s/.$/x/' tides.out", 1, "expected a number in columns 92-99 (north phase of position 1)"},
+        // Line 11 is the first data line of the first table (M2's).
+        {"negative amplitude", range, "sed -i '11s/^\\(.\\{27\\}\\).\\{12\\}/\\1-0.10000E+01/' tides.out", 1,
+         "tides.out:11: -0.10000E+01 in columns 28-39 is a negative amplitude (elevation amplitude of position 1)"},
+        {"phase out of range", range, "sed -i '11s/^\\(.\\{41\\}\\).\\{8\\}/\\1  1.E+30/' tides.out", 1,
+         "tides.out:11: 1.E+30 in columns 42-49 is not a phase from 0 to 360 degrees (elevation phase of position 1)"},
+        {"coordinate that is no number", range, "sed -i '11s/^\\(.\\{1\\}\\).\\{11\\}/\\1   east    /' tides.out", 1,
+         "tides.out:11: expected a number in columns 2-12 (longitude of position 1)"},
         {"constituent count", range, "sed -i '1s/4/3/; 5d' coastdata.tdb", 1, "tides.out: more constituent tables than the 3 constituents of coastdata.tdb"},
         {"constituent name", range, "sed -i '3s/  S2 /  s2 /' coastdata.tdb", 1, "tides.out: table 2 is for \"S2\", but coastdata.tdb names constituent 2 \"s2\""},
         {"unknown name", range, "sed -i 's/  S2 /  X9 /' coastdata.tdb && sed -i 's/^ S2  / X9  /' tides.out", 1, "coastdata.tdb:3: constituent \"X9\" is not in the prediction table (--skip-unknown leaves it out)"},
@@ -159,28 +180,80 @@ TEST(Refusals, OneLineAndNoFileWritten) {
         {"bad duration", " --start 2026-01-01 --end 2026-01-02 --step 1hour", "", 1, "--step: expected a duration such as 30s, 10min, 1h or 1d, found \"1hour\""},
         {"end before start", " --start 2026-01-02 --end 2026-01-01 --step 1h", "", 1, "--end 2026-01-01T00:00:00Z is before --start 2026-01-02T00:00:00Z"},
         {"zero step", " --start 2026-01-01 --end 2026-01-02 --step 0min", "", 1, "--step: a step of zero gives no series"},
+        {"step of a fraction of a second", " --start 2026-01-01 --end 2026-01-02 --step 0.1s", "", 1,
+         "--step: the times are written to the whole second: give a whole number of seconds, found \"0.1s\""},
+        {"step far below a second", " --start 2026-01-01 --end 2026-01-02 --step 0.000000000000001s", "", 1,
+         "--step: the times are written to the whole second: give a whole number of seconds, found \"0.000000000000001s\""},
+        {"step of seconds and a fraction", " --start 2026-01-01 --end 2026-01-02 --step 1.5s", "", 1, "--step: the times are written to the whole second"},
+        {"start with a fraction", " --start 2026-01-01T00:00:00.5Z --end 2026-01-02 --step 1h", "", 1,
+         "--start: the times are written to the whole second: give no fraction of a second, found \"2026-01-01T00:00:00.5Z\""},
+        {"instant with a fraction", " --times when.txt", "printf '2026-01-01\\n2026-01-01T00:00:01,25\\n' >when.txt", 1,
+         "when.txt:2: the times are written to the whole second: give no fraction of a second, found \"2026-01-01T00:00:01,25\""},
+        {"a year of seconds", " --start 2026-01-01 --end 2027-01-01 --step 1s", "", 1,
+         "tides_predict: the series would have 31,536,001 rows (1 position at 31,536,001 instants, at least 2,018,304,136 bytes), more than the limit of 10,000,000 rows (--max-rows N raises it); no file was written"},
+        {"a limit set lower", day + " --max-rows 24", "", 1,
+         "tides_predict: the series would have 25 rows (1 position at 25 instants, at least 1,672 bytes), more than the limit of 24 rows"},
+        {"extremes of eight centuries", " --times when.txt --extremes extremes.csv", "printf '1600-01-01\\n2400-01-01\\n' >when.txt", 1,
+         "tides_predict: the high and low waters would be sought in 42,075,936 ten-minute intervals, each holding at most one (1 position over 292,194 days), more than the limit of 10,000,000 rows (--max-rows N raises it); no file was written"},
+        {"limit not a number", day + " --max-rows many", "", 1, "--max-rows: expected a whole number from 1, found \"many\""},
+        {"limit of zero", day + " --max-rows 0", "", 1, "--max-rows: expected a whole number from 1, found \"0\""},
         {"bad list", " --start 2026-01-01 --end 2026-01-02 --step 1h --positions 1,x", "", 1, "--positions: expected numbers from 1 and ranges"},
         {"no such position", " --start 2026-01-01 --end 2026-01-02 --step 1h --positions 1-3", "", 1, "--positions: position 2 is not in tides.out, which has 1"},
         {"bad times file", " --times when.txt", "printf '2026-01-01\\nnoon\\n' >when.txt", 1, "when.txt:2: expected a time in UTC"},
+        // Outputs that are inputs, other outputs, or where standard output goes.
+        {"series onto the database", day + " --output coastdata.tdb", "", 1,
+         "coastdata.tdb (--output): is the same file as coastdata.tdb; no file was read or written"},
+        {"series onto tides.out", day + " --output tides.out", "", 1, "tides.out (--output): is the same file as tides.out"},
+        {"series onto tides.dia by another name", day + " --output ./tides.dia", "", 1,
+         "./tides.dia (--output): is the same file as tides.dia"},
+        {"series onto the instants", " --times when.txt --output when.txt", "printf '2026-01-01\\n' >when.txt", 1,
+         "when.txt (--output): is the same file as when.txt (--times)"},
+        {"extremes onto tides.out", day + " --extremes tides.out", "", 1,
+         "tides.out (--extremes): is the same file as tides.out; no file was read or written"},
+        {"extremes through a link to the database", day + " --extremes link.csv", "ln -s coastdata.tdb link.csv", 1,
+         "link.csv (--extremes): is the same file as coastdata.tdb"},
+        {"extremes hard-linked to tides.dia", day + " --extremes hard.csv", "ln tides.dia hard.csv", 1,
+         "hard.csv (--extremes): is the same file as tides.dia"},
+        {"both outputs one new file", day + " --output x.csv --extremes ./x.csv", "", 1,
+         "./x.csv (--extremes): is the same file as x.csv (--output)"},
+        {"both outputs through a dangling link", day + " --output x.csv --extremes y.csv", "ln -s x.csv y.csv", 1,
+         "y.csv (--extremes): is the same file as x.csv (--output)"},
+        {"extremes into the default series", day + " --extremes predict.csv", "", 1,
+         "predict.csv (--extremes): is the same file as predict.csv"},
+        {"standard output appended to tides.dia", day + " >>tides.dia", "", 1,
+         "standard output: is the same file as tides.dia; no file was read or written"},
+        {"series to standard output, appended to tides.out", day + " --output - >>tides.out", "", 1,
+         "standard output (--output -): is the same file as tides.out"},
+        {"the header check onto the database", " --check-reference 2026-01-01 >>coastdata.tdb", "", 1,
+         "standard output: is the same file as coastdata.tdb"},
+        {"both outputs to standard output, a file", day + " --output - --extremes -", "", 1,
+         "standard output (--extremes -): is the same file as standard output (--output -)"},
+        {"a series that is a file on a missing folder", day + " --output nowhere/x.csv", "", 1,
+         "nowhere/x.csv: cannot be opened for writing: No such file or directory"},
+        {"extremes on a missing folder", day + " --extremes nowhere/x.csv", "", 1,
+         "nowhere/x.csv: cannot be opened for writing: No such file or directory"},
+        {"extremes onto a folder", day + " --extremes sub", "mkdir sub", 1, "sub: cannot be opened for writing: Is a directory"},
         {"unknown option", " --start 2026-01-01 --end 2026-01-02 --step 1h --colour", "", 2, "tides_predict: unknown argument --colour\n\nUsage: tides_predict"},
         {"missing value", " --start 2026-01-01 --end 2026-01-02 --step", "", 2, "option --step needs a value"},
         {"no instants", "", "", 2, "no instants"},
         {"range and file", " --start 2026-01-01 --end 2026-01-02 --step 1h --times t", "", 2, "not both"},
+        {"a limit for the header check", " --check-reference 2026-01-01 --max-rows 5", "", 2, "--check-reference takes no other option"},
     };
     for (const RefusalCase& c : cases) {
         const fs::path dir = scratch_dir("refusal");
         write_uniform_case(dir, j2000_header());
         ASSERT_EQ(run_in(dir, coastdata).status, 0);
-        if (*c.edit) {
+        if (!c.edit.empty()) {
             ASSERT_EQ(run_in(dir, c.edit).status, 0) << c.what;
         }
+        const auto before = snapshot(dir);
         const RunResult r = run_in(dir, predict + c.args);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
         if (c.status == 1) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << "\n" << r.err;
         }
-        EXPECT_FALSE(fs::exists(dir / "predict.csv")) << c.what;
+        EXPECT_EQ(snapshot(dir), before) << c.what;
     }
 }
 
