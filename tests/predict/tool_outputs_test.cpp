@@ -182,7 +182,7 @@ TEST(StagedOutputs, AFailedRunLeavesNoSeriesThatPassesForComplete) {
     // SIGTERM: stopped at the next write, nothing left under the name or beside it.
     write_file(dir / "predict.csv", "an earlier run's series\n");
     const std::string days = " --start 2026-01-01 --end 2026-01-05 --step 1s --max-rows 10000000";  // some 0.4 s
-    const RunResult stopped = run_in(dir, "exec timeout --preserve-status -s TERM 0.05 " + predict + days);
+    const RunResult stopped = run_in(dir, "exec timeout --foreground --preserve-status -s TERM 0.05 " + predict + days);
     EXPECT_EQ(stopped.status, 143);
     EXPECT_EQ(stopped.err, "tides_predict: interrupted by signal SIGTERM\n");
     EXPECT_FALSE(fs::exists(dir / "predict.csv"));
