@@ -44,7 +44,8 @@ struct Options {
 
 // Reads argv. Throws UsageError for an unknown option, a missing value, or options that do
 // not go together; FileFailure for a bad time, duration or list, an end before the start, a step
-// of zero.
+// of zero, an instant or a step with a fraction of a second, a --max-rows that is no whole
+// number from 1.
 Options parse_command_line(int argc, char** argv);
 
 // Whether t, in seconds, is a whole second, as every time of the outputs is written.

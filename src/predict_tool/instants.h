@@ -1,6 +1,7 @@
 // The instants of tides_predict's series: the regular range of --start, --end and --step, or
 // the lines of a --times file (one instant in UTC a line; blank lines and lines beginning with
-// '#' are passed over), refused with the file, the line and what was expected.
+// '#' are passed over), refused with the file, the line and what was expected; every instant
+// a whole second, as the outputs write them.
 #pragma once
 
 #include <cstddef>
