@@ -187,7 +187,9 @@ void UnshownFields::add(const std::string& path, long line, std::size_t n, LineF
     const bool coordinate = f.part == LineField::longitude || f.part == LineField::latitude;
     std::string warning = path + ":" + std::to_string(line) + ": warning: the " + field_words(f);
     if (!coordinate) warning += " of " + std::string(name);
-    warning += " of position " + std::to_string(n) + " is not shown as a number (\"" + std::string(text) + "\"): ";
+    const bool too_wide = !text.empty() && text.find_first_not_of('*') == std::string_view::npos;
+    warning += " of position " + std::to_string(n) + (too_wide ? " is too wide for its columns" : " is not finite") +
+               " (\"" + std::string(text) + "\"): ";
     warning += coordinate ? std::string("it is left blank")
                           : "its " + std::string(quantity_names[f.quantity]) + " is left blank";
     const auto place = std::lower_bound(first.begin(), first.end(), line, [](const auto& e, long l) { return e.first < l; });

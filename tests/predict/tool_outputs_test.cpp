@@ -79,16 +79,16 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
     const RunResult r = run_in(dir, predict + range + " --extremes extremes.csv");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
-              "tides.out:11: warning: the elevation amplitude of M2 of position 1 is not shown as a number (\"NaN\"): its "
+              "tides.out:11: warning: the elevation amplitude of M2 of position 1 is not finite (\"NaN\"): its "
               "elevation is left blank\n"
-              "tides.out:12: warning: the elevation phase of M2 of position 2 is not shown as a number (\"Infinity\"): its "
+              "tides.out:12: warning: the elevation phase of M2 of position 2 is not finite (\"Infinity\"): its "
               "elevation is left blank\n"
-              "tides.out:13: warning: the longitude of position 3 is not shown as a number (\"***********\"): it is left blank\n"
-              "tides.out:34: warning: the north phase of S2 of position 3 is not shown as a number (\"-Inf\"): its north "
+              "tides.out:13: warning: the longitude of position 3 is too wide for its columns (\"***********\"): it is left blank\n"
+              "tides.out:34: warning: the north phase of S2 of position 3 is not finite (\"-Inf\"): its north "
               "velocity is left blank\n"
-              "tides.out:58: warning: the north amplitude of N2 of position 6 is not shown as a number (\"************\"): its "
+              "tides.out:58: warning: the north amplitude of N2 of position 6 is too wide for its columns (\"************\"): its "
               "north velocity is left blank\n"
-              "tides.out:99: warning: the east amplitude of O1 of position 5 is not shown as a number (\"-Infinity\"): its east "
+              "tides.out:99: warning: the east amplitude of O1 of position 5 is not finite (\"-Infinity\"): its east "
               "velocity is left blank\n"
               "tides_predict: warning: 5 positions of tides.out with a value not shown as a number (not finite, or too wide "
               "for its columns), on 6 lines; those values are left blank\n");
