@@ -193,6 +193,41 @@ TEST(StagedOutputs, AFailedRunLeavesNoSeriesThatPassesForComplete) {
     EXPECT_EQ(null.status, 0) << null.err;
 }
 
+// Through a symbolic link the temporary lies beside the link's target, which takes the series;
+// in a folder that takes no new file, while the file in it may be written, the file is written
+// in place and emptied when the run fails.
+TEST(StagedOutputs, ThroughALinkAndInAFolderThatTakesNoNewFile) {
+    const fs::path dir = example_case("staged_link");
+    const std::string day = " --start 2026-01-01 --end 2026-01-02 --step 1min";
+    ASSERT_EQ(run_in(dir, predict + day + " --output whole.csv").status, 0);
+    const std::string whole = read_file(dir / "whole.csv");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink("elsewhere/series.csv", dir / "link.csv");
+    const RunResult linked = run_in(dir, predict + day + " --output link.csv");
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(read_file(dir / "elsewhere/series.csv"), whole);
+
+    if (!can_run_as_nobody(PREDICT_BINARY)) GTEST_SKIP() << "needs root, and a build the user nobody can reach";
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    write_file(dir / "predict.csv", "an earlier run's series\n");
+    fs::permissions(dir / "predict.csv", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    ProcessOptions options;
+    options.binary = PREDICT_BINARY;
+    options.args = {"--start", "2026-01-01", "--end", "2026-01-02", "--step", "1min"};
+    options.dir = dir;
+    options.as_nobody = true;
+    const ProcessResult in_place = run_process(options);
+    ASSERT_EQ(in_place.status, 0) << in_place.err;
+    EXPECT_EQ(read_file(dir / "predict.csv"), whole);
+    options.file_size_limit = 100000;
+    const ProcessResult cut = run_process(options);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "predict.csv: cannot be written: File too large\n");
+    EXPECT_EQ(fs::file_size(dir / "predict.csv"), 0u);
+}
+
 // A run killed outright (SIGKILL) at instants spread over its length leaves under the final
 // name the whole series, the earlier run's file (killed before it was removed, while the inputs
 // were read) or nothing; what it may leave beside it is the temporary NAME.incomplete-PID.
