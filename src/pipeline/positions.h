@@ -19,6 +19,7 @@
 #include "input/point_list.h"
 #include "locate/element_locator.h"
 #include "locate/node_order.h"
+#include "locate/visiting_order.h"
 #include "parallel/parallel_for.h"
 
 namespace tides {
@@ -36,9 +37,11 @@ LocatedPositions locate_all(const Locator& locator, const PointList& points, int
     const std::size_t nout = static_cast<std::size_t>(std::max(points.nout, 0));
     LocatedPositions located{std::vector<std::int32_t>(nout), std::vector<float>(nout)};
     chunk = std::max<std::size_t>(chunk, 1);
+    const std::vector<std::uint32_t> order = visiting_order(points.xout.data() + 1, points.yout.data() + 1, nout);
     parallel_for((nout + chunk - 1) / chunk, threads, [&](std::size_t c) {
-        for (std::size_t i = c * chunk; i < std::min(nout, (c + 1) * chunk); ++i) {
+        for (std::size_t k = c * chunk; k < std::min(nout, (c + 1) * chunk); ++k) {
             stop_if_interrupted();  // the reference scan of a large mesh runs long without writing
+            const std::size_t i = order[k];
             ElementChoice choice;
             locator.locate(points.xout[i + 1], points.yout[i + 1], choice);
             located.nne[i] = choice.nne;
