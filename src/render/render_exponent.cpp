@@ -6,7 +6,7 @@
 // for the subnormal binades at 7 digits, needs 128 bits); longer mantissas go to
 // std::to_chars. E12.5 and E15.6, which the tool writes millions of, have their own compiled
 // shapes, and the values from about 10^-12 to 10^5 take a 64-bit path without a branch on their
-// digits.
+// digits, its choices for each binade looked up in a table made at compile time.
 #include "render/field_render.h"
 
 #include <array>
@@ -164,11 +164,91 @@ inline std::uint32_t exponent_columns(int exponent) {
     return 'E' | sign << 8 | static_cast<std::uint32_t>(render::pair_bits(static_cast<std::uint32_t>(magnitude))) << 16;
 }
 
+// "E+xx" as the bytes of a word, little-endian, for |exponent| < 100, at compile time.
+constexpr std::uint32_t exponent_word(int exponent) {
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    return 'E' | static_cast<std::uint32_t>(exponent < 0 ? '-' : '+') << 8 |
+           static_cast<std::uint32_t>('0' + magnitude / 10) << 16 | static_cast<std::uint32_t>('0' + magnitude % 10) << 24;
+}
+
+// What round_to_digits works out for every normal float of one binade, made once: a binade holds
+// the two decimal exponents X = k + 1 and k + 2 of round_to_digits, the second from the smallest
+// float >= 10^(k+1) on. For each, when the 64-bit product path applies (0 <= q <= 17 and a
+// negative power of two), the power of five and the shift, and the exponent columns of X and of
+// X + 1 (where the rounding reaches 10^d). A shift of 0 marks the binades that take the general
+// path.
+struct BinadeStep {
+    std::uint64_t five = 0;
+    std::uint32_t tail = 0, next_tail = 0;
+    std::uint32_t shift = 0;
+};
+
+template <int digits>
+struct BinadeTable {
+    std::array<std::uint32_t, 256> upper_from{};  // by biased exponent: the pattern where X = k + 2 begins
+    std::array<BinadeStep, 512> steps{};          // by biased exponent, then 0 for X = k + 1 and 1 for k + 2
+};
+
+template <int digits>
+constexpr BinadeTable<digits> make_binade_table() {
+    BinadeTable<digits> table;
+    for (int biased = 1; biased <= 254; ++biased) {
+        const int exponent = biased - 150;  // of the mantissa's units, for a mantissa of 24 bits
+        const int lower = floor_log10_of_power_of_two(exponent + 23) + 1;
+        table.upper_from[static_cast<std::size_t>(biased)] =
+            power_of_ten_floors[static_cast<std::size_t>(lower - lowest_power)];
+        for (int upper = 0; upper <= 1; ++upper) {
+            const int x = lower + upper;
+            const int q = digits - x;
+            const int twos = exponent + q;
+            BinadeStep& step = table.steps[static_cast<std::size_t>(2 * biased + upper)];
+            if (q < 0 || q > 17 || twos >= 0) continue;
+            step.five = narrow_five(q);
+            step.shift = static_cast<std::uint32_t>(-twos);
+            step.tail = exponent_word(x);
+            step.next_tail = exponent_word(x + 1);
+        }
+    }
+    return table;
+}
+
+template <int digits>
+constexpr BinadeTable<digits> binade_table = make_binade_table<digits>();
+
 // A shape fixed at compile time, with up to 6 digits: "0." and the digits are one store.
 template <int width, int digits>
 char* render_exponent_shape(char* out, float value) {
     constexpr int lead = width - (digits + 6);  // the columns before "0."
     static_assert(lead >= 0 && digits >= 1 && digits <= 6);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    const std::uint32_t biased = magnitude >> 23;
+    // Normal floats whose binade takes the product path: round_to_digits with its choices looked up.
+    if (biased - 1 < 254 && (lead > 0 || bits >> 31 == 0)) {
+        const BinadeTable<digits>& table = binade_table<digits>;
+        const BinadeStep& step =
+            table.steps[2 * biased + (magnitude >= table.upper_from[biased] ? 1 : 0)];
+        if (step.shift != 0) {
+            const std::uint64_t product = ((magnitude & 0x7fffffu) | 0x800000u) * step.five;
+            const std::uint64_t half = std::uint64_t{1} << (step.shift - 1);
+            const std::uint64_t rest = product & ((half << 1) - 1);
+            std::uint64_t n = product >> step.shift;
+            n += (rest > half) | ((rest == half) & n & 1);
+            // A rounding that reaches 10^d is 10^(d-1) of the next exponent, as in round_to_digits.
+            const bool reached_limit = n == power_of_ten[digits];
+            if (reached_limit) n = power_of_ten[digits - 1];
+            if constexpr (lead > 0) {
+                std::memset(out, ' ', lead - 1);
+                out[lead - 1] = bits >> 31 != 0 ? '-' : ' ';
+            }
+            const std::uint64_t body =
+                ('0' | '.' << 8) | (render::eight_digits(static_cast<std::uint32_t>(n)) >> (8 * (8 - digits)) << 16);
+            std::memcpy(out + lead, &body, 2 + digits);
+            const std::uint32_t tail = reached_limit ? step.next_tail : step.tail;
+            std::memcpy(out + width - 4, &tail, 4);
+            return out + width;
+        }
+    }
     const render::FloatParts parts = render::take_apart(value);
     if (!parts.finite) return render::render_not_finite(out, value, width);
     if (lead == 0 && parts.negative) return render::fill_asterisks(out, width);
