@@ -3,40 +3,68 @@
 #include "messages/run_messages.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "messages/console_line.h"
 #include "records/fixed_format.h"
+#include "render/field_render.h"
 
 namespace tides {
 
+namespace {
+
+// Appends `length` characters that `fill` writes from their first place on.
+template <class Fill>
+void append_fixed(std::string& out, std::size_t length, Fill fill) {
+    const std::size_t at = out.size();
+    out.resize(at + length);
+    fill(out.data() + at);
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+}  // namespace
+
+// The blocks that hold numbers have a fixed length, so each is written straight into its place
+// from its texts and fields; a test holds each to the same bytes as its layout through
+// write_layout, whose records these are.
 void append_position_block(std::string& out, float xout, float yout) {
-    using namespace layout;
-    static const FixedFormat format = record_break() + record_break() +
-                                      text(position_block_mark) + record_break() +
-                                      blanks(5) + real_fixed(11, 6) + text(" E LONGITUDE , ") + real_fixed(11, 6) +
-                                      text(" N LATITUDE") + record_break() + record_break();
-    const FieldValue values[] = {xout, yout};
-    write_layout(out, format, values);
+    static constexpr std::string_view lead = "\n\n";
+    static constexpr std::string_view indent = "\n     ";
+    static constexpr std::string_view middle = " E LONGITUDE , ";
+    static constexpr std::string_view tail = " N LATITUDE\n\n\n";
+    constexpr std::size_t length =
+        lead.size() + position_block_mark.size() + indent.size() + 11 + middle.size() + 11 + tail.size();
+    append_fixed(out, length, [&](char* at) {
+        at = render_fixed(put(put(put(at, lead), position_block_mark), indent), xout, 11, 6);
+        put(render_fixed(put(at, middle), yout, 11, 6), tail);
+    });
 }
 
 void append_warning_block(std::string& out, float aemin) {
-    using namespace layout;
-    static const FixedFormat format =
-        record_break() + record_break() + record_break() + text(outside_warning_mark) +
-        text(outside_warning_rest) + record_break() + text(" CHECK THE") +
-        text(" LONGITUDE AND LATITUDE FOR THIS LOCATION") + text(" PROGRAM WILL ESTIMATE NEAREST ELEMENT") +
-        record_break() + text(" THE") + text(" PROXIMITY INDEX FOR THIS LOCATION EQUALS ") + real_exponent(15, 6);
-    const FieldValue values[] = {aemin};
-    write_layout(out, format, values);
+    static constexpr std::string_view lead = "\n\n\n";
+    static constexpr std::string_view rest =
+        "\n CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
+        " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS ";
+    constexpr std::size_t length =
+        lead.size() + outside_warning_mark.size() + outside_warning_rest.size() + rest.size() + 15 + 1;
+    append_fixed(out, length, [&](char* at) {
+        at = put(put(put(put(at, lead), outside_warning_mark), outside_warning_rest), rest);
+        *render_exponent(at, aemin, 15, 6) = '\n';
+    });
 }
 
 void append_element_report(std::string& out, std::int32_t nne, const std::int32_t (&nn)[3]) {
-    using namespace layout;
-    static const FixedFormat format = text(element_report_mark) + blanks(1) + integer_field(8) +
-                                      record_break() + blanks(5) + text(" WHICH IS MADE UP OF NODES ") +
-                                      repeat(3, integer_field(8)) + record_break() + record_break();
-    const FieldValue values[] = {nne, nn[0], nn[1], nn[2]};
-    write_layout(out, format, values);
+    static constexpr std::string_view nodes = "\n      WHICH IS MADE UP OF NODES ";
+    constexpr std::size_t length = element_report_mark.size() + 1 + 8 + nodes.size() + 3 * 8 + 3;
+    append_fixed(out, length, [&](char* at) {
+        at = put(render_integer(put(put(at, element_report_mark), " "), nne, 8), nodes);
+        for (const std::int32_t node : nn) at = render_integer(at, node, 8);
+        put(at, "\n\n\n");
+    });
 }
 
 void append_node_error(std::string& out, std::int32_t sought, std::int32_t found) {
