@@ -1,7 +1,7 @@
-// Building the element index. One pass over the mesh copies the corners and node numbers of the
-// non-flat elements, sorting them into those with a bound and the always-examined rest; the
-// former get a Morton key of their box centre, a stable radix sort orders them (equal keys stay
-// in element order, so the build is deterministic) and they are moved into that order. A second
+// Building the element index. One pass over the mesh sorts the non-flat elements into those with
+// a bound and the always-examined rest; the former get a Morton key of their box centre, a stable
+// radix sort orders them (equal keys stay in element order, so the build is deterministic) and
+// their corners and node numbers are copied from the mesh straight into that order. A second
 // pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then
 // halves the order top down, each node's child nodes side by side. Flat elements are left out:
 // their index is +inf or NaN at every position, so they can never be chosen. The order only
@@ -57,7 +57,7 @@ std::uint32_t quantize(float v, float lo, float scale) {
 
 struct Keyed {
     std::uint64_t key;
-    std::int32_t at;  // in the gathered elements, which are in element order: the sort is stable
+    std::int32_t at;  // the element number; the keys are made in element order and the sort is stable
 };
 
 constexpr std::size_t chunk_size = 16384;
@@ -108,14 +108,16 @@ void radix_sort(std::vector<Keyed>& items, int threads) {
     }
 }
 
-// Puts elements[order[k]] at k. Into a new array: its loads are independent, so the memory
-// serves many at once, where following the permutation's cycles in place would wait on each.
-void permute(std::vector<CachedElement>& elements, const std::vector<Keyed>& order, int threads) {
-    std::vector<CachedElement> sorted(order.size());
+// The element cached at k is element order[k].at of the mesh, copied from its tables: its loads
+// are independent, so the memory serves many at once, and no copy in element order is made first.
+void place_in_order(std::vector<CachedElement>& elements, const Mesh& mesh, const std::vector<Keyed>& order,
+                    int threads) {
     for_chunks(order.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t k = begin; k < end; ++k) sorted[k] = elements[static_cast<std::size_t>(order[k].at)];
+        for (std::size_t k = begin; k < end; ++k) {
+            const MeshElement m = mesh_element(mesh, order[k].at);
+            elements[k] = {m.corners, order[k].at, {m.nodes[0], m.nodes[1], m.nodes[2]}};
+        }
     });
-    elements.swap(sorted);
 }
 
 float centre(float lo, float hi) { return 0.5f * lo + 0.5f * hi; }
@@ -212,14 +214,16 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
     // Each chunk of element numbers sorts its own into the bounded and the always-examined; the
     // chunks are then joined in order, which keeps both in element order.
     struct Gathered {
-        std::vector<CachedElement> elements;
-        std::vector<float> centres;  // x, y of each element's box
+        std::vector<std::int32_t> bounded;  // element numbers
+        std::vector<float> centres;         // x, y of each one's box
         std::vector<std::int32_t> always;
         float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the bounded
     };
     std::vector<Gathered> parts(chunk_count(ne));
     for_chunks(ne, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
         Gathered& g = parts[c];
+        g.bounded.reserve(end - begin);
+        g.centres.reserve(2 * (end - begin));
         for (std::size_t at = begin; at < end; ++at) {
             const auto j = static_cast<std::int32_t>(at + 1);
             const MeshElement m = mesh_element(mesh, j);
@@ -229,55 +233,52 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
                 g.always.push_back(j);
                 continue;
             }
-            const bool first = g.elements.empty();
+            const bool first = g.bounded.empty();
             g.xlo = first ? e->lo[0] : std::min(g.xlo, e->lo[0]);
             g.xhi = first ? e->hi[0] : std::max(g.xhi, e->hi[0]);
             g.ylo = first ? e->lo[1] : std::min(g.ylo, e->lo[1]);
             g.yhi = first ? e->hi[1] : std::max(g.yhi, e->hi[1]);
-            g.elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
+            g.bounded.push_back(j);
             g.centres.push_back(centre(e->lo[0], e->hi[0]));
             g.centres.push_back(centre(e->lo[1], e->hi[1]));
         }
     });
     std::vector<CachedElement>& elements = index.elements;
-    std::vector<float> centres;
     std::vector<std::int32_t> always;
     float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;
-    {
-        std::size_t bounded = 0;
-        for (const Gathered& g : parts) bounded += g.elements.size();
-        elements.reserve(bounded);
-        centres.reserve(2 * bounded);
-    }
-    for (Gathered& g : parts) {
-        if (!g.elements.empty()) {
-            const bool first = elements.empty();
+    // Where each chunk's bounded elements start in element order.
+    std::vector<std::size_t> part_start(parts.size() + 1, 0);
+    for (std::size_t c = 0; c < parts.size(); ++c) {
+        const Gathered& g = parts[c];
+        if (!g.bounded.empty()) {
+            const bool first = part_start[c] == 0;
             xlo = first ? g.xlo : std::min(xlo, g.xlo);
             xhi = first ? g.xhi : std::max(xhi, g.xhi);
             ylo = first ? g.ylo : std::min(ylo, g.ylo);
             yhi = first ? g.yhi : std::max(yhi, g.yhi);
         }
-        elements.insert(elements.end(), g.elements.begin(), g.elements.end());
-        centres.insert(centres.end(), g.centres.begin(), g.centres.end());
+        part_start[c + 1] = part_start[c] + g.bounded.size();
         always.insert(always.end(), g.always.begin(), g.always.end());
-        g = Gathered{};
     }
-    const std::size_t bounded = elements.size();
+    const std::size_t bounded = part_start.back();
     index.bounded = static_cast<std::int32_t>(bounded);
+    // Every slot is written below: the bounded in key order, then the always-examined.
+    elements.resize(bounded + always.size());
     if (bounded > 0) {
         constexpr float top = static_cast<float>((1u << key_bits) - 1);
         const float xscale = top / (xhi - xlo), yscale = top / (yhi - ylo);
         std::vector<Keyed> order(bounded);
-        for_chunks(bounded, threads, [&](std::size_t begin, std::size_t end, std::size_t) {
-            for (std::size_t k = begin; k < end; ++k) {
-                order[k] = {spread_bits(quantize(centres[2 * k], xlo, xscale)) |
-                                (spread_bits(quantize(centres[2 * k + 1], ylo, yscale)) << 1),
-                            static_cast<std::int32_t>(k)};
+        parallel_for(parts.size(), threads, [&](std::size_t c) {
+            Gathered& g = parts[c];
+            for (std::size_t i = 0; i < g.bounded.size(); ++i) {
+                order[part_start[c] + i] = {spread_bits(quantize(g.centres[2 * i], xlo, xscale)) |
+                                                (spread_bits(quantize(g.centres[2 * i + 1], ylo, yscale)) << 1),
+                                            g.bounded[i]};
             }
+            g = Gathered{};
         });
-        std::vector<float>().swap(centres);
         radix_sort(order, threads);
-        permute(elements, order, threads);
+        place_in_order(elements, mesh, order, threads);
     }
 
     // Each leaf's extent and each element's span in the grid, in any order: every one is written
@@ -294,12 +295,10 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
             }
         }
     });
-    elements.reserve(bounded + always.size());
-    for (std::int32_t j : always) {
-        const MeshElement m = mesh_element(mesh, j);
-        elements.push_back({m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}});
+    for (std::size_t k = 0; k < always.size(); ++k) {
+        const MeshElement m = mesh_element(mesh, always[k]);
+        elements[bounded + k] = {m.corners, always[k], {m.nodes[0], m.nodes[1], m.nodes[2]}};
     }
-    elements.shrink_to_fit();
     if (bounded > 0) {
         index.nodes.resize(TreeBuilder::node_count(0, bounded));
         TreeBuilder{leaves, index.nodes}.build(0, 0, bounded, 1, threads, 2);
