@@ -154,12 +154,16 @@ PositionFactsOf facts_of(const Mesh& mesh, const PointList& points, const Locate
     };
 }
 
+// The tally takes of each choice only the element and its index, which the run keeps: the rest
+// of the choice, which would be looked up in the mesh position by position, is not needed.
 RunTally tally_run(const Mesh& mesh, const PointList& points, const LocatedPositions& located) {
     const MeshExtent extent = mesh_extent(mesh);
     RunTally tally;
     for (std::size_t i = 1; i <= located.nne.size(); ++i) {
-        tally_position(tally, extent, static_cast<std::int32_t>(i),
-                       position_facts(points.xout[i], points.yout[i], choice_of(mesh, located, i - 1)));
+        ElementChoice choice;
+        choice.nne = located.nne[i - 1];
+        choice.aemin = located.aemin[i - 1];
+        tally_position(tally, extent, static_cast<std::int32_t>(i), position_facts(points.xout[i], points.yout[i], choice));
     }
     return tally;
 }
