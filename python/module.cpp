@@ -3,10 +3,14 @@
 // every usable core with the interpreter's lock released (taken back briefly between slices of
 // positions to let Ctrl-C and other signals through), the tool's renderer of a tides.out data
 // line, and the tidy outputs' current ellipse and column names, so that the data frame and the
-// Dataset hold the values and names of the tidy CSV. Positions arrive as contiguous 32-bit
-// floats, checked by the Python layer; results go straight into numpy arrays that the call
-// allocates. A bad file, the node error and a position no element can serve come back as the
-// tool words them.
+// Dataset hold the values and names of the tidy CSV; beside them the distance of each position
+// from the mesh (locate/element_distance.h), the convention check of the run summary
+// (tidy/run_summary.h), paired instants and the high and low waters of the prediction library,
+// and the tool's reading of instants. Positions arrive as contiguous 32-bit floats, finite,
+// checked by the Python layer; results go straight into numpy arrays that the call allocates. A
+// bad file and the node error come back as the tool words them; a position no element can serve
+// (every proximity index overflowed) comes back flagged outside, element 0, with NaN values and
+// distance, as tides_predict --at takes it.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -21,16 +25,20 @@
 #include <string>
 
 #include "input/constituent_database.h"
+#include "locate/element_distance.h"
 #include "messages/run_messages.h"
 #include "model/model.h"
 #include "results/results_file.h"
 #include "parallel/parallel_for.h"
 #include "predict/constituents.h"
+#include "predict/extremes.h"
 #include "predict/harmonic_sum.h"
 #include "predict/tide_model.h"
+#include "predict/utc_time.h"
 #include "failures/file_failure.h"
 #include "tidy/column_names.h"
 #include "tidy/current_ellipse.h"
+#include "tidy/run_summary.h"
 
 namespace py = pybind11;
 
@@ -40,15 +48,19 @@ using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>
 
 struct PyModel {
     std::shared_ptr<const tides::Model> model;
+    tides::MeshExtent extent;  // of the mesh's nodes, for the convention check
 };
 
 PyModel open_model(std::string grd, std::string tdb, int threads) {
     py::gil_scoped_release unlocked;
-    return PyModel{std::make_shared<const tides::Model>(std::move(grd), std::move(tdb),
-                                                        threads > 0 ? threads : tides::usable_cores())};
+    auto model = std::make_shared<const tides::Model>(std::move(grd), std::move(tdb),
+                                                      threads > 0 ? threads : tides::usable_cores());
+    const tides::MeshExtent extent = tides::mesh_extent(model->mesh());
+    return PyModel{std::move(model), extent};
 }
 
-// element (int32), proximity_index (float32), outside (bool), harmonics (positions, nhc, 3, 2).
+// element (int32), proximity_index (float32), outside (bool), harmonics (positions, nhc, 3, 2),
+// distance_km (float32: 0 inside, as the tidy outputs keep it).
 py::tuple constants(const PyModel& self, const FloatArray& x, const FloatArray& y, int threads) {
     if (x.ndim() != 1 || y.ndim() != 1 || x.shape(0) != y.shape(0)) {
         throw py::value_error("longitudes and latitudes must be one-dimensional arrays of the same length");
@@ -61,6 +73,7 @@ py::tuple constants(const PyModel& self, const FloatArray& x, const FloatArray& 
     py::array_t<bool> outside(static_cast<py::ssize_t>(n));
     py::array_t<float> harmonics({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(nhc),
                                   static_cast<py::ssize_t>(tides::quantity_count), py::ssize_t{2}});
+    py::array_t<float> distance(static_cast<py::ssize_t>(n));
     static_assert(sizeof(tides::Harmonic) == tides::quantity_count * 2 * sizeof(float));
     std::vector<tides::ElementChoice> choices(n);
     const float* xs = x.data();
@@ -69,6 +82,7 @@ py::tuple constants(const PyModel& self, const FloatArray& x, const FloatArray& 
     std::int32_t* elements = element.mutable_data();
     float* indices = proximity.mutable_data();
     bool* flags = outside.mutable_data();
+    float* distances = distance.mutable_data();
     // A signal's Python handler runs at the next slice; what it raises ends the call.
     auto signalled = [] {
         py::gil_scoped_acquire locked;
@@ -76,16 +90,61 @@ py::tuple constants(const PyModel& self, const FloatArray& x, const FloatArray& 
     };
     try {
         py::gil_scoped_release unlocked;
-        model.constants(xs, ys, n, choices.data(), out, threads > 0 ? threads : tides::usable_cores(), signalled);
+        std::vector<char> unserved(n, 0);
+        // The model stops at a position no element serves: the ones before it are complete, and
+        // the call goes on from the one after it.
+        for (std::size_t done = 0; done < n;) {
+            try {
+                model.constants(xs + done, ys + done, n - done, choices.data() + done, out + done * nhc,
+                                threads > 0 ? threads : tides::usable_cores(), signalled);
+                break;
+            } catch (const tides::UnservedPosition& at) {
+                unserved[done + at.at] = 1;
+                done += at.at + 1;
+            }
+        }
+        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
         for (std::size_t j = 0; j < n; ++j) {
             elements[j] = choices[j].nne;
             indices[j] = choices[j].aemin;
+            if (unserved[j] != 0) {
+                flags[j] = true;
+                distances[j] = nan;
+                std::fill_n(reinterpret_cast<float*>(out + j * nhc), nhc * tides::quantity_count * 2, nan);
+                continue;
+            }
             flags[j] = tides::lies_outside(choices[j]);
+            distances[j] = static_cast<float>(tides::distance_from_mesh_km(model.mesh(), choices[j], xs[j], ys[j]));
         }
     } catch (const tides::ConstantsStopped&) {
         throw py::error_already_set();  // the handler's exception, KeyboardInterrupt for Ctrl-C
     }
-    return py::make_tuple(element, proximity, outside, harmonics);
+    return py::make_tuple(element, proximity, outside, harmonics, distance);
+}
+
+// The run summary's tally of positions (x, y) with their outside flags, fed in list order as a
+// run feeds it: (positions, outside, the convention line without its "tides_coastdata: " and
+// line end, or "").
+py::tuple convention_check(const PyModel& self, const FloatArray& x, const FloatArray& y,
+                           const py::array_t<bool, py::array::c_style | py::array::forcecast>& outside) {
+    if (x.ndim() != 1 || y.ndim() != 1 || outside.ndim() != 1 || x.shape(0) != y.shape(0) ||
+        outside.shape(0) != x.shape(0)) {
+        throw py::value_error("convention_check takes n longitudes, latitudes and outside flags");
+    }
+    tides::RunTally tally;
+    for (py::ssize_t j = 0; j < x.shape(0); ++j) {
+        tides::PositionFacts facts;
+        facts.xout = x.data()[j];
+        facts.yout = y.data()[j];
+        facts.outside = outside.data()[j];
+        tides::tally_position(tally, self.extent, static_cast<std::int32_t>(j + 1), facts);
+    }
+    std::string line = tides::convention_line(tally);
+    if (!line.empty()) {
+        line.erase(0, line.find(": ") + 2);
+        line.pop_back();
+    }
+    return py::make_tuple(tally.nout, tally.outside, line);
 }
 
 py::dict constituent_table(const PyModel& self) {
@@ -229,6 +288,86 @@ py::array_t<double> predict_tide(const std::vector<std::string>& names, const Do
     return out;
 }
 
+// The tide of position j at times[j] alone, for tracks: (positions,). Each value is the one
+// predict_tide gives that position at that instant.
+py::array_t<double> predict_pairs(const std::vector<std::string>& names, const DoubleArray& times,
+                                  const DoubleArray& amp, const DoubleArray& pha, int threads) {
+    std::vector<const tides::predict::Constituent*> table;
+    for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
+    if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
+        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1) || times.shape(0) != amp.shape(0)) {
+        throw py::value_error("predict_pairs takes one time per position and amplitudes and phases of shape "
+                              "(positions, constituents)");
+    }
+    const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
+    py::array_t<double> out(static_cast<py::ssize_t>(npos));
+    const double *a = amp.data(), *g = pha.data(), *t = times.data();
+    double* q = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        const tides::predict::TideModel model = tides::predict::astronomical_model(table);
+        constexpr std::size_t block = 256;
+        tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
+                            [&](std::size_t c) {
+            for (std::size_t j = c * block; j < std::min(npos, (c + 1) * block); ++j) {
+                tides::predict::predict(model, {t + j, 1}, 1, a + j * nhc, g + j * nhc, q + j);
+            }
+        });
+    }
+    return out;
+}
+
+// The high and low waters of positions whose elevation amplitudes and phases of the named
+// constituents are amp and pha (positions, constituents), from `start` to `end` (seconds since
+// 1970), found as tides_predict finds them: (position from 0 (int64), time to the nearest second
+// as the extremes file writes it (int64 seconds since 1970), elevation (float64), high (bool)),
+// in position order, each position's in time order.
+py::tuple extremes(const std::vector<std::string>& names, double start, double end, const DoubleArray& amp,
+                   const DoubleArray& pha, int threads) {
+    std::vector<const tides::predict::Constituent*> table;
+    for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
+    if (amp.ndim() != 2 || pha.ndim() != 2 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
+        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1)) {
+        throw py::value_error("extremes takes amplitudes and phases of shape (positions, constituents)");
+    }
+    const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
+    std::vector<double> a(npos * nhc), b(npos * nhc);
+    std::vector<std::vector<tides::predict::Extreme>> found(npos);
+    {
+        py::gil_scoped_release unlocked;
+        const tides::predict::TideModel model = tides::predict::astronomical_model(table);
+        tides::predict::ExtremeSearch search;
+        search.start = start;
+        search.end = end;
+        constexpr std::size_t block = 16;
+        tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
+                            [&](std::size_t c) {
+            const std::size_t first = c * block, count = std::min(npos, first + block) - first;
+            tides::predict::to_components({amp.data() + first * nhc, count * nhc}, {pha.data() + first * nhc, count * nhc},
+                                          a.data() + first * nhc, b.data() + first * nhc);
+            std::vector<std::vector<tides::predict::Extreme>> part(count);
+            tides::predict::find_extremes(model, search, count, a.data() + first * nhc, b.data() + first * nhc, part);
+            for (std::size_t i = 0; i < count; ++i) found[first + i] = std::move(part[i]);
+        });
+    }
+    std::size_t rows = 0;
+    for (const auto& f : found) rows += f.size();
+    py::array_t<std::int64_t> position(static_cast<py::ssize_t>(rows)), time(static_cast<py::ssize_t>(rows));
+    py::array_t<double> elevation(static_cast<py::ssize_t>(rows));
+    py::array_t<bool> high(static_cast<py::ssize_t>(rows));
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < npos; ++i) {
+        for (const tides::predict::Extreme& e : found[i]) {
+            position.mutable_at(r) = static_cast<std::int64_t>(i);
+            time.mutable_at(r) = static_cast<std::int64_t>(std::floor(e.time + 0.5));  // as format_utc_time rounds
+            elevation.mutable_at(r) = e.elevation;
+            high.mutable_at(r) = e.high;
+            ++r;
+        }
+    }
+    return py::make_tuple(position, time, elevation, high);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -255,14 +394,8 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("np", [](const PyModel& self) { return self.model->mesh().np; })
         .def("constituent_table", &constituent_table)
         .def("tidy_stems", [](const PyModel& self) { return tides::constituent_stems(self.model->constituents()); })
-        .def("constants", [](const PyModel& self, const FloatArray& x, const FloatArray& y, int threads) {
-            try {
-                return constants(self, x, y, threads);
-            } catch (const tides::UnservedPosition& unserved) {
-                throw py::value_error(tides::far_from_mesh(static_cast<std::int64_t>(unserved.at), x.data()[unserved.at],
-                                                           y.data()[unserved.at]));
-            }
-        }, py::arg("x"), py::arg("y"), py::arg("threads") = 0);
+        .def("constants", &constants, py::arg("x"), py::arg("y"), py::arg("threads") = 0)
+        .def("convention_check", &convention_check, py::arg("x"), py::arg("y"), py::arg("outside"));
     m.def("open_model", &open_model, py::arg("grd"), py::arg("tdb"), py::arg("threads") = 0);
     m.attr("TIDY_VALUES") = tidy_values();
     m.def("current_ellipse", &current_ellipse, py::arg("east"), py::arg("north"), py::arg("threads") = 0);
@@ -270,5 +403,14 @@ PYBIND11_MODULE(_core, m) {
     m.def("predicted_columns", &predicted_columns, py::arg("names"), py::arg("freq"), py::arg("skip_unknown"));
     m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
           py::arg("threads") = 0);
+    m.def("predict_pairs", &predict_pairs, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
+          py::arg("threads") = 0);
+    m.def("extremes", &extremes, py::arg("names"), py::arg("start"), py::arg("end"), py::arg("amp"), py::arg("pha"),
+          py::arg("threads") = 0);
+    // The instants and durations of tides_predict's command line: seconds since 1970, or None.
+    m.def("parse_instant", [](const std::string& text, double now) { return tides::predict::parse_instant(text, now); },
+          py::arg("text"), py::arg("now"));
+    m.def("parse_duration", [](const std::string& text) { return tides::predict::parse_duration(text); },
+          py::arg("text"));
     m.def("usable_cores", &tides::usable_cores);
 }

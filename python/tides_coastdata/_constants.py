@@ -1,6 +1,6 @@
 """What the calls give back: the constituent table of the database header (Constituents), and
 the constants at a set of positions (Constants): per position its coordinates, element,
-proximity index and outside flag, per position and constituent the amplitude and phase of the
+proximity index, outside flag and distance from the mesh, per position and constituent the amplitude and phase of the
 elevation, the east and the north velocity, as float32 arrays of shape (positions,
 constituents) that view one array in the order of tides.out's columns. to_dataframe and
 to_xarray give them the names, units and flag of the tidy outputs, with the current ellipse;
@@ -12,6 +12,7 @@ from . import _core
 
 OUTSIDE_LONG_NAME = "position outside the mesh: its values are extrapolated from the nearest element"
 PROXIMITY_LONG_NAME = "proximity index of the element chosen: 0 inside it, growing with the distance from it"
+DISTANCE_LONG_NAME = "distance from the mesh: 0 inside it, else to the nearest point of the element chosen"
 
 QUANTITIES = ("elevation", "east_velocity", "north_velocity")
 
@@ -61,14 +62,21 @@ class Constituents:
 
 
 class Constants:
-    """Harmonic constants at positions; see the module's documentation."""
+    """Harmonic constants at positions; see the module's documentation. distance_km (float32)
+    is each position's distance from the mesh: 0 inside it, else to the nearest point of the
+    element chosen, on the sphere, longitudes as given (a list 360 degrees off is far); NaN for
+    a coordinate that is not finite or a position no element can serve. max_distance_km and
+    max_index are the limits the values were taken under (inf and None: none)."""
 
-    def __init__(self, lon, lat, element, proximity_index, outside, harmonics, constituents, stems):
+    def __init__(self, lon, lat, element, proximity_index, outside, harmonics, constituents, stems, distance_km,
+                 limits):
         self.lon = lon
         self.lat = lat
         self.element = element
         self.proximity_index = proximity_index
         self.outside = outside
+        self.distance_km = distance_km
+        self.max_distance_km, self.max_index = limits
         self.harmonics = harmonics  # (positions, constituents, quantity, amplitude/phase)
         self.constituents = list(constituents)
         self.stems = list(stems)  # of the column names, as in the tidy CSV
@@ -97,7 +105,7 @@ class Constants:
 
     def to_dataframe(self):
         """A pandas DataFrame laid out as the tidy CSV: position, longitude, latitude, outside
-        (0/1), proximity_index, element, then per constituent its ten values named like
+        (0/1), proximity_index, element, distance_km, then per constituent its ten values named like
         M2_elevation_amplitude_m."""
         import pandas as pd
         columns = {
@@ -107,6 +115,7 @@ class Constants:
             "outside": self.outside.astype(np.int8),
             "proximity_index": self.proximity_index,
             "element": self.element,
+            "distance_km": self.distance_km,
         }
         values = self.values()
         for k, stem in enumerate(self.stems):
@@ -117,8 +126,9 @@ class Constants:
     def to_xarray(self):
         """An xarray Dataset laid out as the tidy NetCDF file: dimensions position and
         constituent, longitude and latitude as coordinates, the outside flag with flag_values
-        and flag_meanings, and the ten values as float32 variables with CF units (NaN where
-        missing)."""
+        and flag_meanings, the distance from the mesh, and the ten values as float32 variables
+        with CF units (NaN where missing); the limits as attributes max_distance_km (and
+        max_index when given)."""
         import xarray as xr
         coords = {
             "position": ("position", np.arange(1, len(self) + 1, dtype=np.int32),
@@ -137,13 +147,16 @@ class Constants:
             "proximity_index": ("position", self.proximity_index,
                                 {"long_name": PROXIMITY_LONG_NAME, "units": "1"}),
             "element": ("position", self.element, {"long_name": "number of the mesh element chosen"}),
+            "distance_km": ("position", self.distance_km, {"long_name": DISTANCE_LONG_NAME, "units": "km"}),
         }
         for values, (name, _, cf_unit, long_name) in zip(self.values(), _core.TIDY_VALUES):
             data[name] = (("position", "constituent"), values, {"long_name": long_name, "units": cf_unit})
-        return xr.Dataset(data, coords=coords, attrs={
-            "Conventions": "CF-1.8",
-            "title": "Tidal harmonic constants at positions, interpolated on a triangular mesh",
-            "source": "tides_coastdata " + _version()})
+        attrs = {"Conventions": "CF-1.8",
+                 "title": "Tidal harmonic constants at positions, interpolated on a triangular mesh",
+                 "source": "tides_coastdata " + _version(), "max_distance_km": float(self.max_distance_km)}
+        if self.max_index is not None:
+            attrs["max_index"] = np.float32(self.max_index)
+        return xr.Dataset(data, coords=coords, attrs=attrs)
 
 
 def take_columns(constants, columns):
@@ -153,7 +166,8 @@ def take_columns(constants, columns):
         return constants
     return Constants(constants.lon, constants.lat, constants.element, constants.proximity_index, constants.outside,
                      constants.harmonics[:, columns], [constants.constituents[k] for k in columns],
-                     [constants.stems[k] for k in columns])
+                     [constants.stems[k] for k in columns], constants.distance_km,
+                     (constants.max_distance_km, constants.max_index))
 
 
 def _version():

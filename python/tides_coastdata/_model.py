@@ -1,6 +1,8 @@
 """The model: a mesh and a constituent database opened once (the compiled core keeps them), and
-the calls on arrays of positions. A Model pickles as its two file paths; unpickling opens the
-files once per process and shares that model, so dask workers each read them once."""
+the calls on arrays of positions. The model keeps its files' absolute paths (a later call may
+read the database again), so it works on after os.chdir. A Model pickles as its two file paths;
+unpickling opens the files once per process and shares that model, so dask workers each read
+them once."""
 import functools
 import os
 
@@ -8,13 +10,16 @@ import numpy as np
 
 from . import _core
 from ._constants import Constants, Constituents, take_columns
-from ._prediction import predict, unix_seconds
+from ._outside import (DEFAULT_MAX_DISTANCE_KM, blanked_positions, checked_max_distance, checked_max_index,
+                       warn_outside)
+from ._prediction import extremes_frame, instant_seconds, predict, predict_pairs, unix_seconds
 
 
 def open(path=None, *, grd=None, tdb=None, threads=None):
     """Opens the model of a case directory (its coastdata.grd and coastdata.tdb) or of two named
     files. The files are read here, once; a bad file raises FileError with the tool's diagnostic
-    line. `threads` caps the threads of every call (default: every usable core)."""
+    line. `threads` caps the threads of every call (default: every usable core). Relative paths
+    are taken from the current directory now and kept absolute."""
     if path is not None:
         if grd is not None or tdb is not None:
             raise ValueError("give a case directory or grd= and tdb=, not both")
@@ -22,7 +27,7 @@ def open(path=None, *, grd=None, tdb=None, threads=None):
         tdb = os.path.join(os.fspath(path), "coastdata.tdb")
     elif grd is None or tdb is None:
         raise ValueError("give a case directory, or both grd= and tdb=")
-    return Model(os.fspath(grd), os.fspath(tdb), threads)
+    return Model(os.path.abspath(os.fspath(grd)), os.path.abspath(os.fspath(tdb)), threads)
 
 
 @functools.lru_cache(maxsize=8)
@@ -31,30 +36,33 @@ def _shared(grd, tdb, threads):
 
 
 def _coordinates(lon, lat):
-    """The positions as 1-D float32 arrays of one length, every value finite."""
-    arrays = []
+    """The positions as 1-D float32 arrays of one length, and which of them are not a finite
+    32-bit float (NaN, infinite, beyond the float range, or masked in a masked array): those
+    rows get NaN values."""
+    arrays, masks = [], []
     for what, values in (("longitudes", lon), ("latitudes", lat)):
-        a = np.asarray(values)
+        masks.append(np.ma.getmaskarray(values) if np.ma.isMaskedArray(values) else None)
+        a = np.ma.getdata(values) if masks[-1] is not None else np.asarray(values)
         if a.ndim == 0:
             a = a.reshape(1)
+            masks[-1] = None if masks[-1] is None else masks[-1].reshape(1)
         if a.ndim != 1:
             raise ValueError("%s must be one-dimensional, not of shape %s" % (what, a.shape))
-        if not (np.issubdtype(a.dtype, np.floating) or np.issubdtype(a.dtype, np.integer)):
+        if a.dtype.kind not in "iuf":  # timedelta64 counts as an integer to numpy: refused here
             raise ValueError("%s must be real numbers, not %s" % (what, a.dtype))
         arrays.append(a)
     if arrays[0].shape != arrays[1].shape:
         raise ValueError("%d longitudes but %d latitudes" % (arrays[0].size, arrays[1].size))
     out = []
-    for what, a in zip(("longitude", "latitude"), arrays):
-        with np.errstate(over="ignore"):  # beyond the float range: infinite, refused below
-            f = np.ascontiguousarray(a, dtype=np.float32)
-        bad = np.flatnonzero(~np.isfinite(f))
-        if bad.size:
-            j = bad[0]
-            raise ValueError("%s of position %d is %s%s; every coordinate must be a finite 32-bit float"
-                             % (what, j, a[j], " as a 32-bit float" if np.isfinite(a[j]) else ""))
+    not_finite = np.zeros(arrays[0].shape, dtype=bool)
+    for a, mask in zip(arrays, masks):
+        with np.errstate(over="ignore", invalid="ignore"):  # beyond the float range: infinite
+            f = np.array(a, dtype=np.float32, order="C")
+        if mask is not None:
+            f[mask] = np.nan
+        not_finite |= ~np.isfinite(f)
         out.append(f)
-    return out
+    return out[0], out[1], not_finite
 
 
 class Model:
@@ -79,48 +87,110 @@ class Model:
         return "<tides_coastdata.Model %s, %s: %d elements, %d constituents>" % (
             self.grd, self.tdb, self._core.ne, len(self.constituents))
 
-    def constants(self, lon, lat, *, constituents=None, max_index=None):
+    def constants(self, lon, lat, *, constituents=None, max_distance_km=DEFAULT_MAX_DISTANCE_KM, max_index=None):
         """The harmonic constants at positions (lon[j], lat[j]), in the mesh's coordinates.
 
         lon, lat: array-likes of one length (rounded to the nearest 32-bit float, as the tool
         reads tides.in), or dask arrays, which give a dask-backed result computed chunk by chunk.
+        A NaN, infinite or masked coordinate gives that position NaN values, flagged outside.
         constituents: names (any case) to keep, in that order; default all of the database.
-        max_index: values of positions whose proximity index exceeds it become NaN, as the tidy
-        outputs' --max-index makes them missing.
+        max_distance_km: values of positions farther than that from the mesh (distance_km)
+        become NaN, as the tidy outputs' --max-distance makes them missing; 10 km by default,
+        inf (or None) keeps every value; a negative or NaN value is a ValueError.
+        max_index: values of positions whose proximity index exceeds it become NaN too, as the
+        tidy outputs' --max-index makes them missing; NaN is a ValueError.
+        The flags, indices and distances stay whatever the limits. A call in which some
+        position lies outside the mesh or has NaN values gives one OutsideMeshWarning with the
+        counts (a ConventionWarning when the longitudes look like another convention).
         """
         select = self.constituents.select(constituents)
+        limits = checked_max_distance(max_distance_km), checked_max_index(max_index)
         if _is_dask(lon) or _is_dask(lat):
             from ._dask import dask_constants
-            return dask_constants(self, lon, lat, select, max_index)
-        return take_columns(self._every_column(lon, lat, max_index), select)
+            return dask_constants(self, lon, lat, select, limits)
+        return take_columns(self._every_column(lon, lat, limits, stacklevel=2), select)
 
-    def _every_column(self, lon, lat, max_index):
-        x, y = _coordinates(lon, lat)
-        element, proximity, outside, harmonics = self._core.constants(x, y, self._threads)
-        if max_index is not None:
-            harmonics[proximity > np.float32(max_index)] = np.nan
-        return Constants(x, y, element, proximity, outside, harmonics, self.constituents.names, self.constituents.stems)
+    def _every_column(self, lon, lat, limits, stacklevel=None):
+        """The constants of every column under `limits` (checked); warns at `stacklevel` above
+        the caller, or not at all for None."""
+        max_distance_km, max_index = limits
+        x, y, not_finite = _coordinates(lon, lat)
+        n, nhc = x.shape[0], len(self.constituents)
+        if not_finite.any():
+            good = ~not_finite
+            element, proximity, outside = np.zeros(n, np.int32), np.full(n, np.nan, np.float32), np.ones(n, bool)
+            harmonics = np.full((n, nhc, 3, 2), np.nan, np.float32)
+            distance = np.full(n, np.nan, np.float32)
+            parts = self._core.constants(x[good], y[good], self._threads)
+            for whole, part in zip((element, proximity, outside, harmonics, distance), parts):
+                whole[good] = part
+        else:
+            element, proximity, outside, harmonics, distance = self._core.constants(x, y, self._threads)
+        blank = blanked_positions(distance, proximity, not_finite, max_distance_km, max_index)
+        harmonics[blank] = np.nan
+        if stacklevel is not None:
+            warn_outside(self._core, x, y, outside, blank, not_finite, distance, limits, stacklevel + 1)
+        return Constants(x, y, element, proximity, outside, harmonics, self.constituents.names,
+                         self.constituents.stems, distance, limits)
 
-    def predict(self, lon, lat, times, *, constituents=None, max_index=None, skip_unknown=False):
-        """The tide at positions (lon[j], lat[j]) and instants `times` (numpy datetime64,
-        datetime, or ISO 8601 text; naive ones are UTC): a Prediction of the elevation (m) and
-        the east and north velocity (m/s), shape (positions, times), summed over the database's
-        constituents (or those named) with the astronomical arguments and nodal corrections of
-        each instant. A constituent the prediction table does not know is a ValueError, unless
-        skip_unknown leaves it out; so is one whose frequency is not its name's. Dask arrays of
-        positions give a dask-backed Prediction."""
+    def _predicted_columns(self, constituents, skip_unknown):
         select = self.constituents.select(constituents)
         columns = list(range(len(self.constituents))) if select is None else select
         names = [self.constituents.names[k] for k in columns]
         kept = _core.predicted_columns(names, [float(self.constituents.frequency[k]) for k in columns],
                                        skip_unknown)
-        columns = [columns[k] for k in kept]
+        return [columns[k] for k in kept]
+
+    def predict(self, lon, lat, times, *, pairs=False, constituents=None, max_distance_km=DEFAULT_MAX_DISTANCE_KM,
+                max_index=None, skip_unknown=False):
+        """The tide at positions (lon[j], lat[j]) and instants `times`: a Prediction of the
+        elevation (m) and the east and north velocity (m/s), shape (positions, times), summed
+        over the database's constituents (or those named) with the astronomical arguments and
+        nodal corrections of each instant. With pairs=True, times has one instant per position
+        (a track: the j-th time at the j-th position) and the quantities have shape
+        (positions,), each the value the grid call gives that position at that time.
+
+        times: numpy datetime64, datetime (naive ones are UTC), or text as tides_predict takes
+        it: "now" (the current second), "today" (00:00 UTC), a date (00:00 UTC), an ISO 8601
+        time with "Z" or an offset such as "+01:00". max_distance_km and max_index as for
+        constants: the values of positions beyond them are NaN, and the call warns likewise.
+        A constituent the prediction table does not know is a ValueError, unless skip_unknown
+        leaves it out; so is one whose frequency is not its name's. Dask arrays of positions
+        give a dask-backed Prediction."""
+        columns = self._predicted_columns(constituents, skip_unknown)
+        limits = checked_max_distance(max_distance_km), checked_max_index(max_index)
         seconds, instants = unix_seconds(times)
+        if pairs:
+            count = lon.shape[0] if _is_dask(lon) else np.ma.asarray(lon).reshape(-1).shape[0]
+            if seconds.shape[0] != count:
+                raise ValueError("pairs=True takes one time per position: %d times for %d positions"
+                                 % (seconds.shape[0], count))
         if _is_dask(lon) or _is_dask(lat):
             from ._dask import dask_predict
-            return dask_predict(self, lon, lat, columns, max_index, seconds, instants)
-        return predict(take_columns(self._every_column(lon, lat, max_index), columns), seconds, instants,
-                       self._threads)
+            return dask_predict(self, lon, lat, columns, limits, seconds, instants, pairs)
+        constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
+        if pairs:
+            return predict_pairs(constants, seconds, instants, self._threads)
+        return predict(constants, seconds, instants, self._threads)
+
+    def extremes(self, lon, lat, start, end, *, constituents=None, max_distance_km=DEFAULT_MAX_DISTANCE_KM,
+                 max_index=None, skip_unknown=False):
+        """The high and low waters at positions (lon[j], lat[j]) from `start` to `end`, found
+        as tides_predict --extremes finds them: a pandas DataFrame with the extremes file's
+        columns (position from 1, longitude, latitude, outside 0/1, distance_km, time (UTC, to
+        the second), elevation_m, kind "high" or "low"), by position, each in time order.
+
+        start and end: instants as predict takes them; end may also be an offset from start
+        ("+7d", "+36h", "90m", a timedelta or timedelta64). A position whose values are NaN
+        (max_distance_km, max_index) has no rows; the call warns as constants does."""
+        import pandas as pd
+        columns = self._predicted_columns(constituents, skip_unknown)
+        limits = checked_max_distance(max_distance_km), checked_max_index(max_index)
+        t0, t1 = instant_seconds(start, end)
+        if _is_dask(lon) or _is_dask(lat):
+            lon, lat = np.asarray(lon), np.asarray(lat)
+        constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
+        return extremes_frame(constants, t0, t1, self._threads, pd)
 
 
 def _is_dask(a):

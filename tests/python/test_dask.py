@@ -1,8 +1,10 @@
 """Dask arrays of positions: a chunked run, on the threaded and on the process scheduler (the
 model travels as its file paths), gives the bits of the plain call, uneven chunks, chunks of
 different sizes for longitude and latitude, chosen constituents and a proximity cap included;
-the dask-backed Dataset computes to the plain one."""
+the dask-backed Dataset computes to the plain one; the distance and a NaN row come through, and
+the call's one warning comes at compute()."""
 import unittest
+import warnings
 
 import numpy as np
 
@@ -24,6 +26,7 @@ class Dask(unittest.TestCase):
         rng = np.random.default_rng(3)
         cls.lon = rng.uniform(-70.6, -68.6, 5000)
         cls.lat = rng.uniform(40.8, 42.2, 5000)
+        warnings.simplefilter("ignore", tc.OutsideMeshWarning)
         cls.plain = cls.model.constants(cls.lon, cls.lat)
 
     def check(self, r):
@@ -62,12 +65,23 @@ class Dask(unittest.TestCase):
         for name in plain.data_vars:
             self.assertEqual(ds[name].values.tobytes(), plain[name].values.tobytes(), name)
 
-    def test_errors_of_a_chunk(self):
+    def test_new_fields_and_one_warning_at_compute(self):
         lon = self.lon.copy()
         lon[4321] = np.nan
-        lazy = self.model.constants(da.from_array(lon, chunks=1000), da.from_array(self.lat, chunks=1000))
-        with self.assertRaises(ValueError):
-            lazy.compute()
+        with warnings.catch_warnings(record=True) as seen:
+            warnings.simplefilter("always")
+            plain = self.model.constants(lon, self.lat)
+            lazy = self.model.constants(da.from_array(lon, chunks=1000), da.from_array(self.lat, chunks=1000))
+            self.assertEqual(len(seen), 1)  # the plain call's; the lazy one warns when computed
+            got = lazy.compute()
+        self.assertEqual([type(w.message) for w in seen], [tc.OutsideMeshWarning] * 2)
+        self.assertEqual(str(seen[0].message), str(seen[1].message))
+        self.assertEqual(got.distance_km.tobytes(), plain.distance_km.tobytes())
+        self.assertEqual(got.harmonics.tobytes(), plain.harmonics.tobytes())
+        self.assertTrue(np.isnan(got.harmonics[4321]).all() and got.outside[4321])
+        self.assertEqual(lazy.to_xarray().distance_km.values.tobytes(), plain.distance_km.tobytes())
+
+    def test_errors_of_a_chunk(self):
         with self.assertRaises(ValueError):
             self.model.constants(da.from_array(self.lon), da.from_array(self.lat[:10]))
 

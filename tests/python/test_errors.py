@@ -1,6 +1,6 @@
 """What the module refuses, and how: bad files raise FileError whose message is the line the
-tool writes to standard error for the same files; bad arrays and unknown constituent names
-raise ValueError naming the fault; every input of the fuzz corpus goes through open and
+tool writes to standard error for the same files (with the file's absolute path, which the model
+keeps); bad arrays, limits and unknown constituent names raise ValueError naming the fault; every input of the fuzz corpus goes through open and
 constants without bringing the interpreter down; a signal whose handler raises (Ctrl-C's
 KeyboardInterrupt) ends a long call."""
 import glob
@@ -48,9 +48,10 @@ class BadFiles(unittest.TestCase):
                     with self.assertRaises(tc.FileError) as raised:
                         model = tc.open(grd="coastdata.grd", tdb="coastdata.tdb")
                         model.constants([0.25], [0.75])
+                    where = os.getcwd()
                 finally:
                     os.chdir(here)
-                self.assertEqual(str(raised.exception), run.stderr.strip())
+                self.assertEqual(str(raised.exception), os.path.join(where, run.stderr.strip()))
 
 
 class BadArrays(unittest.TestCase):
@@ -61,19 +62,30 @@ class BadArrays(unittest.TestCase):
     def test_value_errors(self):
         table = [
             ("lengths", ([1.0, 2.0], [1.0]), {}, "2 longitudes but 1 latitudes"),
-            ("nan", ([-69.5, np.nan], [41.5, 41.5]), {}, "longitude of position 1 is nan"),
-            ("infinity", ([-69.5], [np.inf]), {}, "latitude of position 0 is inf"),
-            ("beyond float32", ([-69.5], [1e39]), {}, "as a 32-bit float"),
             ("two dimensions", (np.zeros((2, 2)), np.zeros((2, 2))), {}, "one-dimensional"),
             ("text", (["a"], ["b"]), {}, "real numbers"),
+            ("timedelta64", (np.array([1, 2], "timedelta64[s]"), [41.5, 41.5]), {}, "real numbers"),
+            ("datetime64", ([-69.5], np.array(["2026-01-01"], "datetime64[D]")), {}, "real numbers"),
             ("unknown constituent", ([-69.5], [41.5]), {"constituents": ["M2", "Q7"]}, "unknown constituent 'Q7'"),
-            ("far beyond any index", ([3e38], [3e38]), {}, "lies so far from the mesh"),
+            ("max_index nan", ([-69.5], [41.5]), {"max_index": np.nan}, "not NaN"),
+            ("max_index text", ([-69.5], [41.5]), {"max_index": "0.5"}, "max_index must be a number"),
+            ("max_distance negative", ([-69.5], [41.5]), {"max_distance_km": -1.0}, "0 or more, or inf"),
+            ("max_distance nan", ([-69.5], [41.5]), {"max_distance_km": float("nan")}, "0 or more, or inf"),
+            ("max_distance text", ([-69.5], [41.5]), {"max_distance_km": "10"}, "0 or more, or inf"),
         ]
         for what, (lon, lat), options, message in table:
             with self.subTest(what):
                 with self.assertRaises(ValueError) as raised:
                     self.model.constants(lon, lat, **options)
                 self.assertIn(message, str(raised.exception))
+
+    def test_limits_refused_by_predict_and_extremes_too(self):
+        times = ["2026-01-01T00:00Z"]
+        for call in (lambda **o: self.model.predict([-69.5], [41.5], times, **o),
+                     lambda **o: self.model.extremes([-69.5], [41.5], "2026-01-01", "+1d", **o)):
+            for options in ({"max_index": np.nan}, {"max_distance_km": -0.5}):
+                with self.subTest(options), self.assertRaises(ValueError):
+                    call(**options)
 
     def test_open_needs_a_case_or_both_files(self):
         for kwargs in ({}, {"grd": "x.grd"}, {"path": ".", "tdb": "x.tdb"}):

@@ -3,10 +3,12 @@
 spreads over four lines, which only the sequential loader reads), the tool is run on the case
 and every data line of tides.out must equal the module's values rendered with the tool's field
 layouts; the elements must be those of the element reports and the outside flags as many as the
-warnings. A database that gives the node error fails the same way in both."""
+warnings (every value kept: max_distance_km=inf). A database that gives the node error fails the
+same way in both."""
 import os
 import tempfile
 import unittest
+import warnings
 
 import numpy as np
 
@@ -23,7 +25,9 @@ class Exactness(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         x, y = cases.read_positions(case)
         model = tc.open(case)
-        r = model.constants(x, y)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", tc.OutsideMeshWarning)
+            r = model.constants(x, y, max_distance_km=np.inf)
         tables = cases.data_lines(case, model.constituents.names, len(x))
         for k, name in enumerate(model.constituents.names):
             ours = _core.data_lines(x, y, np.ascontiguousarray(r.harmonics[:, k]))
@@ -52,6 +56,7 @@ class Exactness(unittest.TestCase):
         with tempfile.TemporaryDirectory() as case:
             x, y = cases.write_grid_case(case, 9, 60, 4, irregular_blocks=(81,))
             model = tc.open(case)
+            warnings.simplefilter("ignore", tc.OutsideMeshWarning)
             together = model.constants(x, y).harmonics
             for j in range(len(x)):
                 alone = model.constants(x[j:j + 1], y[j:j + 1]).harmonics

@@ -35,7 +35,7 @@ class Predict(unittest.TestCase):
                            cwd=case, check=True, timeout=60)
             with open(os.path.join(case, "predict.csv")) as f:
                 rows = list(csv.DictReader(f))
-        s = self.model.predict(self.lon, self.lat, self.times)
+        s = self.model.predict(self.lon, self.lat, self.times, max_distance_km=np.inf)
         self.assertEqual(len(rows), s.elevation.size)
         worst = 0.0
         for row in rows:

@@ -10,6 +10,7 @@ import pickle
 import subprocess
 import tempfile
 import unittest
+import warnings
 
 import numpy as np
 
@@ -24,15 +25,18 @@ LAT = [41.83863, 41.2, 41.20887, 41.5]
 class Views(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        warnings.simplefilter("ignore", tc.OutsideMeshWarning)
         cls.model = tc.open(cases.EXAMPLE)
         cls.r = cls.model.constants(LON, LAT)
 
     @unittest.skipUnless(cases.have("pandas"), "pandas is not installed (Debian: python3-pandas)")
     def test_dataframe_columns_and_values(self):
         df = self.r.to_dataframe()
-        self.assertEqual(list(df.columns[:8]), ["position", "longitude", "latitude", "outside", "proximity_index",
-                                                "element", "M2_elevation_amplitude_m", "M2_elevation_phase_deg"])
-        self.assertEqual(len(df.columns), 6 + 10 * 5)
+        self.assertEqual(list(df.columns[:9]), ["position", "longitude", "latitude", "outside", "proximity_index",
+                                                "element", "distance_km", "M2_elevation_amplitude_m",
+                                                "M2_elevation_phase_deg"])
+        self.assertEqual(len(df.columns), 7 + 10 * 5)
+        self.assertEqual(df["distance_km"].to_numpy().tobytes(), self.r.distance_km.tobytes())
         self.assertIn("O1_ellipse_semi_minor_m_per_s", df.columns)
         self.assertEqual(list(df["outside"]), [int(o) for o in self.r.outside])
         self.assertEqual(df["K1_north_velocity_phase_deg"].to_numpy().tobytes(),
@@ -50,6 +54,8 @@ class Views(unittest.TestCase):
         self.assertEqual(ds.outside.attrs["flag_meanings"], "inside_mesh outside_mesh")
         self.assertEqual(list(ds.outside.attrs["flag_values"]), [0, 1])
         self.assertEqual(ds.elevation_phase.values.tobytes(), self.r.elevation_phase.tobytes())
+        self.assertEqual(ds.distance_km.attrs["units"], "km")
+        self.assertEqual(ds.attrs["max_distance_km"], 10.0)
 
     def test_max_index_and_constituent_choice(self):
         r = self.model.constants(LON, LAT, constituents=["k1", "M2"], max_index=1.0e-5)
@@ -87,8 +93,10 @@ class TidyCsv(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 with open(os.path.join(case, "tides.csv"), newline="") as f:
                     rows = list(csv.reader(f))
-                df = tc.open(case).constants(x, y, max_index=None if max_index is None else float(max_index)) \
-                    .to_dataframe()
+                df = tc.open(case).constants(x, y, max_index=None if max_index is None else float(max_index),
+                                             max_distance_km=np.inf).to_dataframe()
+                if "distance_km" not in rows[0]:
+                    df = df.drop(columns="distance_km")
                 self.assertEqual(list(df.columns), rows[0])
                 self.assertIn("M2_3_ellipse_phase_deg", rows[0])
                 self.assertIn("K_1_elevation_amplitude_m", rows[0])
