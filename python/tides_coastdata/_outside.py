@@ -66,10 +66,10 @@ def checked_max_distance(max_distance_km):
 
 
 def blanked_positions(distance_km, proximity_index, not_finite, max_distance_km, max_index):
-    """Which positions have NaN values: farther than the limit (an unknown distance is beyond
-    every finite limit; inf blanks nothing), an index above max_index, or a coordinate that is
-    not a finite number."""
-    blank = np.array(not_finite, dtype=bool, copy=True)
+    """Which positions have NaN values: farther than the limit (inf blanks nothing), an index
+    above max_index, a coordinate that is not a finite number, or no element to serve it (an
+    unknown distance)."""
+    blank = np.asarray(not_finite, dtype=bool) | np.isnan(distance_km)
     if not math.isinf(max_distance_km):
         # The float32 distance against the limit in double, as the tidy outputs compare them.
         blank |= ~(np.asarray(distance_km, dtype=np.float64) <= max_distance_km)

@@ -1,14 +1,19 @@
 """model.predict against tides_predict run on the tool's tides.out for the bundled example (the
 same library from the rendered constants: agreement within the rounding of tides.out and of
-predict.csv), the instants in their several forms, a dask run against the plain one bit for
-bit, and the refusals: an unknown constituent, a frequency not its name's, bad times."""
+predict.csv), the instants in their several forms (tides_predict's spellings among them, a
+trailing Z without numpy's warning), a track (pairs=True) against single calls, the extremes
+against tides_predict's extremes file, the data frame laid out as predict.csv, a dask run against
+the plain one bit for bit, and the refusals: an unknown constituent, a frequency not its name's,
+bad times."""
 import csv
 import datetime
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
+import warnings
 
 import numpy as np
 
@@ -22,6 +27,7 @@ PREDICT = os.path.join(os.path.dirname(TOOL), "tides_predict")
 class Predict(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        warnings.simplefilter("ignore", tc.OutsideMeshWarning)
         cls.model = tc.open(cases.EXAMPLE)
         cls.lon, cls.lat = cases.read_positions(cases.EXAMPLE)
         cls.times = np.arange("2026-01-01T00", "2026-01-03T00", np.timedelta64(90, "m"), dtype="datetime64[s]")
@@ -63,6 +69,92 @@ class Predict(unittest.TestCase):
                 self.assertEqual(got.tobytes(), expected.tobytes())
         naive = self.model.predict(self.lon[:1], self.lat[:1], [datetime.datetime(2026, 1, 1, 0, 30)]).elevation
         self.assertEqual(self.model.predict(self.lon[:1], self.lat[:1], aware).elevation.tobytes(), naive.tobytes())
+
+    def test_spellings_of_tides_predict(self):
+        plain = self.model.predict(self.lon[:2], self.lat[:2], self.times[:2]).elevation
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")  # numpy's warning on a zone would fail here
+            for times in (["2026-01-01T00:00Z", "2026-01-01T01:30:00Z"], ["2026-01-01", "2026-01-01T02:30+01:00"],
+                          np.array(["2026-01-01T00:00Z", "2026-01-01 01:30Z"])):
+                with self.subTest(times=times):
+                    got = self.model.predict(self.lon[:2], self.lat[:2], times, max_distance_km=np.inf).elevation
+                    self.assertEqual(got.tobytes(),
+                                     self.model.predict(self.lon[:2], self.lat[:2], self.times[:2],
+                                                        max_distance_km=np.inf).elevation.tobytes())
+        self.assertTrue(np.isfinite(plain).all())
+        before = np.floor(time.time())
+        s = self.model.predict(self.lon[:1], self.lat[:1], ["now", "today"])
+        now, today = s.times.astype("datetime64[s]").astype(np.int64)
+        self.assertTrue(before <= now <= time.time() and today == now // 86400 * 86400)
+        for bad in (["2026-01-01T00:00+25:00"], ["yesterday"], ["2026-13-01"]):
+            with self.subTest(bad=bad), self.assertRaises(ValueError):
+                self.model.predict(self.lon[:1], self.lat[:1], bad)
+
+    def test_pairs_against_single_calls(self):
+        rng = np.random.default_rng(5)
+        times = np.datetime64("2026-03-01T00:00:00") + rng.integers(0, 40 * 86400, len(self.lon)).astype("timedelta64[s]")
+        options = dict(max_distance_km=np.inf)
+        track = self.model.predict(self.lon, self.lat, times, pairs=True, **options)
+        self.assertEqual(track.elevation.shape, (len(self.lon),))
+        for j in range(len(self.lon)):
+            one = self.model.predict(self.lon[j:j + 1], self.lat[j:j + 1], times[j:j + 1], **options)
+            for name in ("elevation", "east_velocity", "north_velocity"):
+                self.assertEqual(getattr(track, name)[j].tobytes(), getattr(one, name)[0, 0].tobytes(), (j, name))
+        df = track.to_dataframe()
+        self.assertEqual(len(df), len(self.lon))
+        self.assertEqual(df["time"].to_numpy().tobytes(), times.astype("datetime64[ns]").tobytes())
+        with self.assertRaisesRegex(ValueError, "one time per position"):
+            self.model.predict(self.lon, self.lat, times[:-1], pairs=True)
+        if cases.have("dask"):
+            import dask.array as da
+            lazy = self.model.predict(da.from_array(self.lon, chunks=4), da.from_array(self.lat, chunks=4), times,
+                                      pairs=True, **options)
+            self.assertEqual(lazy.compute().elevation.tobytes(), track.elevation.tobytes())
+        if cases.have("xarray"):
+            ds = track.to_xarray()
+            self.assertEqual(ds.elevation.dims, ("position",))
+            self.assertEqual(ds.time.dims, ("position",))
+
+    @unittest.skipUnless(cases.have("pandas"), "pandas is not installed (Debian: python3-pandas)")
+    def test_dataframe_as_predict_csv(self):
+        s = self.model.predict(self.lon[:3], self.lat[:3], self.times[:4])
+        df = s.to_dataframe()
+        self.assertEqual(list(df.columns), ["position", "longitude", "latitude", "outside", "distance_km", "time",
+                                            "elevation_m", "east_m_s", "north_m_s"])
+        self.assertEqual(df["position"].tolist(), [1] * 4 + [2] * 4 + [3] * 4)
+        self.assertEqual(df["elevation_m"].to_numpy().tobytes(), s.elevation.tobytes())
+        self.assertEqual(df["time"].to_numpy()[4:8].tobytes(), self.times[:4].astype("datetime64[ns]").tobytes())
+        self.assertEqual(df["distance_km"].tolist()[::4], s.distance_km.tolist())
+
+    @unittest.skipUnless(os.path.exists(PREDICT) and cases.have("pandas"), "tides_predict or pandas is missing")
+    def test_extremes_against_tides_predict(self):
+        with tempfile.TemporaryDirectory() as case:
+            cases.copy_example(case)
+            self.assertEqual(cases.run_tool(TOOL, case).returncode, 0)
+            subprocess.run([PREDICT, "--start", "2026-01-01", "--end", "2026-01-04T00:00Z", "--step", "1h",
+                            "--extremes", "extremes.csv"], cwd=case, check=True, timeout=60, capture_output=True)
+            with open(os.path.join(case, "extremes.csv")) as f:
+                rows = list(csv.DictReader(f))
+        e = self.model.extremes(self.lon, self.lat, "2026-01-01", "+3d")
+        self.assertEqual(list(e.columns), ["position", "longitude", "latitude", "outside", "distance_km", "time",
+                                           "elevation_m", "kind"])
+        # Positions farther than 10 km have no rows here; the file may have them.
+        theirs = [r for r in rows if int(r["position"]) in set(e["position"])]
+        self.assertGreater(len(e), 17 * 5)
+        self.assertEqual(len(theirs), len(e))
+        for (_, ours), row in zip(e.iterrows(), theirs):
+            self.assertEqual((int(row["position"]), row["kind"]), (ours["position"], ours["kind"]))
+            # The two-step way takes tides.out's rounded constants: within seconds and 0.2 mm.
+            at = np.datetime64(row["time"].rstrip("Z"), "s")
+            self.assertLessEqual(abs(int((ours["time"].to_datetime64() - at) / np.timedelta64(1, "s"))), 5)
+            self.assertLess(abs(ours["elevation_m"] - float(row["elevation_m"])), 2e-4)
+        j = int(e["position"].iloc[0]) - 1
+        self.assertEqual(e["longitude"].iloc[0], self.lon[j])
+        self.assertEqual(set(e["kind"]), {"high", "low"})
+        whole = self.model.extremes(self.lon, self.lat, np.datetime64("2026-01-01"), np.timedelta64(3, "D"))
+        self.assertTrue(whole.equals(e))
+        with self.assertRaisesRegex(ValueError, "before the start"):
+            self.model.extremes(self.lon, self.lat, "2026-01-02", "2026-01-01")
 
     @unittest.skipUnless(cases.have("xarray"), "xarray is not installed (Debian: python3-xarray)")
     def test_max_index_and_xarray(self):
