@@ -1,5 +1,5 @@
-"""The Python module on the bundled example: the constants at three positions (one outside the
-mesh), a week of predicted tide there, and a picture of it (python_example.png, or the file
+"""The Python module on the bundled example: the constants at three positions (one 60 km
+outside the mesh, whose values are NaN under the default limit of 10 km, with a warning), a week of predicted tide there, and a picture of it (python_example.png, or the file
 named on the command line). Run after `make python` with PYTHONPATH=python, or after
 `pip install .`; needs numpy and matplotlib (Debian python3-numpy, python3-matplotlib)."""
 import os
@@ -22,7 +22,7 @@ r = model.constants(lon, lat)
 k = r.constituents.index("M2")
 for j in range(len(lon)):
     print("position %d (%.5f, %.5f)%s: element %d, M2 elevation %.4f m at %.2f deg" % (
-        j + 1, lon[j], lat[j], " outside the mesh" if r.outside[j] else "", r.element[j],
+        j + 1, lon[j], lat[j], " %.1f km outside the mesh" % r.distance_km[j] if r.outside[j] else "", r.element[j],
         r.elevation_amplitude[j, k], r.elevation_phase[j, k]))
 print(r.to_dataframe().iloc[:, :8].to_string(index=False))
 
@@ -33,7 +33,8 @@ print("predicted %d positions x %d times; elevation range at position 1: %.3f ..
 
 fig, (top, bottom) = plt.subplots(2, 1, figsize=(10, 6), sharex=True)
 for j in range(len(lon)):
-    # An outside position's values are extrapolated from the nearest element: dashed.
+    # An outside position's values are extrapolated from the nearest element: dashed (NaN, so
+    # not drawn, beyond max_distance_km).
     style = dict(lw=1, ls="--" if s.outside[j] else "-")
     label = "position %d%s" % (j + 1, " (outside the mesh: extrapolated)" if s.outside[j] else "")
     top.plot(times, s.elevation[j], label=label, **style)
