@@ -16,6 +16,10 @@ namespace tides::predict_tool {
 
 Instants read_instants(const Options& o) {
     Instants in;
+    if (o.times_file.empty() && !o.step) {  // the extremes alone: their range, no series
+        in.start = *o.start;
+        return in;
+    }
     if (o.times_file.empty()) {
         in.start = *o.start;
         in.step = *o.step;

@@ -1,15 +1,21 @@
-// tides_predict: the tide at given times from the tables of a tides_coastdata run. Reads
-// tides.out, the constituent lines of coastdata.tdb and tides.dia in the current directory;
-// writes the series (predict.csv or --output) and, with --extremes, the high and low waters.
-// Before any file is read, the files are held to the check of tides_coastdata's (no output is an
-// input, another output, or where standard output or error goes); before the first byte, the
-// size of every output to --max-rows, and every output to whether it can be written.
-// tides.out is read in batches of positions (position_batches.h), so memory holds one batch's
-// constants, and each batch is written by series_writers.h. Exit status 0 when done, 1 for a
-// refusal (one line on standard error), 2 for a command line this tool does not take.
+// tides_predict: the tide at given times, from the tables of a tides_coastdata run or straight
+// from the mesh and the database. Without --at or --at-file it reads tides.out, the constituent
+// lines of coastdata.tdb, tides.dia and, for the distances of the positions outside the mesh,
+// coastdata.grd in the current directory; with them, coastdata.grd and coastdata.tdb alone. It
+// writes the series (predict.csv or --output) and, with --extremes, the high and low waters;
+// --extremes alone writes only them. Before any file is read, the files are held to the check
+// of tides_coastdata's (no output is an input, another output, or where standard output or error
+// goes); before the first byte, the size of every output to --max-rows, and every output to
+// whether it can be written. The positions come in batches (position_batches.h,
+// given_positions.h), so memory holds one batch's constants, and each batch is written by
+// series_writers.h. Standard error gets one line on the positions outside the mesh, when there
+// are any. Exit status 0 when done, 1 for a refusal (one line on standard error), 2 for a
+// command line this tool does not take.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,7 +35,10 @@
 #include "predict_tool/command_line.h"
 #include "predict_tool/constituent_check.h"
 #include "predict_tool/database_constituents.h"
+#include "predict_tool/distance_summary.h"
+#include "predict_tool/given_positions.h"
 #include "predict_tool/instants.h"
+#include "predict_tool/mesh_distances.h"
 #include "predict_tool/output_size.h"
 #include "predict_tool/outside_reports.h"
 #include "predict_tool/position_batches.h"
@@ -80,23 +89,71 @@ void refuse_aliases(const Options& o) {
     std::vector<RunFile> inputs = {{"coastdata.tdb", "coastdata.tdb"}};
     std::vector<RunFile> outputs;
     if (!o.check_reference) {
-        inputs.push_back({"tides.out", "tides.out"});
-        inputs.push_back({"tides.dia", "tides.dia"});
+        inputs.push_back({"coastdata.grd", "coastdata.grd"});
+        if (o.given_positions()) {
+            if (!o.at_file.empty()) inputs.push_back({o.at_file, o.at_file + " (--at-file)"});
+        } else {
+            inputs.push_back({"tides.out", "tides.out"});
+            inputs.push_back({"tides.dia", "tides.dia"});
+        }
         if (!o.times_file.empty()) inputs.push_back({o.times_file, o.times_file + " (--times)"});
         const auto named = [](const std::string& path, const char* option) {
             return RunFile{path, path == "-" ? std::string("standard output (") + option + " -)"
                                              : path + " (" + option + ")"};
         };
-        outputs.push_back(o.output == "predict.csv" ? RunFile{o.output, o.output} : named(o.output, "--output"));
+        if (!o.output.empty())
+            outputs.push_back(o.output == "predict.csv" ? RunFile{o.output, o.output} : named(o.output, "--output"));
         if (!o.extremes.empty()) outputs.push_back(named(o.extremes, "--extremes"));
     }
     if (const auto alias = find_alias(inputs, outputs)) throw FileFailure(*alias);
 }
 
+// Every output can be written, or the run ends here having written nothing; then the earlier
+// files under their names go, `warnings` go to standard error, and the series and the extremes
+// of every batch that `read` gives (the table of batch b) are written, then the line on the
+// positions outside the mesh.
+template <class ReadBatch>
+void write_outputs(const Options& o, const predict::TideModel& model, const Instants& instants, double start, double end,
+                   std::size_t batches, ReadBatch&& read, const MeshExtent& extent, const std::string& warnings,
+                   int threads) {
+    std::optional<RunOutput> series_file, extremes_file;
+    if (!o.output.empty()) series_file.emplace(o.output);
+    if (!o.extremes.empty()) extremes_file.emplace(o.extremes);
+    for (RunOutput* f : {series_file ? &*series_file : nullptr, extremes_file ? &*extremes_file : nullptr})
+        if (f && f->staged) f->staged->start();
+    std::fputs(warnings.c_str(), stderr);
+
+    DistanceTally tally;
+    if (series_file) {
+        TextOutput series = series_file->open();
+        series.append(series_header);
+        for (std::size_t b = 0; b < batches; ++b) {
+            const PositionTable& table = read(b);
+            tally_table(tally, extent, table);
+            write_series(model, table, instants, series, threads);
+        }
+        series_file->finish(series);
+    }
+    if (extremes_file) {
+        TextOutput extremes = extremes_file->open();
+        extremes.append(extremes_header);
+        for (std::size_t b = 0; b < batches; ++b) {
+            const PositionTable& table = read(b);
+            if (!series_file) tally_table(tally, extent, table);
+            write_extremes(model, table, start, end, extremes, threads);
+        }
+        extremes_file->finish(extremes);
+    }
+    std::fputs(distance_summary(tally, o.max_distance_km).c_str(), stderr);
+}
+
 int predict_run(const Options& o) {
-    if (::access("tides.out", R_OK) != 0)
+    const bool given = o.given_positions();
+    if (!given && ::access("tides.out", R_OK) != 0)
         throw FileFailure(std::string("tides.out: cannot be opened for reading: ") + std::strerror(errno) +
-                          std::string(run_first));
+                          " (run tides_coastdata in this directory first, or give the positions with --at)");
+    GivenPositions at = o.at;
+    if (!o.at_file.empty()) at = read_position_file(o.at_file);
     const auto db = read_database_header("coastdata.tdb");
     std::vector<bool> keep(db.size(), true);
     predict::TideModel model;
@@ -112,6 +169,24 @@ int predict_run(const Options& o) {
         model = predict::astronomical_model(predicted_constituents(db, o.skip_unknown, keep));
     }
     const int threads = usable_cores();
+    if (given) {
+        const Instants instants = read_instants(o);
+        double start = 0, end = 0;
+        extremes_range(o, instants, start, end);
+        std::vector<long> numbers(at.lon.size());
+        std::uint64_t coordinate_bytes = 0;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            numbers[i] = static_cast<long>(i + 1);
+            coordinate_bytes += shortest(at.lon[i]).size() + shortest(at.lat[i]).size();
+        }
+        const OutputSize size = output_size(numbers, coordinate_bytes, {}, instants, !o.extremes.empty(), start, end);
+        if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
+        GivenSource source = open_given(std::move(at), keep, o.max_distance_km, threads, batch_budget_bytes);
+        write_outputs(o, model, instants, start, end, batch_count(source), [&](std::size_t b) -> const PositionTable& {
+            return read_batch(source, b, threads);
+        }, source.extent, std::string(), threads);
+        return 0;
+    }
     // tides.dia is read beside tides.out, by a job thread; its refusals come after those of
     // tides.out.
     OutsideReports dia;
@@ -120,33 +195,20 @@ int predict_run(const Options& o) {
     PositionBatches source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
     dia_reader.finish();
     set_outside(source, outside_marks(dia, "tides.dia", source.numbers, source.total));
+    // The distances of positions inside the mesh are 0: the mesh is read only for those outside.
+    const bool any_outside = std::find(source.outside.begin(), source.outside.end(), 1) != source.outside.end();
+    const RunMesh mesh = any_outside ? read_run_mesh("coastdata.grd") : RunMesh{};
     const Instants instants = read_instants(o);
     double start = 0, end = 0;
     extremes_range(o, instants, start, end);
-    const OutputSize size = output_size(source.numbers, source.coordinate_bytes, instants, !o.extremes.empty(), start, end);
+    const OutputSize size =
+        output_size(source.numbers, source.coordinate_bytes, source.outside, instants, !o.extremes.empty(), start, end);
     if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
-
-    // Every output can be written, or the run ends here having written nothing; then the
-    // earlier files under their names go.
-    RunOutput series_file(o.output);
-    std::optional<RunOutput> extremes_file;
-    if (!o.extremes.empty()) extremes_file.emplace(o.extremes);
-    for (RunOutput* f : {&series_file, extremes_file ? &*extremes_file : nullptr})
-        if (f && f->staged) f->staged->start();
-    std::fputs(source.unshown.warnings(source.path).c_str(), stderr);
-
-    TextOutput series = series_file.open();
-    series.append(series_header);
-    for (std::size_t b = 0; b < batch_count(source); ++b)
-        write_series(model, read_batch(source, b, threads), instants, series, threads);
-    series_file.finish(series);
-    if (extremes_file) {
-        TextOutput extremes = extremes_file->open();
-        extremes.append(extremes_header);
-        for (std::size_t b = 0; b < batch_count(source); ++b)
-            write_extremes(model, read_batch(source, b, threads), start, end, extremes, threads);
-        extremes_file->finish(extremes);
-    }
+    write_outputs(o, model, instants, start, end, batch_count(source), [&](std::size_t b) -> const PositionTable& {
+        PositionTable& table = read_batch(source, b, threads);
+        if (table.distance_km.size() != table.numbers.size()) set_distances(mesh, table, o.max_distance_km, threads);
+        return table;
+    }, mesh.extent, source.unshown.warnings(source.path), threads);
     return 0;
 }
 
@@ -167,7 +229,8 @@ int main(int argc, char** argv) {
     tides::ignore_broken_pipes();
     Options options;
     try {
-        options = parse_command_line(argc, argv);
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        options = parse_command_line(argc, argv, std::chrono::duration<double>(now).count());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tides_predict: %s\n\n%s", e.what(), usage_text);
         return 2;

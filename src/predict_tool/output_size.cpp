@@ -34,16 +34,20 @@ std::string positions_text(std::uint64_t n) { return count_text(n) + (n == 1 ? "
 
 }  // namespace
 
-OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const Instants& instants,
-                       bool extremes, double extremes_start, double extremes_end) {
+OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const std::vector<char>& outside,
+                       const Instants& instants, bool extremes, double extremes_start, double extremes_end) {
     OutputSize size;
     size.positions = numbers.size();
     size.instants = instants.count;
     size.series_rows = times(size.positions, instants.count);
-    // A row: number, longitude, latitude, outside (one character), time (20), three values of
-    // at least six characters, seven commas and the line end.
+    // A row: number, longitude, latitude, outside (one character), distance, time (20), three
+    // values, eight commas and the line end; inside, the distance is 0.000 and each value has at
+    // least six characters.
     std::uint64_t per_instant = coordinate_bytes;
-    for (long n : numbers) per_instant = plus(per_instant, digits(n) + 1 + 20 + 3 * 6 + 7 + 1);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const bool inside = !outside.empty() && outside[i] == 0;
+        per_instant = plus(per_instant, digits(numbers[i]) + 1 + 20 + (inside ? 5 + 3 * 6 : 0) + 8 + 1);
+    }
     size.series_bytes_at_least = plus(times(per_instant, instants.count), series_header.size());
     if (extremes && extremes_end > extremes_start) {
         const double span = extremes_end - extremes_start;

@@ -2,8 +2,9 @@
 // --max-rows, so that a request for billions of rows (a step of a second over years, the high
 // and low waters of centuries) is refused at once instead of filling a disk or running for
 // hours. The series is counted exactly: its rows (chosen positions x instants) and the least
-// bytes they take (every field but the values is known before they are computed, and a value
-// takes at least six characters). High and low waters cannot be counted before they are found,
+// bytes they take (every field but the distance and the values is known before they are
+// computed; at a position inside the mesh the distance is "0.000" and a value takes at least six
+// characters, at one outside, or not known to be inside, both may be blank). High and low waters cannot be counted before they are found,
 // so the extremes count the ten-minute intervals their search looks at (predict/extremes.h),
 // each of which holds at most one of them.
 #pragma once
@@ -28,9 +29,10 @@ struct OutputSize {
     std::uint64_t extremes_days = 0;       // the range searched, whole days rounded up
 };
 
-// `numbers` are the chosen positions, whose coordinates as written take `coordinate_bytes`.
-OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const Instants& instants,
-                       bool extremes, double extremes_start, double extremes_end);
+// `numbers` are the chosen positions, whose coordinates as written take `coordinate_bytes`;
+// `outside` marks those outside the mesh (empty when not known: all may be).
+OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const std::vector<char>& outside,
+                       const Instants& instants, bool extremes, double extremes_start, double extremes_end);
 
 // The refusal when an output would have more rows than `max_rows`, or none.
 std::optional<std::string> size_refusal(const OutputSize& size, std::uint64_t max_rows);

@@ -221,7 +221,7 @@ void set_outside(PositionBatches& source, std::vector<char> outside) {
     if (batch_count(source) == 1) source.whole.outside = source.outside;
 }
 
-const PositionTable& read_batch(PositionBatches& source, std::size_t b, int threads) {
+PositionTable& read_batch(PositionBatches& source, std::size_t b, int threads) {
     if (batch_count(source) == 1) return source.whole;
     ReadFaults faults;
     source.current = read_one_batch(source, b, faults, threads);

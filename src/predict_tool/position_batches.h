@@ -50,6 +50,6 @@ std::size_t batch_count(const PositionBatches& source);
 void set_outside(PositionBatches& source, std::vector<char> outside);
 
 // The table of batch b, outside marks included; valid until the next call.
-const PositionTable& read_batch(PositionBatches& source, std::size_t b, int threads);
+PositionTable& read_batch(PositionBatches& source, std::size_t b, int threads);
 
 }  // namespace tides::predict_tool

@@ -1,7 +1,8 @@
-// The constants of a set of positions as tides_predict keeps them from tides.out to the sum:
-// for each chosen position its number and coordinates as written, whether it drew the
-// outside-the-mesh warning, and for each quantity and kept constituent the components
-// A cos G and A sin G that the harmonic sum takes (predict/harmonic_sum.h).
+// The constants of a set of positions as tides_predict keeps them, from tides.out or from the
+// model, to the sum: for each chosen position its number and coordinates as written, whether it
+// drew the outside-the-mesh warning, how far it lies from the mesh, and for each quantity and
+// kept constituent the components A cos G and A sin G that the harmonic sum takes
+// (predict/harmonic_sum.h).
 #pragma once
 
 #include <array>
@@ -49,6 +50,9 @@ struct PositionTable {
     std::vector<long> numbers;           // chosen positions, ascending, from 1
     std::vector<std::string> lon, lat;   // as written in tides.out, blanks removed
     std::vector<char> outside;           // 1 for a position that drew the warning
+    std::vector<float> x, y;             // the coordinates as floats (set with the distances)
+    std::vector<double> distance_km;     // from the mesh: 0 inside, NaN when unknown
+    std::vector<char> blank;             // 1 for a position whose values are left blank
     // By quantity, in the order of input/harmonic.h: elevation, east, north.
     std::array<QuantityComponents, quantity_count> quantities;
 

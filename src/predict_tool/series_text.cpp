@@ -87,6 +87,12 @@ void append_time(std::string& out, double seconds) {
     out.append(text, predict::format_utc_time(seconds, text));
 }
 
+void append_distance(std::string& out, double km) {
+    if (std::isnan(km)) return;
+    char text[320];
+    out.append(text, std::to_chars(text, text + sizeof text, km, std::chars_format::fixed, 3).ptr);
+}
+
 void append_integer(std::string& out, long value) {
     char text[24];
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);

@@ -10,8 +10,10 @@
 
 namespace tides::predict_tool {
 
-inline constexpr std::string_view series_header = "position,longitude,latitude,outside,time,elevation_m,east_m_s,north_m_s\n";
-inline constexpr std::string_view extremes_header = "position,time,elevation_m,kind\n";
+inline constexpr std::string_view series_header =
+    "position,longitude,latitude,outside,distance_km,time,elevation_m,east_m_s,north_m_s\n";
+inline constexpr std::string_view extremes_header =
+    "position,longitude,latitude,outside,distance_km,time,elevation_m,kind\n";
 
 // value to four decimals (0.1 mm, 0.1 mm/s); a value that rounds to zero is written 0.0000,
 // never -0.0000; a value that is not finite (one from constants tides.out does not show as
@@ -22,6 +24,9 @@ void append_value(std::string& out, double value);
 bool append_value_by_integer(std::string& out, double value);
 
 void append_time(std::string& out, double seconds);
+
+// A distance from the mesh in km to three decimals (1 m); nothing for an unknown (NaN) one.
+void append_distance(std::string& out, double km);
 
 void append_integer(std::string& out, long value);
 

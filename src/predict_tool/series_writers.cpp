@@ -17,8 +17,20 @@
 namespace tides::predict_tool {
 
 namespace {
+
 constexpr std::size_t rows_per_unit = 8192;
+
+// "number,lon,lat,outside,distance_km,": what every row of position i starts with.
+std::string row_prefix(const PositionTable& table, std::size_t i) {
+    std::string prefix;
+    append_integer(prefix, table.numbers[i]);
+    prefix += ',' + table.lon[i] + ',' + table.lat[i] + (table.outside[i] ? ",1," : ",0,");
+    append_distance(prefix, table.distance_km[i]);
+    prefix += ',';
+    return prefix;
 }
+
+}  // namespace
 
 void write_series(const predict::TideModel& model, const PositionTable& table, const Instants& instants, TextOutput& output,
                   int threads) {
@@ -45,12 +57,14 @@ void write_series(const predict::TideModel& model, const PositionTable& table, c
         }
         out.reserve((end_pos - first_pos) * times.size() * 96);
         for (std::size_t i = first_pos; i < end_pos; ++i) {
-            std::string prefix;
-            append_integer(prefix, table.numbers[i]);
-            prefix += ',' + table.lon[i] + ',' + table.lat[i] + (table.outside[i] ? ",1," : ",0,");
+            const std::string prefix = row_prefix(table, i);
             for (std::size_t j = 0; j < times.size(); ++j) {
                 out += prefix;
                 out += stamps[j];
+                if (table.blank[i]) {
+                    out += ",,,\n";
+                    continue;
+                }
                 for (std::size_t q = 0; q < quantity_count; ++q) {
                     out += ',';
                     const QuantityComponents& c = table.quantities[q];
@@ -74,12 +88,21 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
         predict::ExtremeSearch search;
         search.start = start;
         search.end = end;
-        predict::find_extremes(model, search, count, table.elevation().a_of(first, nhc), table.elevation().b_of(first, nhc),
-                               found);
+        // Runs of positions with values; a blank one has no high or low water.
+        for (std::size_t i = 0; i < count;) {
+            std::size_t run = 0;
+            while (i + run < count && !table.blank[first + i + run]) ++run;
+            std::vector<std::vector<predict::Extreme>> part(run);
+            if (run > 0)
+                predict::find_extremes(model, search, run, table.elevation().a_of(first + i, nhc),
+                                       table.elevation().b_of(first + i, nhc), part);
+            for (std::size_t r = 0; r < run; ++r) found[i + r] = std::move(part[r]);
+            i += run + 1;
+        }
         for (std::size_t i = 0; i < count; ++i) {
+            const std::string prefix = row_prefix(table, first + i);
             for (const predict::Extreme& e : found[i]) {
-                append_integer(out, table.numbers[first + i]);
-                out += ',';
+                out += prefix;
                 append_time(out, e.time);
                 out += ',';
                 append_value(out, e.elevation);

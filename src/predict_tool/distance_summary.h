@@ -1,0 +1,29 @@
+// What tides_predict says of the positions it predicted: one line on standard error with how
+// many lie outside the mesh, how far the farthest is, and how many of them are left blank by
+// --max-distance; then the convention check's line of tides_coastdata (tidy/run_summary.h),
+// with the same counts, when most positions lie outside but would lie inside the mesh's box
+// in another longitude convention or with longitude and latitude swapped. Nothing when every
+// position lies inside. Fed a table at a time, each chosen position once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "predict_tool/position_table.h"
+#include "tidy/run_summary.h"
+
+namespace tides::predict_tool {
+
+struct DistanceTally {
+    RunTally run;              // positions, outside, and the conventions that would bring them in
+    std::int64_t blank = 0;    // left blank
+    double farthest_km = 0.0;  // of the known distances
+};
+
+void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionTable& table);
+
+// "tides_predict: 4 of 17 positions lie outside the mesh, up to 23.5 km from it; 2 of them, farther
+// than 10 km (--max-distance), are left blank", and the convention line; each with its line end.
+std::string distance_summary(const DistanceTally& tally, double max_distance_km);
+
+}  // namespace tides::predict_tool

@@ -1,0 +1,62 @@
+// Coordinates that do not read as numbers (a field of asterisks) have no distance: NaN, which
+// every finite limit leaves blank.
+#include "predict_tool/mesh_distances.h"
+
+#include <cmath>
+
+#include "locate/distance_limit.h"
+#include "locate/element_distance.h"
+#include "parallel/parallel_for.h"
+#include "parse/number_parse.h"
+#include "predict_tool/run_file_input.h"
+
+namespace tides::predict_tool {
+
+namespace {
+
+float coordinate(const std::string& text) {
+    float value = 0.0f;
+    return parse_free_real(text, value) == ParseStatus::ok ? value : std::nanf("");
+}
+
+}  // namespace
+
+RunMesh read_run_mesh(const std::string& path) {
+    RunMesh run;
+    run.mesh = std::make_unique<Mesh>();
+    RecordInput input;
+    open_records(input, path, " (tides_predict locates the positions on the mesh of the run, for their distance from it)");
+    read_mesh_counts(input, *run.mesh);
+    read_mesh_tables(input, *run.mesh, FastDesign::table_reading());
+    run.locator = std::make_unique<FastDesign::Locator>(*run.mesh);
+    run.extent = mesh_extent(*run.mesh);
+    return run;
+}
+
+void set_distances(const RunMesh& run, PositionTable& table, double max_distance_km, int threads) {
+    const std::size_t n = table.numbers.size();
+    table.x.resize(n);
+    table.y.resize(n);
+    table.distance_km.resize(n);
+    table.blank.resize(n);
+    constexpr std::size_t chunk = 1024;
+    parallel_for((n + chunk - 1) / chunk, threads, [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+            const float x = coordinate(table.lon[i]), y = coordinate(table.lat[i]);
+            table.x[i] = x;
+            table.y[i] = y;
+            if (std::isnan(x) || std::isnan(y)) {
+                table.distance_km[i] = std::nan("");
+            } else if (table.outside[i] == 0) {
+                table.distance_km[i] = 0.0;
+            } else {
+                ElementChoice choice;
+                run.locator->locate(x, y, choice);
+                table.distance_km[i] = distance_from_mesh_km(*run.mesh, choice, x, y);
+            }
+            table.blank[i] = beyond_limit(table.distance_km[i], max_distance_km);
+        }
+    });
+}
+
+}  // namespace tides::predict_tool
