@@ -294,8 +294,8 @@ def draw(series, extremes, chosen, output):
 def main(argv):
     parser = argparse.ArgumentParser(
         prog='plot_series.py', description=__doc__.split('\n\n')[0],
-        epilog='Example: tides_predict --start 2026-01-01 --end 2026-01-08 --step 10min --extremes '
-               'extremes.csv, then plot_series.py -p 1,3,10 in the same directory.')
+        epilog='Example: tides_predict --start 2026-01-01 --days 7 --step 10min --output predict.csv '
+               '--extremes extremes.csv, then plot_series.py -p 1,3,10 in the same directory.')
     parser.add_argument('directory', nargs='?', default='.', metavar='DIR',
                         help="the run's directory, where the series and the picture are by default "
                              '(default: the current one)')

@@ -45,7 +45,8 @@ class ExamplePrediction(unittest.TestCase):
             shutil.copy(os.path.join(ROOT, 'examples', name), cls.case)
         subprocess.run([TOOL], cwd=cls.case, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         subprocess.run([PREDICT, '--start', '2026-01-01', '--end', '2026-01-03', '--step', '30min',
-                        '--extremes', 'extremes.csv'], cwd=cls.case, check=True)
+                        '--output', 'predict.csv', '--extremes', 'extremes.csv'], cwd=cls.case, check=True,
+                       stderr=subprocess.DEVNULL)
 
     def test_picture_with_outside_positions_named(self):
         done = plot(self.case, '-p', '1,3,10')

@@ -51,9 +51,12 @@ std::vector<std::vector<std::string>> csv_rows(const std::filesystem::path& path
     std::getline(in, line);
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
-        std::stringstream split(line);
-        std::string f;
-        while (std::getline(split, f, ',')) fields.push_back(f);
+        for (std::size_t at = 0;;) {  // empty fields kept, a last one too
+            const std::size_t comma = line.find(',', at);
+            fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
         rows.push_back(fields);
     }
     return rows;

@@ -23,7 +23,7 @@ RunResult run_in(const std::filesystem::path& dir, const std::string& command);
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);
 
-// The rows of a CSV file after its header, split at commas.
+// The rows of a CSV file after its header, split at commas (empty fields kept).
 std::vector<std::vector<std::string>> csv_rows(const std::filesystem::path& path);
 
 // The unit-square mesh of two triangles, one position inside it at (0.25, 0.25), and a

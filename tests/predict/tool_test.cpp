@@ -38,15 +38,15 @@ fs::path station_case(const std::string& name) {
 
 TEST(StationCheck, SeriesAndExtremesAgreeWithTheIndependentPredictor) {
     const fs::path dir = station_case("station");
-    const RunResult run = run_in(dir, predict + " --start 2026-01-01 --end 2026-01-31T23:00Z --step 1h --extremes extremes.csv");
+    const RunResult run = run_in(dir, predict + " --start 2026-01-01 --end 2026-01-31T23:00Z --step 1h --output predict.csv --extremes extremes.csv");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto expected = read_series(PREDICT_CHECK_DIR "/hourly.csv");
     const auto rows = csv_rows(dir / "predict.csv");
     ASSERT_EQ(rows.size(), expected.size());
     double sum2 = 0, worst = 0;
     for (std::size_t j = 0; j < rows.size(); ++j) {
-        ASSERT_EQ(seconds(rows[j][4]), expected[j].time) << rows[j][4];
-        const double d = std::stod(rows[j][5]) - expected[j].value;
+        ASSERT_EQ(seconds(rows[j][5]), expected[j].time) << rows[j][5];
+        const double d = std::stod(rows[j][6]) - expected[j].value;
         sum2 += d * d;
         worst = std::max(worst, std::abs(d));
     }
@@ -65,12 +65,12 @@ TEST(StationCheck, SeriesAndExtremesAgreeWithTheIndependentPredictor) {
         ++checked;
         const std::vector<std::string>* nearest = nullptr;
         for (const auto& f : found)
-            if (!nearest || std::abs(seconds(f[1]) - marked[n].time) < std::abs(seconds((*nearest)[1]) - marked[n].time))
+            if (!nearest || std::abs(seconds(f[5]) - marked[n].time) < std::abs(seconds((*nearest)[5]) - marked[n].time))
                 nearest = &f;
         const std::string when = tides::predict::format_utc_time(marked[n].time);
-        EXPECT_LE(std::abs(seconds((*nearest)[1]) - marked[n].time), 600.0) << when;
-        EXPECT_LE(std::abs(std::stod((*nearest)[2]) - marked[n].value), 0.03) << when;
-        EXPECT_EQ((*nearest)[3], marked[n].kind) << when;
+        EXPECT_LE(std::abs(seconds((*nearest)[5]) - marked[n].time), 600.0) << when;
+        EXPECT_LE(std::abs(std::stod((*nearest)[6]) - marked[n].value), 0.03) << when;
+        EXPECT_EQ((*nearest)[7], marked[n].kind) << when;
     }
     EXPECT_GT(checked, 100u);
 }
@@ -132,8 +132,8 @@ TEST(ReferenceFrame, AgreesWithTheAstronomicalArgumentsNearItsInstant) {
     ASSERT_EQ(b.size(), a.size());
     double worst = 0;
     for (std::size_t j = 0; j < a.size(); ++j) {
-        EXPECT_EQ(a[j][4], b[j][4]);
-        worst = std::max(worst, std::abs(std::stod(a[j][5]) - std::stod(b[j][5])));
+        EXPECT_EQ(a[j][5], b[j][5]);
+        worst = std::max(worst, std::abs(std::stod(a[j][6]) - std::stod(b[j][6])));
     }
     // Amplitudes of 2.3 m in all, header errors of 0.005 in f and 0.3 degrees in V + u.
     EXPECT_LT(worst, 0.015);
@@ -176,7 +176,26 @@ TEST(Refusals, OneLineAndNoFileWritten) {
         {"constituent name", range, "sed -i '3s/  S2 /  s2 /' coastdata.tdb", 1, "tides.out: table 2 is for \"S2\", but coastdata.tdb names constituent 2 \"s2\""},
         {"unknown name", range, "sed -i 's/  S2 /  X9 /' coastdata.tdb && sed -i 's/^ S2  / X9  /' tides.out", 1, "coastdata.tdb:3: constituent \"X9\" is not in the prediction table (--skip-unknown leaves it out)"},
         {"frequency", range, "sed -i '2s/0.1405189025E-03/0.1405289025E-03/' coastdata.tdb", 1, "coastdata.tdb:2: constituent \"M2\" has the frequency 1.4052890250E-04 rad/s, but M2 turns at 1.4051890270E-04 rad/s (28.9841042 degrees per hour): it is not what its name says"},
-        {"bad time", " --start 2026-13-01 --end 2026-01-02 --step 1h", "", 1, "--start: expected a time in UTC such as 2026-01-01T00:00Z or 2026-01-01, found \"2026-13-01\""},
+        {"bad time", " --start 2026-13-01 --end 2026-01-02 --step 1h", "", 1, "--start: expected a time such as now, today, 2026-01-01 or 2026-01-01T06:00Z, found \"2026-13-01\""},
+        {"bad word for a time", " --start tomorrow --days 1 --step 1h", "", 1, "--start: expected a time such as now, today, 2026-01-01 or 2026-01-01T06:00Z, found \"tomorrow\""},
+        {"bad relative end", " --start 2026-01-01 --end +7 --step 1h", "", 1, "--end: expected a duration after the start such as +7d or +36h, found \"+7\""},
+        {"bad days", " --start 2026-01-01 --days -1 --step 1h", "", 1, "--days: expected a number of days such as 7 or 1.5, found \"-1\""},
+        {"end and days", " --start 2026-01-01 --end 2026-01-02 --days 1 --step 1h", "", 2, "give either --end or --days, not both"},
+        {"extremes without an end", " --start 2026-01-01 --extremes e.csv", "", 2, "--start and --end (or --days) go together"},
+        {"negative distance", " --start 2026-01-01 --days 1 --step 1h --max-distance -1", "", 2, "--max-distance: expected a distance in km, 0 or more, or inf, found \"-1\"\n\nUsage: tides_predict"},
+        {"NaN distance", " --start 2026-01-01 --days 1 --step 1h --max-distance nan", "", 2, "--max-distance: expected a distance in km, 0 or more, or inf, found \"nan\""},
+        {"distance in words", " --start 2026-01-01 --days 1 --step 1h --max-distance=ten", "", 2, "--max-distance: expected a distance in km, 0 or more, or inf, found \"ten\""},
+        {"distance with a unit", " --start 2026-01-01 --days 1 --step 1h --max-distance 10km", "", 2, "found \"10km\""},
+        {"one coordinate", " --at 0.25 --start 2026-01-01 --days 1 --step 1h", "", 1, "--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"0.25\""},
+        {"three coordinates", " --at 0.25,0.25 --at 0.1,0.2,0.3 --start 2026-01-01 --days 1 --step 1h", "", 1, "found \"0.1,0.2,0.3\""},
+        {"coordinate in words", " --at east,0.25 --start 2026-01-01 --days 1 --step 1h", "", 1, "found \"east,0.25\""},
+        {"at and positions", " --at 0.25,0.25 --positions 1 --start 2026-01-01 --days 1 --step 1h", "", 2, "--positions chooses positions of tides.out; --at and --at-file give their own"},
+        {"at and at-file", " --at 0.25,0.25 --at-file where.txt --start 2026-01-01 --days 1 --step 1h", "", 2, "give either --at or --at-file, not both"},
+        {"bad line of at-file", " --at-file where.txt --start 2026-01-01 --days 1 --step 1h", "printf '0.25 0.25\\n# a comment\\n0.3\\n' >where.txt", 1, "where.txt:3: expected a longitude and a latitude in degrees such as -69.72 41.84, found \"0.3\""},
+        {"empty at-file", " --at-file where.txt --start 2026-01-01 --days 1 --step 1h", "printf '# none\\n\\n' >where.txt", 1, "where.txt: no position in it"},
+        {"missing at-file", " --at-file where.txt --start 2026-01-01 --days 1 --step 1h", "", 1, "where.txt: cannot be opened for reading: No such file or directory"},
+        {"at without the mesh", " --at 0.25,0.25 --start 2026-01-01 --days 1 --step 1h", "rm coastdata.grd tides.out", 1, "coastdata.grd: cannot be opened for reading: No such file or directory (--at and --at-file predict from the mesh and the database of this directory)"},
+        {"at without the database", " --at 0.25,0.25 --start 2026-01-01 --days 1 --step 1h", "rm coastdata.tdb", 1, "coastdata.tdb: cannot be opened for reading: No such file or directory"},
         {"bad duration", " --start 2026-01-01 --end 2026-01-02 --step 1hour", "", 1, "--step: expected a duration such as 30s, 10min, 1h or 1d, found \"1hour\""},
         {"end before start", " --start 2026-01-02 --end 2026-01-01 --step 1h", "", 1, "--end 2026-01-01T00:00:00Z is before --start 2026-01-02T00:00:00Z"},
         {"zero step", " --start 2026-01-01 --end 2026-01-02 --step 0min", "", 1, "--step: a step of zero gives no series"},
@@ -218,7 +237,7 @@ TEST(Refusals, OneLineAndNoFileWritten) {
          "./x.csv (--extremes): is the same file as x.csv (--output)"},
         {"both outputs through a dangling link", day + " --output x.csv --extremes y.csv", "ln -s x.csv y.csv", 1,
          "y.csv (--extremes): is the same file as x.csv (--output)"},
-        {"extremes into the default series", day + " --extremes predict.csv", "", 1,
+        {"extremes into the default series", day + " --output predict.csv --extremes predict.csv", "", 1,
          "predict.csv (--extremes): is the same file as predict.csv"},
         {"standard output appended to tides.dia", day + " >>tides.dia", "", 1,
          "standard output: is the same file as tides.dia; no file was read or written"},
@@ -295,7 +314,7 @@ TEST(BundledExample, PositionsOutsideAndBytesIndependentOfCores) {
         fs::copy_file(fs::path(TIDES_SOURCE_DIR) / "examples" / name, dir / name);
     ASSERT_EQ(run_in(dir, coastdata).status, 0);
     const std::string args = " --start 2026-01-01 --end 2026-01-03 --step 20min --extremes";
-    const RunResult all = run_in(dir, predict + args + " extremes.csv");
+    const RunResult all = run_in(dir, predict + args + " extremes.csv --output predict.csv");
     ASSERT_EQ(all.status, 0) << all.err;
     const auto rows = csv_rows(dir / "predict.csv");
     ASSERT_EQ(rows.size(), 17u * 145u);
@@ -314,10 +333,10 @@ TEST(BundledExample, PositionsOutsideAndBytesIndependentOfCores) {
     write_file(dir / "when.txt", "# instants\n2026-01-01T00:00Z\n\n2026-01-01T00:20:00Z\n");
     const RunResult chosen = run_in(dir, predict + " --times when.txt --positions 17,2-3 --output -");
     ASSERT_EQ(chosen.status, 0) << chosen.err;
-    std::string expected = "position,longitude,latitude,outside,time,elevation_m,east_m_s,north_m_s\n";
+    std::string expected = "position,longitude,latitude,outside,distance_km,time,elevation_m,east_m_s,north_m_s\n";
     for (const auto& row : rows) {
         const int n = std::stoi(row[0]);
-        if ((n == 2 || n == 3 || n == 17) && (row[4] == "2026-01-01T00:00:00Z" || row[4] == "2026-01-01T00:20:00Z")) {
+        if ((n == 2 || n == 3 || n == 17) && (row[5] == "2026-01-01T00:00:00Z" || row[5] == "2026-01-01T00:20:00Z")) {
             for (std::size_t f = 0; f < row.size(); ++f) expected += row[f] + (f + 1 < row.size() ? "," : "\n");
         }
     }

@@ -37,7 +37,8 @@ class Predict(unittest.TestCase):
         with tempfile.TemporaryDirectory() as case:
             cases.copy_example(case)
             self.assertEqual(cases.run_tool(TOOL, case).returncode, 0)
-            subprocess.run([PREDICT, "--start", "2026-01-01", "--end", "2026-01-02T22:30Z", "--step", "90min"],
+            subprocess.run([PREDICT, "--start", "2026-01-01", "--end", "2026-01-02T22:30Z", "--step", "90min",
+                            "--max-distance", "inf"],
                            cwd=case, check=True, timeout=60)
             with open(os.path.join(case, "predict.csv")) as f:
                 rows = list(csv.DictReader(f))

@@ -1,0 +1,143 @@
+// tides_predict's distance from the mesh end to end, on the bundled example after
+// tides_coastdata: distance_km in the series and the extremes, the 10 km default, other limits
+// and inf, the line on standard error, and a list written 360 degrees east of the mesh, whose
+// values are all left blank, with the convention line, whether read from tides.out or given
+// with --at-file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "tool_run.h"
+
+namespace {
+
+using namespace tides_test;
+namespace fs = std::filesystem;
+
+const std::string coastdata = "'" TIDES_BINARY "'";
+const std::string predict = "'" PREDICT_BINARY "'";
+const std::string range = " --start 2026-01-01 --days 2 --step 3h";
+
+// The bundled example with every longitude of tides.in moved east by `shift` degrees, run
+// through tides_coastdata (its standard error in `err`); the positions' lines, without the
+// count, in `where.txt`.
+fs::path example_case(const std::string& name, double shift, std::string* err = nullptr) {
+    const fs::path dir = scratch_dir(name);
+    const fs::path examples = fs::path(TIDES_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "coastdata.grd", dir / "coastdata.grd");
+    fs::copy_file(examples / "coastdata.tdb", dir / "coastdata.tdb");
+    std::string lines;
+    int count = 0;
+    double lon = 0, lat = 0;
+    std::istringstream text(read_file(examples / "tides.in"));
+    text.ignore(1 << 20, '\n');
+    while (text >> lon >> lat) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.7f %.7f\n", lon + shift, lat);
+        lines += line;
+        ++count;
+    }
+    write_file(dir / "tides.in", std::to_string(count) + "\n" + lines);
+    write_file(dir / "where.txt", lines);
+    const RunResult run = run_in(dir, coastdata);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (err) *err = run.err;
+    return dir;
+}
+
+// Every row of a series or extremes file: its values are there exactly when its distance is
+// within the limit; returns the rows with values.
+std::size_t check_blanks(const fs::path& file, double limit, std::size_t values_at) {
+    std::size_t kept = 0;
+    for (const auto& row : csv_rows(file)) {
+        const double distance = std::stod(row.at(4));
+        EXPECT_EQ(row.at(3) == "0", distance == 0.0) << file << " position " << row[0];
+        const bool blank = row.at(values_at).empty();
+        EXPECT_EQ(blank, distance > limit) << file << " position " << row[0] << " at " << distance << " km";
+        for (std::size_t f = values_at; f < row.size(); ++f) EXPECT_EQ(row[f].empty(), blank) << file << " " << row[0];
+        kept += !blank;
+    }
+    return kept;
+}
+
+// position -> its distance, from a series.
+std::map<int, double> distances(const fs::path& file) {
+    std::map<int, double> out;
+    for (const auto& row : csv_rows(file)) out[std::stoi(row[0])] = std::stod(row[4]);
+    return out;
+}
+
+TEST(Distance, TheDefaultLeavesBlankOnlyWhatLiesFartherThan10Km) {
+    const fs::path dir = example_case("distance_default", 0.0);
+    const RunResult run = run_in(dir, predict + range + " --output series.csv --extremes extremes.csv");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Positions 3, 10, 13 and 17 lie outside: 10 about 20 km away, the others within 6 km.
+    const auto d = distances(dir / "series.csv");
+    ASSERT_EQ(d.size(), 17u);
+    EXPECT_NEAR(d.at(10), 19.85, 0.05);
+    EXPECT_GT(d.at(3), 2.0);
+    EXPECT_LT(d.at(17), 6.0);
+    EXPECT_LT(d.at(13), 0.01);
+    EXPECT_EQ(check_blanks(dir / "series.csv", 10.0, 6), 16u * 17u);
+    EXPECT_GT(check_blanks(dir / "extremes.csv", 10.0, 5), 16u * 6u);
+    for (const auto& row : csv_rows(dir / "extremes.csv")) EXPECT_NE(row[0], "10");
+    EXPECT_EQ(run.err, "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, "
+                       "farther than 10 km (--max-distance), is left blank\n");
+
+    const RunResult two = run_in(dir, predict + range + " --output two.csv --extremes two_extremes.csv --max-distance 2.5");
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(check_blanks(dir / "two.csv", 2.5, 6), 14u * 17u);
+    check_blanks(dir / "two_extremes.csv", 2.5, 5);
+    EXPECT_NE(two.err.find("; 3 of them, farther than 2.5 km (--max-distance), are left blank\n"), std::string::npos) << two.err;
+
+    const RunResult all = run_in(dir, predict + range + " --output all.csv --max-distance inf");
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(check_blanks(dir / "all.csv", INFINITY, 6), 17u * 17u);
+    EXPECT_NE(all.err.find("from it; --max-distance inf leaves every value\n"), std::string::npos) << all.err;
+    // A limit changes only which rows are blank: the others keep their bytes.
+    const auto kept = csv_rows(dir / "series.csv"), every = csv_rows(dir / "all.csv");
+    for (std::size_t j = 0; j < kept.size(); ++j)
+        if (!kept[j][6].empty()) EXPECT_EQ(kept[j], every[j]);
+
+    // Every position inside: standard error stays empty.
+    const RunResult inside = run_in(dir, predict + range + " --positions 1-2,4-9 --output inside.csv");
+    ASSERT_EQ(inside.status, 0);
+    EXPECT_EQ(inside.err, "");
+}
+
+TEST(Distance, AListShiftedBy360IsLeftBlankWithTheConventionLine) {
+    std::string run_err;
+    const fs::path dir = example_case("distance_shifted", 360.0, &run_err);
+    // tides_coastdata's convention line, under the name of tides_predict.
+    const std::string convention = "tides_predict: 17 of 17 positions lie outside the mesh; shifted by -360 degrees 16 "
+                                   "of them would lie inside: are the longitudes in another convention?\n";
+    EXPECT_EQ(run_err.substr(run_err.find('\n') + 1), "tides_coastdata" + convention.substr(13));
+    for (const std::string source : {"", " --at-file where.txt"}) {
+        SCOPED_TRACE(source);
+        fs::remove(dir / "series.csv");
+        fs::remove(dir / "extremes.csv");
+        const RunResult run = run_in(dir, predict + source + range + " --output series.csv --extremes extremes.csv");
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const auto& [n, km] : distances(dir / "series.csv")) EXPECT_GT(km, 25000.0) << n;
+        EXPECT_EQ(check_blanks(dir / "series.csv", 10.0, 6), 0u);
+        EXPECT_EQ(csv_rows(dir / "extremes.csv").size(), 0u);
+        const std::size_t end = run.err.find('\n') + 1;
+        const std::string first = run.err.substr(0, end);
+        EXPECT_EQ(first.rfind("tides_predict: 17 of 17 positions lie outside the mesh, up to ", 0), 0u) << first;
+        EXPECT_NE(first.find(" km from it; 17 of them, farther than 10 km (--max-distance), are left blank\n"),
+                  std::string::npos)
+            << first;
+        EXPECT_EQ(run.err.substr(end), convention);
+    }
+    // What the limit holds back: extrapolations of tens of metres.
+    const RunResult all = run_in(dir, predict + range + " --output all.csv --max-distance inf");
+    ASSERT_EQ(all.status, 0) << all.err;
+    double largest = 0;
+    for (const auto& row : csv_rows(dir / "all.csv")) largest = std::max(largest, std::abs(std::stod(row[6])));
+    EXPECT_GT(largest, 10.0);
+}
+
+}  // namespace
