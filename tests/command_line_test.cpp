@@ -70,7 +70,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
     EXPECT_EQ(usage.rfind("Usage: tides_coastdata [--strict]", 0), 0u) << usage;
-    for (const char* mention : {"-h", "--help", "--version", "--strict", "--quiet", "--csv", "--netcdf", "--max-index", "tides.in",
+    for (const char* mention : {"-h", "--help", "--version", "--strict", "--quiet", "--csv", "--netcdf", "--max-index", "--max-distance", "tides.in",
                                 "coastdata.grd", "coastdata.tdb", "tides.out",
                                 "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
@@ -108,6 +108,14 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         {{"--csv", "a.csv", "--max-index", ""}, "found \"\""},
         {{"--csv", "a.csv", "--max-index", "1", "--max-index", "2"}, "--max-index given twice"},
         {{"--csv", "a.csv", "--max-index"}, "--max-index needs a value"},
+        {{"--max-distance", "5"}, "--max-distance applies to --csv and --netcdf"},
+        {{"--csv", "a.csv", "--max-distance", "-1"}, "--max-distance needs a distance in km, 0 or more, or inf, found \"-1\""},
+        {{"--csv", "a.csv", "--max-distance", "nan"}, "--max-distance needs a distance in km, 0 or more, or inf, found \"nan\""},
+        {{"--csv", "a.csv", "--max-distance", "ten"}, "found \"ten\""},
+        {{"--csv", "a.csv", "--max-distance", "10km"}, "found \"10km\""},
+        {{"--csv", "a.csv", "--max-distance", ""}, "--max-distance needs a distance in km, 0 or more, or inf, found \"\""},
+        {{"--csv", "a.csv", "--max-distance", "1", "--max-distance", "inf"}, "--max-distance given twice"},
+        {{"--csv", "a.csv", "--max-distance"}, "--max-distance needs a value"},
         {{"--netcdf", "a.nc", "--verbose"}, "\"--verbose\""},
     };
     for (const Case& c : cases) {
@@ -196,7 +204,7 @@ TEST(CommandLine, AMaxIndexBeyondTheFloatRangeIsRounded) {
         write_case(dir);
         dir.write("tides.in", "2\n0.75 0.25\n3.0 3.0\n");
         auto csv_with = [&](std::vector<std::string> extra) {
-            std::vector<std::string> args = {"--csv", "out.csv"};
+            std::vector<std::string> args = {"--csv", "out.csv", "--max-distance", "inf"};
             args.insert(args.end(), extra.begin(), extra.end());
             EXPECT_EQ(run_tool(dir, args, binary).status, 0);
             return dir.read("out.csv");

@@ -11,11 +11,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "input/mesh.h"
+#include "locate/element_distance.h"
+#include "output/text_output.h"
 #include "pipeline/designs.h"
+#include "records/record_input.h"
 #include "render/field_render.h"
 #include "support/design_steps.h"
 #include "support/fixtures.h"
@@ -145,6 +150,17 @@ std::string exponent(float value) {
     return text;
 }
 
+// The mesh of the case in `dir`, as the run reads it.
+tides::Mesh mesh_of(const ScratchDir& dir) {
+    tides::Mesh mesh;
+    tides::RecordInput grd((dir.path() / "coastdata.grd").string());
+    tides::TextOutput progress = tides::TextOutput::create("/dev/null");
+    tides::read_mesh_counts(grd, mesh);
+    tides::read_mesh_tables(grd, progress, mesh, tides::TableReading::record_by_record());
+    progress.close();
+    return mesh;
+}
+
 TEST_P(TidyRun, CsvHoldsTheRunsFloatsExactly) {
     ScratchDir dir;
     write_example(dir);
@@ -168,9 +184,11 @@ TEST_P(TidyRun, CsvHoldsTheRunsFloatsExactly) {
     const std::vector<std::string> out = lines_of(tides_out);
     ASSERT_EQ(csv.size(), nout + 1);
     const std::vector<std::string> header = fields_of(csv[0]);
-    ASSERT_EQ(header.size(), 6 + 10 * nhc);
-    EXPECT_EQ(header[6], "M2_elevation_amplitude_m");
-    EXPECT_EQ(header[6 + 10 * 4 + 9], "O1_ellipse_phase_deg");
+    ASSERT_EQ(header.size(), 7 + 10 * nhc);
+    EXPECT_EQ(header[6], "distance_km");
+    EXPECT_EQ(header[7], "M2_elevation_amplitude_m");
+    EXPECT_EQ(header[7 + 10 * 4 + 9], "O1_ellipse_phase_deg");
+    const tides::Mesh mesh = mesh_of(dir);
     std::size_t missing = 0;
     for (std::size_t i = 0; i < nout; ++i) {
         SCOPED_TRACE("position " + std::to_string(i + 1));
@@ -185,13 +203,15 @@ TEST_P(TidyRun, CsvHoldsTheRunsFloatsExactly) {
         EXPECT_EQ(f[3], choice.aemin > 1.0e-5f ? "1" : "0");
         EXPECT_EQ(bits(read_float(f[4])), bits(choice.aemin));
         EXPECT_EQ(f[5], std::to_string(choice.nne));
-        const bool values_missing = choice.aemin > 1.5f;
+        const float distance = static_cast<float>(tides::distance_from_mesh_km(mesh, choice, x, y));
+        EXPECT_EQ(bits(read_float(f[6])), bits(distance));
+        const bool values_missing = choice.aemin > 1.5f || distance > 10.0f;
         missing += values_missing;
         for (std::size_t k = 0; k < nhc; ++k) {
             const std::string& line = out[6 + k * (4 + nout) + 4 + i];
             EXPECT_EQ(fixed(x, 11, 6), line.substr(1, 11));
             EXPECT_EQ(fixed(y, 11, 6), line.substr(14, 11));
-            const std::size_t at = 6 + 10 * k;
+            const std::size_t at = 7 + 10 * k;
             if (values_missing) {
                 for (std::size_t v = 0; v < 10; ++v) EXPECT_EQ(f[at + v], "");
                 continue;
@@ -214,6 +234,72 @@ TEST_P(TidyRun, CsvHoldsTheRunsFloatsExactly) {
     }
     EXPECT_GT(missing, 0u);
     EXPECT_LT(missing, 4u);  // some outside positions keep their values: their index is below 1.5
+}
+
+// The limits on the bundled example and on its list moved 360 degrees east: the positions whose
+// values are blank are exactly those farther than the distance asked for (10 km without it) or
+// past the index, their flags and distances stay, and the fixed outputs, the console and
+// standard error are those of a run without the options.
+TEST_P(TidyRun, DistanceLimitLeavesFarPositionsBlank) {
+    struct LimitCase {
+        std::vector<std::string> args;
+        double max_distance;
+        float max_index;
+        bool shifted;
+        std::size_t blank;  // positions with no values
+    };
+    const float any_index = std::numeric_limits<float>::infinity();
+    const LimitCase cases[] = {
+        {{}, 10.0, any_index, false, 1},  // position 10, 20 km out
+        {{"--max-distance", "2.5"}, 2.5, any_index, false, 3},
+        {{"--max-distance", "0"}, 0.0, any_index, false, 4},
+        {{"--max-distance", "inf"}, INFINITY, any_index, false, 0},
+        {{"--max-distance", "inf", "--max-index", "1e-5"}, INFINITY, 1e-5f, false, 4},
+        {{"--max-distance", "30", "--max-index", "1.5"}, 30.0, 1.5f, false, 3},  // the index alone
+        {{}, 10.0, any_index, true, 17},
+        {{"--max-distance", "inf"}, INFINITY, any_index, true, 0},
+    };
+    for (const bool shifted : {false, true}) {
+        ScratchDir dir;
+        write_example(dir);
+        if (shifted) {
+            std::stringstream in(dir.read("tides.in"));
+            std::string list, count;
+            std::getline(in, count);
+            list = count + "\n";
+            for (double x = 0, y = 0; in >> x >> y;) list += std::to_string(x + 360.0) + " " + std::to_string(y) + "\n";
+            dir.write("tides.in", list);
+        }
+        const RunResult bare = run_tool(dir, {}, GetParam());
+        const std::string tides_out = dir.read("tides.out");
+        const std::string tides_dia = dir.read("tides.dia");
+        for (const LimitCase& c : cases) {
+            if (c.shifted != shifted) continue;
+            std::vector<std::string> args = {"--csv", "out.csv"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            SCOPED_TRACE((shifted ? "shifted " : "") + std::to_string(c.max_distance) + " " + std::to_string(c.max_index));
+            const RunResult run = run_tool(dir, args, GetParam());
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, bare.out);
+            EXPECT_EQ(run.err, bare.err);
+            EXPECT_EQ(dir.read("tides.out"), tides_out);
+            EXPECT_EQ(dir.read("tides.dia"), tides_dia);
+            const std::vector<std::string> csv = lines_of(dir.read("out.csv"));
+            ASSERT_EQ(csv.size(), 18u);
+            std::size_t blank = 0;
+            for (std::size_t i = 1; i < csv.size(); ++i) {
+                const std::vector<std::string> f = fields_of(csv[i]);
+                ASSERT_EQ(f.size(), 57u);
+                const float distance = read_float(f[6]);
+                EXPECT_EQ(f[3] == "0", distance == 0.0f) << csv[i];
+                if (shifted) EXPECT_GT(distance, 25000.0f);
+                const bool missing = distance > c.max_distance || read_float(f[4]) > c.max_index;
+                for (std::size_t v = 7; v < f.size(); ++v) EXPECT_EQ(f[v].empty(), missing) << csv[i];
+                blank += missing;
+            }
+            EXPECT_EQ(blank, c.blank);
+        }
+    }
 }
 
 // A tidy output that cannot be created or written is reported once, with status 1 and without

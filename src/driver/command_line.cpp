@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view usage_text =
     "Usage: tides_coastdata [--strict] [--quiet] [--csv FILE] [--netcdf FILE]\n"
-    "                       [--max-index X]\n"
+    "                       [--max-index X] [--max-distance KM]\n"
     "       tides_coastdata -h | --help | --version\n"
     "\n"
     "Gives tidal harmonic constants (elevation, east and north velocity amplitude and\n"
@@ -39,6 +39,8 @@ constexpr std::string_view usage_text =
     "  --netcdf FILE  also write them as a NetCDF-4 file (CF conventions)\n"
     "  --max-index X  leave out of those two the values of positions whose\n"
     "                 proximity index exceeds X\n"
+    "  --max-distance KM  and those of positions farther than KM from the mesh\n"
+    "                 (default 10; inf keeps them)\n"
     "  -h, --help     print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -120,10 +122,11 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
     options.tidy.arguments = shell_words(argc, argv);
     bool strict_given = false;
     bool quiet_given = false;
+    bool max_distance_given = false;
     for (int a = 1; a < argc; ++a) {
         const std::string_view argument = argv[a];
         std::string* file = argument == "--csv" ? &options.tidy.csv : argument == "--netcdf" ? &options.tidy.netcdf : nullptr;
-        const bool takes_value = file != nullptr || argument == "--max-index";
+        const bool takes_value = file != nullptr || argument == "--max-index" || argument == "--max-distance";
         if (argument == "--help" || argument == "-h" || argument == "--version") {
             return refuse_with(std::string(argument) + " takes no other argument");
         }
@@ -152,6 +155,14 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
             *file = value;
             continue;
         }
+        if (argument == "--max-distance") {
+            if (max_distance_given) return refuse_with("--max-distance given twice");
+            const std::optional<double> km = parse_max_distance(value);
+            if (!km) return refuse_with("--max-distance needs a distance in km, 0 or more, or inf, found " + in_quotes(value));
+            options.tidy.max_distance_km = *km;
+            max_distance_given = true;
+            continue;
+        }
         if (options.tidy.max_index_given) return refuse_with("--max-index given twice");
         const std::optional<float> x = max_index_of(value);
         if (!x) return refuse_with("--max-index needs a number, found " + in_quotes(value));
@@ -160,6 +171,9 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
     }
     if (options.tidy.max_index_given && !options.tidy.any()) {
         return refuse_with("--max-index applies to --csv and --netcdf, and neither is given");
+    }
+    if (max_distance_given && !options.tidy.any()) {
+        return refuse_with("--max-distance applies to --csv and --netcdf, and neither is given");
     }
     return std::nullopt;
 }

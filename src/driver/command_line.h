@@ -1,5 +1,5 @@
 // The tool's arguments: -h (or --help) and --version alone, or the options of a run: --strict,
-// --quiet, and the tidy outputs --csv FILE, --netcdf FILE and --max-index X. Everything is checked before
+// --quiet, and the tidy outputs --csv FILE, --netcdf FILE, --max-index X and --max-distance KM. Everything is checked before
 // a file is opened, so a mistyped or malformed option never replaces the outputs of an earlier
 // run. Both executables call this first thing in main.
 #pragma once

@@ -150,7 +150,7 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
 PositionFactsOf facts_of(const Mesh& mesh, const PointList& points, const LocatedPositions& located) {
     return [&mesh, &points, &located](std::int32_t i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        return position_facts(points.xout[at], points.yout[at], choice_of(mesh, located, at - 1));
+        return position_facts(mesh, points.xout[at], points.yout[at], choice_of(mesh, located, at - 1));
     };
 }
 

@@ -21,7 +21,7 @@ char* put_real(char* at, float value) {
 }  // namespace
 
 void append_csv_header(std::string& out, const std::vector<std::string>& stems) {
-    out += "position,longitude,latitude,outside,proximity_index,element";
+    out += "position,longitude,latitude,outside,proximity_index,element,distance_km";
     for (const std::string& stem : stems) {
         for (const TidyValue& value : tidy_values) {
             out += ',';
@@ -35,9 +35,10 @@ void append_csv_header(std::string& out, const std::vector<std::string>& stems) 
     out += '\n';
 }
 
-void append_csv_rows(std::string& out, const TidyBatch& batch, std::size_t begin, std::size_t end, float max_index) {
+void append_csv_rows(std::string& out, const TidyBatch& batch, std::size_t begin, std::size_t end, float max_index,
+                     double max_distance_km) {
     const std::size_t nhc = static_cast<std::size_t>(batch.nhc);
-    const std::size_t line_room = (6 + nhc * tidy_value_count) * real_room + 1;
+    const std::size_t line_room = (7 + nhc * tidy_value_count) * real_room + 1;
     const std::size_t start = out.size();
     out.resize(start + line_room * (end - begin));  // room for the longest lines, cut below
     char* at = out.data() + start;
@@ -51,7 +52,8 @@ void append_csv_rows(std::string& out, const TidyBatch& batch, std::size_t begin
         at = put_real(at, facts.aemin);
         *at++ = ',';
         at = std::to_chars(at, at + real_room, facts.element).ptr;
-        const bool missing = values_missing(facts, max_index);
+        at = put_real(at, facts.distance_km);
+        const bool missing = values_missing(facts, max_index, max_distance_km);
         for (std::size_t k = 0; k < nhc; ++k) {
             if (missing) {
                 for (std::size_t v = 0; v < tidy_value_count; ++v) *at++ = ',';

@@ -9,8 +9,8 @@ namespace tides {
 bool netcdf_available() { return false; }
 
 NetcdfFile::NetcdfFile(std::string name, const std::string&, std::int32_t, const ConstituentTable&, float max_index,
-                       bool, const std::string&, const std::string&)
-    : name_(std::move(name)), max_index_(max_index) {
+                       bool, double max_distance_km, const std::string&, const std::string&)
+    : name_(std::move(name)), max_index_(max_index), max_distance_km_(max_distance_km) {
     fail_file(name_, 0, "cannot be written: this build of tides_coastdata has no NetCDF library");
 }
 

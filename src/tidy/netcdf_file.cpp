@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -71,8 +72,9 @@ bool netcdf_available() { return true; }
 
 NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t nout,
                        const ConstituentTable& constituents, float max_index, bool max_index_given,
-                       const std::string& source, const std::string& history)
-    : name_(std::move(name)), nhc_(constituents.nhc < 0 ? 0 : constituents.nhc), max_index_(max_index) {
+                       double max_distance_km, const std::string& source, const std::string& history)
+    : name_(std::move(name)), nhc_(constituents.nhc < 0 ? 0 : constituents.nhc), max_index_(max_index),
+      max_distance_km_(max_distance_km) {
     H5dont_atexit();  // before the library starts: see above
     quiet_library();
     check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_));
@@ -94,6 +96,9 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
         check(nc_put_att_float(ncid_, NC_GLOBAL, "max_proximity_index", NC_FLOAT, 1, &max_index));
         comment += " The values of positions whose proximity index exceeds max_proximity_index are missing.";
     }
+    check(nc_put_att_double(ncid_, NC_GLOBAL, "max_distance_km", NC_DOUBLE, 1, &max_distance_km));
+    if (!std::isinf(max_distance_km))
+        comment += " The values of positions farther than max_distance_km from the mesh are missing.";
     put_text(NC_GLOBAL, "comment", comment);
     // A length of 0 would make a dimension unlimited; it is then also empty.
     int position_dim = 0;
@@ -143,6 +148,12 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
     int& element = position_vars_[5];
     element = define("element", NC_INT, 1, &position_dim, "number of the mesh element chosen");
     put_text(element, "coordinates", "longitude latitude");
+    int& distance = position_vars_[6];
+    distance = define("distance_km", NC_FLOAT, 1, &position_dim,
+                      "distance from the mesh: 0 inside it, else to the nearest point of the element chosen");
+    put_text(distance, "units", "km");
+    check(nc_put_att_float(ncid_, distance, "_FillValue", NC_FLOAT, 1, &fill_value));
+    put_text(distance, "coordinates", "longitude latitude");
 
     const int value_dims[2] = {position_dim, constituent_dim};
     for (std::size_t v = 0; v < tidy_value_count; ++v) {
@@ -207,13 +218,18 @@ void NetcdfFile::append(const TidyBatch& batch) {
     check(nc_put_vara_float(ncid_, position_vars_[4], start, count, reals.data()));
     for (std::size_t j = 0; j < n; ++j) ints[j] = batch.facts[j].element;
     check(nc_put_vara_int(ncid_, position_vars_[5], start, count, ints.data()));
+    for (std::size_t j = 0; j < n; ++j) {
+        const float d = batch.facts[j].distance_km;
+        reals[j] = std::isnan(d) ? fill_value : d;
+    }
+    check(nc_put_vara_float(ncid_, position_vars_[6], start, count, reals.data()));
     if (nhc_ == 0) return;
 
     const std::size_t nhc = static_cast<std::size_t>(nhc_);
     std::vector<float> values(n * nhc);
     for (std::size_t v = 0; v < tidy_value_count; ++v) {
         for (std::size_t j = 0; j < n; ++j) {
-            const bool missing = values_missing(batch.facts[j], max_index_);
+            const bool missing = values_missing(batch.facts[j], max_index_, max_distance_km_);
             for (std::size_t k = 0; k < nhc; ++k) {
                 const std::size_t at = j * nhc + k;
                 float value = fill_value;

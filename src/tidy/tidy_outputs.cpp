@@ -60,7 +60,8 @@ TidyOutputs::TidyOutputs(const TidyRequest& request, std::int32_t nout, const Co
                 if (fd >= 0) ::close(fd);
             }
             netcdf_ = std::make_unique<NetcdfFile>(request_.netcdf, path, nout, constituents, request_.max_index,
-                                                   request_.max_index_given, request_.source, history_line(request_));
+                                                   request_.max_index_given, request_.max_distance_km,
+                                                   request_.source, history_line(request_));
         } catch (const FileFailure& failure) {
             netcdf_.reset();
             netcdf_failure_ = failure.what();
@@ -97,7 +98,7 @@ void TidyOutputs::append(std::int32_t first, std::int32_t count, const PositionF
         }
         if (csv_) {
             slot.pieces[p].clear();
-            append_csv_rows(slot.pieces[p], batch, begin, end, request_.max_index);
+            append_csv_rows(slot.pieces[p], batch, begin, end, request_.max_index, request_.max_distance_km);
         }
     });
     // A writer's job keeps its file's failure, so the other file goes on; an interruption stops both.

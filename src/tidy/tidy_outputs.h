@@ -1,4 +1,4 @@
-// The tidy outputs a run was asked for (--csv, --netcdf, --max-index), written beside the fixed
+// The tidy outputs a run was asked for (--csv, --netcdf, --max-index, --max-distance), written beside the fixed
 // ones and never instead of them: created once the constituents are known, given the positions
 // a batch at a time in list order, and closed, checked and marked complete (the run gives them
 // their names, tidy/staged_output.h) before the closing line. A batch's values (harmonics from the database,
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harmonics/harmonics_database.h"
+#include "locate/distance_limit.h"
 #include "parallel/job_thread.h"
 #include "output/text_output.h"
 #include "tidy/netcdf_file.h"
@@ -33,6 +34,7 @@ struct TidyRequest {
     std::string netcdf;
     float max_index = std::numeric_limits<float>::infinity();
     bool max_index_given = false;
+    double max_distance_km = default_max_distance_km;
     std::string source;     // the tool and its version, and the run's arguments as given: the
     std::string arguments;  // NetCDF file's provenance
     StagedOutputs files;    // where the files are written, once staged; without, at their names

@@ -87,16 +87,15 @@ class TidyCsv(unittest.TestCase):
         for max_index in (None, "1e-5"):
             with self.subTest(max_index=max_index), tempfile.TemporaryDirectory() as case:
                 x, y = cases.write_grid_case(case, 10, 240, 11, irregular_blocks=(100,), constituents=names)
-                options = [] if max_index is None else ["--max-index", max_index]
+                options = ["--max-distance", "inf"] + ([] if max_index is None else ["--max-index", max_index])
                 run = subprocess.run([os.environ["TIDES_BINARY"], "--csv", "tides.csv"] + options, cwd=case,
                                      capture_output=True, text=True, timeout=60)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 with open(os.path.join(case, "tides.csv"), newline="") as f:
                     rows = list(csv.reader(f))
+                self.assertEqual(rows[0][6], "distance_km")
                 df = tc.open(case).constants(x, y, max_index=None if max_index is None else float(max_index),
                                              max_distance_km=np.inf).to_dataframe()
-                if "distance_km" not in rows[0]:
-                    df = df.drop(columns="distance_km")
                 self.assertEqual(list(df.columns), rows[0])
                 self.assertIn("M2_3_ellipse_phase_deg", rows[0])
                 self.assertIn("K_1_elevation_amplitude_m", rows[0])

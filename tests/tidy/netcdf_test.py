@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The NetCDF output opened by xarray: run the tool on the bundled example with --csv, --netcdf
 and --max-index, then check the dimensions, the coordinates, the CF attributes, the outside flag,
-every value against the CSV (the same floats, bit for bit), the fill of the positions past the
-largest index, the fixed outputs unchanged, and the current ellipses against an independent
+the distance from the mesh, every value against the CSV (the same floats, bit for bit), the fill
+of the positions past the largest index or farther than the default 10 km, the fixed outputs
+unchanged, and the current ellipses against an independent
 numpy computation: the currents sampled over a cycle, whose largest and smallest lengths, the
 direction and instant of the largest and the sense of turning give the ellipse.
 
@@ -25,6 +26,7 @@ except ImportError as missing:
 TOOL, WORK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'examples')
 MAX_INDEX = 1.5
+MAX_DISTANCE = 10.0  # km, the default
 failures = []
 
 
@@ -61,6 +63,12 @@ check(list(ds.position.values) == list(range(1, nout + 1)), 'position coordinate
 check(list(ds.constituent.values) == names, 'constituent coordinate %s' % list(ds.constituent.values))
 check(ds.attrs.get('Conventions') == 'CF-1.8', 'Conventions')
 check(float(ds.attrs.get('max_proximity_index')) == MAX_INDEX, 'max_proximity_index')
+check(float(ds.attrs.get('max_distance_km')) == MAX_DISTANCE, 'max_distance_km')
+check('farther than max_distance_km' in ds.attrs.get('comment', ''), 'the distance limit stated')
+distance = ds.distance_km
+check(distance.dims == ('position',) and distance.dtype == np.float32 and distance.attrs.get('units') == 'km' and
+      bool(distance.attrs.get('long_name')) and raw.distance_km.attrs.get('_FillValue') == np.float32(9.96921e36),
+      'distance_km variable %s' % distance.attrs)
 check('longitude' in ds.coords and 'latitude' in ds.coords, 'longitude and latitude as coordinates')
 check(ds.longitude.attrs.get('units') == 'degrees_east' and ds.latitude.attrs.get('units') == 'degrees_north',
       'coordinate units')
@@ -92,7 +100,7 @@ for var, unit in units.items():
 # Compression: every numeric variable over position deflated with shuffle in chunks of whole
 # positions; the string variable unfiltered.
 nc = netCDF4.Dataset(os.path.join(WORK, 'out.nc'))
-for var in list(units) + ['position', 'longitude', 'latitude', 'outside', 'proximity_index', 'element']:
+for var in list(units) + ['position', 'longitude', 'latitude', 'outside', 'proximity_index', 'element', 'distance_km']:
     filters = nc[var].filters()
     check(filters.get('zlib') and filters.get('shuffle'), var + ' deflate and shuffle %s' % filters)
     chunks = nc[var].chunking()
@@ -110,12 +118,14 @@ for i, row in enumerate(rows):
     check(int(ds.outside.values[i]) == int(row[3]), 'outside flag %d' % (i + 1))
     check(same(ds.proximity_index.values[i], f32(row[4])), 'index %d' % (i + 1))
     check(int(ds.element.values[i]) == int(row[5]), 'element %d' % (i + 1))
-    missing = float(row[4]) > MAX_INDEX
+    check(header[6] == 'distance_km' and same(ds.distance_km.values[i], f32(row[6])), 'distance %d' % (i + 1))
+    check((float(row[6]) == 0) == (row[3] == '0'), 'distance 0 exactly inside, at %d' % (i + 1))
+    missing = float(row[4]) > MAX_INDEX or float(row[6]) > MAX_DISTANCE
     masked += missing
     for k, name in enumerate(names):
         for v, var in enumerate(units):
-            text = row[6 + 10 * k + v]
-            column = header[6 + 10 * k + v]
+            text = row[7 + 10 * k + v]
+            column = header[7 + 10 * k + v]
             check(column.startswith(name + '_' + var + '_'), 'column ' + column)
             if missing:
                 check(text == '' and np.isnan(ds[var].values[i, k]) and same(raw[var].values[i, k], fill),
