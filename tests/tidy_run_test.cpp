@@ -18,7 +18,6 @@
 
 #include "input/mesh.h"
 #include "locate/element_distance.h"
-#include "output/text_output.h"
 #include "pipeline/designs.h"
 #include "records/record_input.h"
 #include "render/field_render.h"
@@ -154,10 +153,8 @@ std::string exponent(float value) {
 tides::Mesh mesh_of(const ScratchDir& dir) {
     tides::Mesh mesh;
     tides::RecordInput grd((dir.path() / "coastdata.grd").string());
-    tides::TextOutput progress = tides::TextOutput::create("/dev/null");
     tides::read_mesh_counts(grd, mesh);
-    tides::read_mesh_tables(grd, progress, mesh, tides::TableReading::record_by_record());
-    progress.close();
+    tides::read_mesh_tables(grd, mesh, tides::TableReading::record_by_record());
     return mesh;
 }
 
@@ -292,7 +289,9 @@ TEST_P(TidyRun, DistanceLimitLeavesFarPositionsBlank) {
                 ASSERT_EQ(f.size(), 57u);
                 const float distance = read_float(f[6]);
                 EXPECT_EQ(f[3] == "0", distance == 0.0f) << csv[i];
-                if (shifted) EXPECT_GT(distance, 25000.0f);
+                if (shifted) {
+                    EXPECT_GT(distance, 25000.0f);
+                }
                 const bool missing = distance > c.max_distance || read_float(f[4]) > c.max_index;
                 for (std::size_t v = 7; v < f.size(); ++v) EXPECT_EQ(f[v].empty(), missing) << csv[i];
                 blank += missing;

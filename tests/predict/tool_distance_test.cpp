@@ -100,7 +100,9 @@ TEST(Distance, TheDefaultLeavesBlankOnlyWhatLiesFartherThan10Km) {
     // A limit changes only which rows are blank: the others keep their bytes.
     const auto kept = csv_rows(dir / "series.csv"), every = csv_rows(dir / "all.csv");
     for (std::size_t j = 0; j < kept.size(); ++j)
-        if (!kept[j][6].empty()) EXPECT_EQ(kept[j], every[j]);
+        if (!kept[j][6].empty()) {
+            EXPECT_EQ(kept[j], every[j]);
+        }
 
     // Every position inside: standard error stays empty.
     const RunResult inside = run_in(dir, predict + range + " --positions 1-2,4-9 --output inside.csv");
