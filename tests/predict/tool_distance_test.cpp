@@ -110,6 +110,22 @@ TEST(Distance, TheDefaultLeavesBlankOnlyWhatLiesFartherThan10Km) {
     EXPECT_EQ(inside.err, "");
 }
 
+// The mesh is read for the positions outside: without it they are refused, while positions all
+// inside need none.
+TEST(Distance, TheMeshIsNeededForThePositionsOutside) {
+    const fs::path dir = example_case("distance_no_mesh", 0.0);
+    fs::remove(dir / "coastdata.grd");
+    const RunResult refused = run_in(dir, predict + range + " --positions 1-3");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "coastdata.grd: cannot be opened for reading: No such file or directory (tides_predict "
+                           "locates the positions on the mesh of the run, for their distance from it)\n");
+    EXPECT_FALSE(fs::exists(dir / "predict.csv"));
+    const RunResult inside = run_in(dir, predict + range + " --positions 1-2");
+    EXPECT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(inside.err, "");
+    EXPECT_EQ(check_blanks(dir / "predict.csv", 10.0, 6), 2u * 17u);
+}
+
 TEST(Distance, AListShiftedBy360IsLeftBlankWithTheConventionLine) {
     std::string run_err;
     const fs::path dir = example_case("distance_shifted", 360.0, &run_err);
