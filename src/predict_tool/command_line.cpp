@@ -13,7 +13,7 @@
 namespace tides::predict_tool {
 
 const char usage_text[] =
-    "Usage: tides_predict --at LON,LAT [--at ...] --start TIME --days N --step DURATION [options]\n"
+    "Usage: tides_predict --at LON,LAT ... --start TIME --days N --step DURATION [options]\n"
     "       tides_predict --start TIME --end TIME --step DURATION [options]\n"
     "       tides_predict --times FILE [options]\n"
     "       tides_predict --check-reference TIME [--skip-unknown]\n"
