@@ -76,7 +76,7 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
     put(lines, data_index(4, 5), 53, "   -Infinity");       // east amplitude of the last, position 5
     put(lines, data_index(2, 6), 78, "************");       // north amplitude, position 6
     write_file(dir / "tides.out", joined(lines));
-    const RunResult r = run_in(dir, predict + range + " --extremes extremes.csv");
+    const RunResult r = run_in(dir, predict + range + " --output predict.csv --extremes extremes.csv");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
               "tides.out:11: warning: the elevation amplitude of M2 of position 1 is not finite (\"NaN\"): its "
@@ -91,7 +91,10 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
               "tides.out:99: warning: the east amplitude of O1 of position 5 is not finite (\"-Infinity\"): its east "
               "velocity is left blank\n"
               "tides_predict: warning: 5 positions of tides.out with a value not shown as a number (not finite, or too wide "
-              "for its columns), on 6 lines; those values are left blank\n");
+              "for its columns), on 6 lines; those values are left blank\n"
+              // Position 3, outside the mesh, at no known distance without its longitude.
+              "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 2 of them, farther than 10 km "
+              "(--max-distance), are left blank\n");
     // Row by row: the blank fields where said, every other field as in the plain run.
     const auto plain = lines_of(read_file(dir / "plain.csv")), got = lines_of(read_file(dir / "predict.csv"));
     ASSERT_EQ(got.size(), plain.size());
@@ -105,10 +108,10 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
     for (std::size_t k = 1; k < got.size(); ++k) {
         auto want = fields(plain[k]);
         const int n = std::stoi(want[0]);
-        if (n == 1 || n == 2) want[5] = "";
-        if (n == 3) want[1] = want[7] = "";
-        if (n == 5) want[6] = "";
-        if (n == 6) want[7] = "";
+        if (n == 1 || n == 2) want[6] = "";
+        if (n == 3) want[1] = want[4] = want[6] = want[7] = want[8] = "";
+        if (n == 5) want[7] = "";
+        if (n == 6) want[8] = "";
         EXPECT_EQ(fields(got[k]), want) << got[k];
     }
     // No high or low water where the elevation is unknown.
@@ -120,13 +123,15 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
     lines = lines_of(read_file(dir / "tides.out"));
     for (int p = 1; p <= 17; ++p) put(lines, data_index(3, p), 67, "     NaN");
     write_file(dir / "tides.out", joined(lines));
-    const RunResult many = run_in(dir, predict + range);
+    const RunResult many = run_in(dir, predict + range + " --max-distance inf");
     ASSERT_EQ(many.status, 0) << many.err;
     const auto warned = lines_of(many.err);
-    ASSERT_EQ(warned.size(), 11u) << many.err;
-    EXPECT_EQ(warned.back(),
+    ASSERT_EQ(warned.size(), 12u) << many.err;
+    EXPECT_EQ(warned[10],
               "tides_predict: warning: 17 positions of tides.out with a value not shown as a number (not finite, or too wide "
               "for its columns), on 23 lines, the first 10 named above; those values are left blank");
+    EXPECT_EQ(warned[11], "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; --max-distance inf "
+                          "leaves every value");
 }
 
 // A request of exactly the limit runs, one row more is refused; the bytes the refusal names
@@ -174,7 +179,7 @@ TEST(StagedOutputs, AFailedRunLeavesNoSeriesThatPassesForComplete) {
     EXPECT_TRUE(names_with(dir, ".incomplete-").empty());
 
     // The series is complete and named; the extremes on a full disk are not.
-    const RunResult extremes = run_in(dir, predict + month + " --extremes /dev/full");
+    const RunResult extremes = run_in(dir, predict + month + " --output predict.csv --extremes /dev/full");
     EXPECT_EQ(extremes.status, 1);
     EXPECT_EQ(extremes.err, "/dev/full: cannot be written: No space left on device\n");
     EXPECT_EQ(read_file(dir / "predict.csv"), whole);
