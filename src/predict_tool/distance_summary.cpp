@@ -17,6 +17,8 @@ std::string kilometres(double value, bool shortest) {
     return std::string(text, end);
 }
 
+const char* verb(std::int64_t n) { return n == 1 ? " is" : " are"; }
+
 }  // namespace
 
 void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionTable& table) {
@@ -26,24 +28,32 @@ void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionT
         facts.yout = table.y[i];
         facts.outside = table.outside[i] != 0;
         tally_position(tally.run, extent, static_cast<std::int32_t>(table.numbers[i]), facts);
-        tally.blank += table.blank[i];
-        if (std::isfinite(table.distance_km[i])) tally.farthest_km = std::max(tally.farthest_km, table.distance_km[i]);
+        const bool known = std::isfinite(table.distance_km[i]);
+        if (table.blank[i]) ++(known ? tally.blank_far : tally.blank_unknown);
+        if (known && facts.outside) {
+            tally.farthest_km = std::max(tally.farthest_km, table.distance_km[i]);
+            tally.any_distance = true;
+        }
     }
 }
 
 std::string distance_summary(const DistanceTally& tally, double max_distance_km) {
     const RunTally& run = tally.run;
-    if (run.outside == 0 && tally.blank == 0) return {};
+    if (run.outside == 0 && tally.blank_far + tally.blank_unknown == 0) return {};
     std::string line = "tides_predict: " + grouped(run.outside) + " of " + grouped(run.nout) +
-                       (run.nout == 1 ? " position lies" : " positions lie") + " outside the mesh, up to " +
-                       kilometres(tally.farthest_km, false) + " km from it; ";
+                       (run.nout == 1 ? " position lies" : " positions lie") + " outside the mesh";
+    if (tally.any_distance) line += ", up to " + kilometres(tally.farthest_km, false) + " km from it";
+    line += "; ";
     const std::string limit = kilometres(max_distance_km, true);
-    if (tally.blank == 0)
+    if (tally.blank_far > 0)
+        line += grouped(tally.blank_far) + " of them, farther than " + limit + " km (--max-distance)," +
+                verb(tally.blank_far) + " left blank";
+    if (tally.blank_far > 0 && tally.blank_unknown > 0) line += "; ";
+    if (tally.blank_unknown > 0)
+        line += grouped(tally.blank_unknown) + ", at no known distance from it," + verb(tally.blank_unknown) + " left blank";
+    if (tally.blank_far + tally.blank_unknown == 0)
         line += std::isinf(max_distance_km) ? "--max-distance inf leaves every value"
                                             : "none is farther than " + limit + " km (--max-distance), no value is left blank";
-    else
-        line += grouped(tally.blank) + " of them, farther than " + limit + " km (--max-distance), " +
-                (tally.blank == 1 ? "is" : "are") + " left blank";
     line += '\n';
     std::string convention = convention_line(run);
     if (!convention.empty()) convention.replace(0, convention.find(':'), "tides_predict");

@@ -15,15 +15,19 @@
 namespace tides::predict_tool {
 
 struct DistanceTally {
-    RunTally run;              // positions, outside, and the conventions that would bring them in
-    std::int64_t blank = 0;    // left blank
-    double farthest_km = 0.0;  // of the known distances
+    RunTally run;                    // positions, outside, and the conventions that would bring them in
+    std::int64_t blank_far = 0;      // left blank, farther than the limit
+    std::int64_t blank_unknown = 0;  // left blank, at no known distance
+    double farthest_km = 0.0;        // of the known distances of positions outside
+    bool any_distance = false;       // whether one is known
 };
 
 void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionTable& table);
 
 // "tides_predict: 4 of 17 positions lie outside the mesh, up to 23.5 km from it; 2 of them, farther
-// than 10 km (--max-distance), are left blank", and the convention line; each with its line end.
+// than 10 km (--max-distance), are left blank" (and how many at no known distance: coordinates
+// tides.out does not show, a position no element serves), then the convention line; each with
+// its line end.
 std::string distance_summary(const DistanceTally& tally, double max_distance_km);
 
 }  // namespace tides::predict_tool

@@ -112,6 +112,24 @@ TEST(At, ASwappedPositionIsCaughtByTheConventionCheck) {
     for (const auto& row : csv_rows(dir / "predict.csv")) EXPECT_EQ(row[6], "");
 }
 
+// A position so far that no element's proximity index can be computed is outside, at no
+// known distance, and blank whatever the limit; the others are predicted as ever.
+TEST(At, APositionNoElementServesIsBlank) {
+    const fs::path dir = scratch_dir("at_unserved");
+    write_uniform_case(dir, {{"M2", 28.9841042, 1.0, 10.0}});
+    const std::string times = " --start 2026-01-01 --end +2h --step 1h --output -";
+    const RunResult alone = run_in(dir, predict + " --at 0.25,0.25" + times);
+    const RunResult both = run_in(dir, predict + " --at 1e30,1e30 --at 0.25,0.25 --max-distance inf" + times);
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.err, "tides_predict: 1 of 2 positions lie outside the mesh; 1, at no known distance from it, is left "
+                        "blank\n");
+    std::string want = "position,longitude,latitude,outside,distance_km,time,elevation_m,east_m_s,north_m_s\n";
+    for (const char* t : {"00", "01", "02"}) want += std::string("1,1e+30,1e+30,1,,2026-01-01T") + t + ":00:00Z,,,\n";
+    for (std::size_t at = alone.out.find('\n') + 1; at < alone.out.size(); at = alone.out.find('\n', at) + 1)
+        want += "2" + alone.out.substr(at + 1, alone.out.find('\n', at) + 1 - at - 1);
+    EXPECT_EQ(both.out, want);
+}
+
 // The instants of a series by their spelling, at the uniform case's position.
 struct TimeCase {
     const char* args;

@@ -93,8 +93,8 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
               "tides_predict: warning: 5 positions of tides.out with a value not shown as a number (not finite, or too wide "
               "for its columns), on 6 lines; those values are left blank\n"
               // Position 3, outside the mesh, at no known distance without its longitude.
-              "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 2 of them, farther than 10 km "
-              "(--max-distance), are left blank\n");
+              "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, farther than 10 km "
+              "(--max-distance), is left blank; 1, at no known distance from it, is left blank\n");
     // Row by row: the blank fields where said, every other field as in the plain run.
     const auto plain = lines_of(read_file(dir / "plain.csv")), got = lines_of(read_file(dir / "predict.csv"));
     ASSERT_EQ(got.size(), plain.size());
