@@ -104,7 +104,9 @@ PositionTable& read_batch(GivenSource& s, std::size_t b, int threads) {
         t.y.push_back(y[i]);
         const bool lost = unserved[i] != 0;
         t.outside.push_back(lost || lies_outside(choices[i]) ? 1 : 0);
-        const double distance = lost ? std::nan("") : distance_from_mesh_km(mesh, choices[i], x[i], y[i]);
+        // A 32-bit float, as the module keeps it: both blank the same positions.
+        const double distance =
+            lost ? std::nan("") : static_cast<float>(distance_from_mesh_km(mesh, choices[i], x[i], y[i]));
         t.distance_km.push_back(distance);
         t.blank.push_back(lost || beyond_limit(distance, s.max_distance_km) ? 1 : 0);
         for (std::size_t k = 0, kept = 0; k < nhc; ++k) {

@@ -52,7 +52,9 @@ void set_distances(const RunMesh& run, PositionTable& table, double max_distance
             } else {
                 ElementChoice choice;
                 run.locator->locate(x, y, choice);
-                table.distance_km[i] = distance_from_mesh_km(*run.mesh, choice, x, y);
+                // Kept as a 32-bit float, as the tidy outputs and the module keep it, so that every
+                // output blanks the same positions under the same limit.
+                table.distance_km[i] = static_cast<float>(distance_from_mesh_km(*run.mesh, choice, x, y));
             }
             table.blank[i] = beyond_limit(table.distance_km[i], max_distance_km);
         }
