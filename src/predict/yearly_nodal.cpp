@@ -45,6 +45,29 @@ TideModel convention_model(const TideModel& model, NodalConvention convention, d
     return yearly_model(model, calendar_year(unix_seconds));
 }
 
+void convention_frame(const TideModel& model, NodalConvention convention, std::span<const double> times,
+                      PhaseFrame& frame) {
+    if (convention == NodalConvention::instant) {
+        phase_frame(model, times, frame);
+        return;
+    }
+    const std::size_t nhc = model.size();
+    frame.nhc = nhc;
+    frame.ntimes = times.size();
+    frame.fcos.resize(times.size() * nhc);
+    frame.fsin.resize(times.size() * nhc);
+    PhaseFrame part;
+    for (std::size_t first = 0; first < times.size();) {
+        const int year = calendar_year(times[first]);
+        std::size_t last = first + 1;
+        while (last < times.size() && calendar_year(times[last]) == year) ++last;
+        phase_frame(yearly_model(model, year), times.subspan(first, last - first), part);
+        std::copy(part.fcos.begin(), part.fcos.end(), frame.fcos.begin() + static_cast<std::ptrdiff_t>(first * nhc));
+        std::copy(part.fsin.begin(), part.fsin.end(), frame.fsin.begin() + static_cast<std::ptrdiff_t>(first * nhc));
+        first = last;
+    }
+}
+
 void predict_yearly(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,
                     const double* pha, double* out) {
     std::vector<double> run_out;

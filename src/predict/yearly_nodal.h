@@ -35,6 +35,11 @@ TideModel yearly_model(const TideModel& model, int year);
 // yearly curve (it holds its own fixed factors): asking for one throws std::invalid_argument.
 TideModel convention_model(const TideModel& model, NodalConvention convention, double unix_seconds);
 
+// The phase frame of `times` under the convention: phase_frame() of the model for `instant`,
+// each row from its own year's curve for `yearly` (times in any order).
+void convention_frame(const TideModel& model, NodalConvention convention, std::span<const double> times,
+                      PhaseFrame& frame);
+
 // As predict() of harmonic_sum.h under the yearly convention: each time on its own year's
 // curve, in any order of times.
 void predict_yearly(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,

@@ -37,10 +37,10 @@ void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionT
     }
 }
 
-std::string distance_summary(const DistanceTally& tally, double max_distance_km) {
+std::string distance_summary(const DistanceTally& tally, double max_distance_km, std::string_view tool) {
     const RunTally& run = tally.run;
     if (run.outside == 0 && tally.blank_far + tally.blank_unknown == 0) return {};
-    std::string line = "tides_predict: " + grouped(run.outside) + " of " + grouped(run.nout) +
+    std::string line = std::string(tool) + ": " + grouped(run.outside) + " of " + grouped(run.nout) +
                        (run.nout == 1 ? " position lies" : " positions lie") + " outside the mesh";
     if (tally.any_distance) line += ", up to " + kilometres(tally.farthest_km, false) + " km from it";
     line += "; ";
@@ -56,7 +56,7 @@ std::string distance_summary(const DistanceTally& tally, double max_distance_km)
                                             : "none is farther than " + limit + " km (--max-distance), no value is left blank";
     line += '\n';
     std::string convention = convention_line(run);
-    if (!convention.empty()) convention.replace(0, convention.find(':'), "tides_predict");
+    if (!convention.empty()) convention.replace(0, convention.find(':'), tool);
     return line + convention;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "predict_tool/position_table.h"
 #include "tidy/run_summary.h"
@@ -28,6 +29,7 @@ void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionT
 // than 10 km (--max-distance), are left blank" (and how many at no known distance: coordinates
 // tides.out does not show, a position no element serves), then the convention line; each with
 // its line end.
-std::string distance_summary(const DistanceTally& tally, double max_distance_km);
+// `tool` names the executable that says it.
+std::string distance_summary(const DistanceTally& tally, double max_distance_km, std::string_view tool = "tides_predict");
 
 }  // namespace tides::predict_tool

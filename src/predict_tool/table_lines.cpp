@@ -197,11 +197,11 @@ void UnshownFields::add(const std::string& path, long line, std::size_t n, LineF
     if (first.size() > lines_named) first.pop_back();
 }
 
-std::string UnshownFields::warnings(const std::string& path) const {
+std::string UnshownFields::warnings(const std::string& path, std::string_view tool) const {
     if (positions == 0) return {};
     std::string out;
     for (const auto& [line, warning] : first) out += warning + "\n";
-    out += "tides_predict: warning: " + std::to_string(positions) + (positions == 1 ? " position" : " positions") +
+    out += std::string(tool) + ": warning: " + std::to_string(positions) + (positions == 1 ? " position" : " positions") +
            " of " + path + " with a value not shown as a number (not finite, or too wide for its columns), on " +
            std::to_string(lines) + (lines == 1 ? " line" : " lines");
     if (lines > first.size()) out += ", the first " + std::to_string(first.size()) + " named above";

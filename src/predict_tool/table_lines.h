@@ -71,8 +71,9 @@ struct UnshownFields {
     std::size_t positions = 0, lines = 0;
     // Notes field `f` of position n on `line`, in the table of constituent `name`.
     void add(const std::string& path, long line, std::size_t n, LineField f, std::string_view text, std::string_view name);
-    // The warning lines, each ended by '\n': the first lines, then the count; "" when none.
-    std::string warnings(const std::string& path) const;
+    // The warning lines, each ended by '\n': the first lines, then the count (said by `tool`);
+    // "" when none.
+    std::string warnings(const std::string& path, std::string_view tool = "tides_predict") const;
 };
 // "path:line: position n lies elsewhere than in the first table: run tides_coastdata again".
 std::string elsewhere_refusal(const std::string& path, long line, std::size_t n);

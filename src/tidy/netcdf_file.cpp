@@ -3,18 +3,11 @@
 // batches (multiples of 1024 positions) fill whole chunks and each chunk is compressed once; the
 // library's pre-fill is off, since every value is written, and the missing ones get _FillValue
 // explicitly. The string variable stays unfiltered, as the library requires. Every call of the
-// library is checked. The HDF5 library under it prints its error stack at every failure, and
-// its error reporting is set per thread, so each call here first replaces that printing, in the
-// calling thread, by a handler that keeps the system's message of the failed call (the errno
-// text of a write that failed): it is the cause the failure line gives, where the library's own
-// text would say only "HDF error". A file that failed is never touched again: closing or even
-// aborting a file whose writes failed makes the library flush it and can crash it (1.10 does,
-// when the failed writes were its metadata), and so does the HDF5 library's own handler at exit
-// for every file still open. So that handler is not installed, and a failed file is left open
-// until the process ends, unlinked by then; every file the run completes is closed before.
+// library is checked, each call first quieting the library in the calling thread and a failure
+// naming the system's cause (tidy/netcdf_library.h). A file that failed is never touched again
+// (see there), and every file the run completes is closed before the process ends.
 #include "tidy/netcdf_file.h"
 
-#include <hdf5.h>
 #include <netcdf.h>
 
 #include <algorithm>
@@ -25,13 +18,7 @@
 
 #include "failures/file_failure.h"
 #include "tidy/column_names.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// In a build with the leak checker: what the HDF5 library still holds at exit of a file that
-// failed (left to it, as said above) is no leak of the run's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
+#include "tidy/netcdf_library.h"
 
 namespace tides {
 
@@ -40,31 +27,6 @@ namespace {
 constexpr float fill_value = NC_FILL_FLOAT;
 constexpr std::size_t chunk_positions = 1024;
 constexpr int deflate_level = 1;
-
-// The system's message of the innermost failure of the last failed call in this thread.
-thread_local std::string system_cause;
-
-herr_t keep_system_cause(unsigned, const H5E_error2_t* error, void* found) {
-    bool& done = *static_cast<bool*>(found);
-    if (done || error == nullptr || error->desc == nullptr) return 0;
-    const std::string_view desc = error->desc;
-    const std::string_view key = "error message = '";
-    const std::size_t at = desc.find(key);
-    if (at == std::string_view::npos) return 0;
-    const std::size_t from = at + key.size();
-    const std::size_t end = desc.find('\'', from);
-    system_cause = desc.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
-    done = true;
-    return 0;
-}
-
-herr_t on_library_error(hid_t stack, void*) {
-    bool done = false;
-    H5Ewalk2(stack, H5E_WALK_UPWARD, keep_system_cause, &done);
-    return 0;
-}
-
-void quiet_library() { H5Eset_auto2(H5E_DEFAULT, on_library_error, nullptr); }
 
 }  // namespace
 
@@ -75,10 +37,9 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
                        double max_distance_km, const std::string& source, const std::string& history)
     : name_(std::move(name)), nhc_(constituents.nhc < 0 ? 0 : constituents.nhc), max_index_(max_index),
       max_distance_km_(max_distance_km) {
-    H5dont_atexit();  // before the library starts: see above
-    quiet_library();
+    start_netcdf_library();
     check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_));
-    quiet_library();  // again: the netCDF library, started by the call above, set its own
+    quiet_netcdf_library();  // again: the netCDF library, started by the call above, set its own
     int old_fill = 0;
     check(nc_set_fill(ncid_, NC_NOFILL, &old_fill));
     auto put_text = [this](int var, const char* attribute, std::string_view text) {
@@ -182,23 +143,22 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
 }
 
 NetcdfFile::~NetcdfFile() {
-    quiet_library();
+    quiet_netcdf_library();
     if (ncid_ >= 0) nc_close(ncid_);
 }
 
 void NetcdfFile::check(int status) {
     if (status == NC_NOERR) {
-        system_cause.clear();
+        forget_netcdf_failure();
         return;
     }
-    const std::string cause = system_cause.empty() ? std::string(nc_strerror(status)) : system_cause;
-    system_cause.clear();
+    const std::string cause = netcdf_failure_cause(status);
     ncid_ = -1;  // left to the library as it is: see above
     fail_file(name_, 0, "cannot be written as NetCDF: " + cause);
 }
 
 void NetcdfFile::append(const TidyBatch& batch) {
-    quiet_library();
+    quiet_netcdf_library();
     const std::size_t n = batch.facts.size();
     if (n == 0) return;
     const std::size_t start[2] = {static_cast<std::size_t>(batch.first - 1), 0};
@@ -251,7 +211,7 @@ void NetcdfFile::append(const TidyBatch& batch) {
 }
 
 void NetcdfFile::close() {
-    quiet_library();
+    quiet_netcdf_library();
     const int status = nc_close(ncid_);
     if (status != NC_NOERR) check(status);
     ncid_ = -1;
