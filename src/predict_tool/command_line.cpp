@@ -42,6 +42,11 @@ const char usage_text[] =
     "  --check-reference TIME    compare the database header with the arguments at TIME\n"
     "  --skip-unknown            leave out constituents the prediction table does not know\n"
     "  --max-rows N              the most rows an output may have (10000000)\n"
+    "  --nodal instant|yearly    node factors at each instant, or held at the middle of each\n"
+    "                            calendar year as published tide tables take them (instant)\n"
+    "  --datum LAT|MLLW|MSL      elevations above that datum, computed at each position over\n"
+    "                            1983-2001 (MSL: the database's mean level, as without)\n"
+    "  --datums FILE             the datum's levels from FILE, a datums.csv of tides_datums\n"
     "  -h, --help, --version     print this text or the version and exit\n";
 
 const std::string_view fraction_refusal = "the times are written to the whole second: give no fraction of a second";
@@ -115,7 +120,7 @@ std::optional<std::vector<PositionRange>> parse_position_list(const std::string&
 Options parse_command_line(int argc, char** argv, double now) {
     Options o;
     std::optional<std::string> start, end, days, step, positions, reference, check, max_rows, output, max_distance,
-        at_file;
+        at_file, nodal, datum, datums;
     std::vector<std::string> at;
     bool times = false;
     for (int k = 1; k < argc; ++k) {
@@ -152,6 +157,9 @@ Options parse_command_line(int argc, char** argv, double now) {
         else if (arg == "--max-distance") once(max_distance);
         else if (arg == "--at-file") once(at_file);
         else if (arg == "--at") at.push_back(value());
+        else if (arg == "--nodal") once(nodal);
+        else if (arg == "--datum") once(datum);
+        else if (arg == "--datums") once(datums);
         else if (arg == "--times") {
             if (times) throw UsageError("option --times given twice");
             times = true;
@@ -169,7 +177,7 @@ Options parse_command_line(int argc, char** argv, double now) {
     const bool range = start || end || days || step;
     if (check) {
         if (range || times || positions || reference || max_rows || output || !o.extremes.empty() || max_distance ||
-            !at.empty() || at_file)
+            !at.empty() || at_file || nodal || datum || datums)
             throw UsageError("--check-reference takes no other option than --skip-unknown");
     } else if (range && times) {
         throw UsageError("give either --start, --end and --step or --times, not both");
@@ -183,7 +191,8 @@ Options parse_command_line(int argc, char** argv, double now) {
     if (!at.empty() && at_file) throw UsageError("give either --at or --at-file, not both");
     if ((!at.empty() || at_file) && positions)
         throw UsageError("--positions chooses positions of tides.out; --at and --at-file give their own");
-    if ((output && output->empty()) || (times && o.times_file.empty()) || (at_file && at_file->empty()))
+    if ((output && output->empty()) || (times && o.times_file.empty()) || (at_file && at_file->empty()) ||
+        (datums && datums->empty()))
         throw UsageError("an empty file name");
     if (max_distance) {
         const auto limit = parse_max_distance(*max_distance);
@@ -193,6 +202,24 @@ Options parse_command_line(int argc, char** argv, double now) {
     }
     o.output = series ? output.value_or("predict.csv") : std::string();
     if (at_file) o.at_file = *at_file;
+    if (nodal) {
+        if (*nodal == "yearly") o.nodal = predict::NodalConvention::yearly;
+        else if (*nodal != "instant") throw UsageError("--nodal: expected instant or yearly, found \"" + *nodal + "\"");
+    }
+    if (o.nodal == predict::NodalConvention::yearly && reference)
+        throw UsageError("--nodal yearly takes the node factors of each year's middle, --reference-time those of the "
+                         "database: give one of them");
+    if (datum) {
+        o.datum = parse_chart_datum(*datum);
+        if (!o.datum) throw UsageError("--datum: expected LAT, MLLW or MSL, found \"" + *datum + "\"");
+    }
+    if (datums) {
+        if (!datum) throw UsageError("--datums gives the levels of a --datum: name the datum");
+        o.datums_file = *datums;
+    }
+    if (reference && o.datum && *o.datum != ChartDatum::MSL && !datums)
+        throw UsageError("--datum " + *datum + " with --reference-time needs its levels from --datums FILE: the "
+                         "datums are computed from the astronomical arguments");
 
     if (check) o.check_reference = time_value("--check-reference", *check, now);
     if (reference) o.reference_time = time_value("--reference-time", *reference, now);

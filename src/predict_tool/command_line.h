@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "datum_table/datums_columns.h"
 #include "failures/file_failure.h"
 #include "locate/distance_limit.h"
+#include "predict/yearly_nodal.h"
 
 namespace tides::predict_tool {
 
@@ -54,6 +56,11 @@ struct Options {
     GivenPositions at;
     std::string at_file;
     bool given_positions() const { return !at.lon.empty() || !at_file.empty(); }
+    predict::NodalConvention nodal = predict::NodalConvention::instant;
+    // Elevations above a chart datum: its levels computed over the default epoch, or read from
+    // a datums.csv.
+    std::optional<ChartDatum> datum;
+    std::string datums_file;
 };
 
 // Reads argv; `now` (seconds since 1970) is the instant "now" and "today" stand for. Throws

@@ -16,14 +16,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "datum_table/datum_levels.h"
+#include "datum_table/table_datums.h"
 #include "driver/output_aliases.h"
 #include "failures/file_failure.h"
 #include "failures/interruption.h"
@@ -97,6 +104,7 @@ void refuse_aliases(const Options& o) {
             inputs.push_back({"tides.dia", "tides.dia"});
         }
         if (!o.times_file.empty()) inputs.push_back({o.times_file, o.times_file + " (--times)"});
+        if (!o.datums_file.empty()) inputs.push_back({o.datums_file, o.datums_file + " (--datums)"});
         const auto named = [](const std::string& path, const char* option) {
             return RunFile{path, path == "-" ? std::string("standard output (") + option + " -)"
                                              : path + " (" + option + ")"};
@@ -108,14 +116,80 @@ void refuse_aliases(const Options& o) {
     if (const auto alias = find_alias(inputs, outputs)) throw FileFailure(*alias);
 }
 
+long position_of(long n) { return n; }
+long position_of(const DatumLevelRow& row) { return row.position; }
+
+// A header with its elevation column named after the datum the elevations are above.
+std::string header_above(std::string_view header, const Options& o) {
+    std::string text(header);
+    if (o.datum) {
+        const std::size_t at = text.find("elevation_m");
+        text.replace(at, std::string_view("elevation_m").size(),
+                     "elevation_above_" + std::string(chart_datum_name(*o.datum)) + "_m");
+    }
+    return text;
+}
+
+// The levels of the chart datum at the batch's positions: none for MSL (the constants' own mean
+// level), from the --datums file, or computed over the default epoch.
+void set_datum_levels(const Options& o, const predict::TideModel& model, const std::optional<DatumLevels>& file,
+                      PositionTable& table, int threads) {
+    if (!o.datum || *o.datum == ChartDatum::MSL) return;
+    const std::size_t npos = table.numbers.size();
+    table.datum_level.resize(npos);
+    if (file) {
+        for (std::size_t i = 0; i < npos; ++i) table.datum_level[i] = file->level_of(table.numbers[i], table.lon[i], table.lat[i]);
+        return;
+    }
+    std::vector<predict::Datums> datums;
+    table_datums(model, o.nodal, predict::DatumEpoch{}, npos, table.elevation().a.data(), table.elevation().b.data(),
+                 threads, datums);
+    // Each level as datums.csv writes it (0.1 mm), so that a run with --datums gives the same bytes.
+    std::string text;
+    for (std::size_t i = 0; i < npos; ++i) {
+        const double level = chart_datum_level(datums[i], *o.datum);
+        text.clear();
+        if (std::isfinite(level)) append_value(text, level);
+        table.datum_level[i] = std::numeric_limits<double>::quiet_NaN();
+        std::from_chars(text.data(), text.data() + text.size(), table.datum_level[i]);
+    }
+}
+
 // Every output can be written, or the run ends here having written nothing; then the earlier
 // files under their names go, `warnings` go to standard error, and the series and the extremes
-// of every batch that `read` gives (the table of batch b) are written, then the line on the
-// positions outside the mesh.
+// of every batch that `read_table` gives (the table of batch b) are written, then the line on
+// the positions outside the mesh. With --datum the levels of a batch are set on its table as it
+// is read (set_datum_levels); those of the only batch, or the rows of the --datums file for
+// every position, come before any output is touched, so that a file that does not fit leaves
+// every file as it was.
 template <class ReadBatch>
 void write_outputs(const Options& o, const predict::TideModel& model, const Instants& instants, double start, double end,
-                   std::size_t batches, ReadBatch&& read, const MeshExtent& extent, const std::string& warnings,
-                   int threads) {
+                   const std::vector<long>& numbers, std::size_t batches, ReadBatch&& read_table,
+                   const MeshExtent& extent, const std::string& warnings, int threads) {
+    std::optional<DatumLevels> levels;
+    if (!o.datums_file.empty()) levels = read_datum_levels(o.datums_file, *o.datum);
+    // The levels of the only batch are kept for the tables read again; with several batches
+    // those of each are found again for the extremes.
+    std::optional<std::vector<double>> only_levels;
+    const auto read = [&](std::size_t b) -> const PositionTable& {
+        PositionTable& table = read_table(b);
+        if (table.datum_level.size() == table.numbers.size()) return table;
+        if (only_levels) {
+            table.datum_level = *only_levels;
+        } else {
+            set_datum_levels(o, model, levels, table, threads);
+            if (batches == 1) only_levels = table.datum_level;
+        }
+        return table;
+    };
+    if (batches == 1) {
+        read(0);
+    } else if (levels) {
+        for (const long n : numbers)
+            if (!std::binary_search(levels->rows.begin(), levels->rows.end(), n,
+                                    [](const auto& x, const auto& y) { return position_of(x) < position_of(y); }))
+                levels->level_of(n, {}, {});
+    }
     std::optional<RunOutput> series_file, extremes_file;
     if (!o.output.empty()) series_file.emplace(o.output);
     if (!o.extremes.empty()) extremes_file.emplace(o.extremes);
@@ -126,21 +200,21 @@ void write_outputs(const Options& o, const predict::TideModel& model, const Inst
     DistanceTally tally;
     if (series_file) {
         TextOutput series = series_file->open();
-        series.append(series_header);
+        series.append(header_above(series_header, o));
         for (std::size_t b = 0; b < batches; ++b) {
             const PositionTable& table = read(b);
             tally_table(tally, extent, table);
-            write_series(model, table, instants, series, threads);
+            write_series(model, o.nodal, table, instants, series, threads);
         }
         series_file->finish(series);
     }
     if (extremes_file) {
         TextOutput extremes = extremes_file->open();
-        extremes.append(extremes_header);
+        extremes.append(header_above(extremes_header, o));
         for (std::size_t b = 0; b < batches; ++b) {
             const PositionTable& table = read(b);
             if (!series_file) tally_table(tally, extent, table);
-            write_extremes(model, table, start, end, extremes, threads);
+            write_extremes(model, o.nodal, table, start, end, extremes, threads);
         }
         extremes_file->finish(extremes);
     }
@@ -182,7 +256,7 @@ int predict_run(const Options& o) {
         const OutputSize size = output_size(numbers, coordinate_bytes, {}, instants, !o.extremes.empty(), start, end);
         if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
         GivenSource source = open_given(std::move(at), keep, o.max_distance_km, threads, batch_budget_bytes);
-        write_outputs(o, model, instants, start, end, batch_count(source), [&](std::size_t b) -> const PositionTable& {
+        write_outputs(o, model, instants, start, end, numbers, batch_count(source), [&](std::size_t b) -> PositionTable& {
             return read_batch(source, b, threads);
         }, source.extent, std::string(), threads);
         return 0;
@@ -204,7 +278,7 @@ int predict_run(const Options& o) {
     const OutputSize size =
         output_size(source.numbers, source.coordinate_bytes, source.outside, instants, !o.extremes.empty(), start, end);
     if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
-    write_outputs(o, model, instants, start, end, batch_count(source), [&](std::size_t b) -> const PositionTable& {
+    write_outputs(o, model, instants, start, end, source.numbers, batch_count(source), [&](std::size_t b) -> PositionTable& {
         PositionTable& table = read_batch(source, b, threads);
         if (table.distance_km.size() != table.numbers.size()) set_distances(mesh, table, o.max_distance_km, threads);
         return table;
@@ -251,6 +325,8 @@ int main(int argc, char** argv) {
     } catch (const tides::Interrupted& stop) {
         std::fprintf(stderr, "%s\n", tides::interruption_line(stop.signal, "tides_predict").c_str());
         return 128 + stop.signal;
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "tides_predict: %s\n", e.what());
     }
     return 1;
 }

@@ -53,6 +53,9 @@ struct PositionTable {
     std::vector<float> x, y;             // the coordinates as floats (set with the distances)
     std::vector<double> distance_km;     // from the mesh: 0 inside, NaN when unknown
     std::vector<char> blank;             // 1 for a position whose values are left blank
+    // The level of the chart datum the elevations are given above (--datum), per chosen
+    // position, NaN where it is unknown; empty: above the mean sea level of the constants.
+    std::vector<double> datum_level;
     // By quantity, in the order of input/harmonic.h: elevation, east, north.
     std::array<QuantityComponents, quantity_count> quantities;
 

@@ -5,6 +5,7 @@
 #include "predict_tool/series_writers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,19 @@ std::string row_prefix(const PositionTable& table, std::size_t i) {
     return prefix;
 }
 
+// The elevation above the table's datum at chosen position i: empty for an unknown level.
+void append_elevation(std::string& out, const PositionTable& table, std::size_t i, double elevation) {
+    if (table.datum_level.empty()) {
+        append_value(out, elevation);
+    } else if (const double level = table.datum_level[i]; !std::isnan(level)) {
+        append_value(out, elevation - level);
+    }
+}
+
 }  // namespace
 
-void write_series(const predict::TideModel& model, const PositionTable& table, const Instants& instants, TextOutput& output,
-                  int threads) {
+void write_series(const predict::TideModel& model, predict::NodalConvention nodal, const PositionTable& table,
+                  const Instants& instants, TextOutput& output, int threads) {
     const std::size_t npos = table.numbers.size(), nhc = table.nhc;
     // A unit is some whole positions over all instants, or one position over a block of them.
     const bool split = instants.count >= rows_per_unit;
@@ -48,7 +58,7 @@ void write_series(const predict::TideModel& model, const PositionTable& table, c
         std::vector<double> times;
         for (std::size_t j = first_time; j < end_time; ++j) times.push_back(instants.at(j));
         predict::PhaseFrame frame;
-        predict::phase_frame(model, times, frame);
+        predict::convention_frame(model, nodal, times, frame);
         std::vector<std::string> stamps;
         for (double t : times) {
             std::string s;
@@ -68,7 +78,9 @@ void write_series(const predict::TideModel& model, const PositionTable& table, c
                 for (std::size_t q = 0; q < quantity_count; ++q) {
                     out += ',';
                     const QuantityComponents& c = table.quantities[q];
-                    append_value(out, predict::sum_at(frame, j, c.a_of(i, nhc), c.b_of(i, nhc)));
+                    const double value = predict::sum_at(frame, j, c.a_of(i, nhc), c.b_of(i, nhc));
+                    if (q == 0) append_elevation(out, table, i, value);
+                    else append_value(out, value);
                 }
                 out += '\n';
             }
@@ -76,8 +88,8 @@ void write_series(const predict::TideModel& model, const PositionTable& table, c
     }, [&](const std::string& text) { output.append(text); });
 }
 
-void write_extremes(const predict::TideModel& model, const PositionTable& table, double start, double end, TextOutput& output,
-                    int threads) {
+void write_extremes(const predict::TideModel& model, predict::NodalConvention nodal, const PositionTable& table,
+                    double start, double end, TextOutput& output, int threads) {
     const std::size_t npos = table.numbers.size(), nhc = table.nhc;
     const double per_position = (end - start) / 86400.0 * 4.0 + 2.0;
     const std::size_t per_unit = std::clamp<std::size_t>(static_cast<std::size_t>(rows_per_unit / per_position), 1, 256);
@@ -93,9 +105,12 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
             std::size_t run = 0;
             while (i + run < count && !table.blank[first + i + run]) ++run;
             std::vector<std::vector<predict::Extreme>> part(run);
-            if (run > 0)
-                predict::find_extremes(model, search, run, table.elevation().a_of(first + i, nhc),
-                                       table.elevation().b_of(first + i, nhc), part);
+            if (run > 0) {
+                const double* a = table.elevation().a_of(first + i, nhc);
+                const double* b = table.elevation().b_of(first + i, nhc);
+                if (nodal == predict::NodalConvention::yearly) predict::find_extremes_yearly(model, search, run, a, b, part);
+                else predict::find_extremes(model, search, run, a, b, part);
+            }
             for (std::size_t r = 0; r < run; ++r) found[i + r] = std::move(part[r]);
             i += run + 1;
         }
@@ -105,7 +120,7 @@ void write_extremes(const predict::TideModel& model, const PositionTable& table,
                 out += prefix;
                 append_time(out, e.time);
                 out += ',';
-                append_value(out, e.elevation);
+                append_elevation(out, table, first + i, e.elevation);
                 out += e.high ? ",high\n" : ",low\n";
             }
         }
