@@ -5,8 +5,8 @@
 // line, and the tidy outputs' current ellipse and column names, so that the data frame and the
 // Dataset hold the values and names of the tidy CSV; beside them the distance of each position
 // from the mesh (locate/element_distance.h), the convention check of the run summary
-// (tidy/run_summary.h), paired instants and the high and low waters of the prediction library,
-// and the tool's reading of instants. Positions arrive as contiguous 32-bit floats, finite,
+// (tidy/run_summary.h), paired instants, the high and low waters and the tidal datums of the
+// prediction library under either node-factor convention, and the tool's reading of instants. Positions arrive as contiguous 32-bit floats, finite,
 // checked by the Python layer; results go straight into numpy arrays that the call allocates. A
 // bad file and the node error come back as the tool words them; a position no element can serve
 // (every proximity index overflowed) comes back flagged outside, element 0, with NaN values and
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "input/constituent_database.h"
@@ -35,6 +36,9 @@
 #include "predict/harmonic_sum.h"
 #include "predict/tide_model.h"
 #include "predict/utc_time.h"
+#include "predict/yearly_nodal.h"
+#include "datum_table/datums_columns.h"
+#include "datum_table/table_datums.h"
 #include "failures/file_failure.h"
 #include "tidy/column_names.h"
 #include "tidy/current_ellipse.h"
@@ -262,8 +266,23 @@ using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecas
 // The tide at `times` (seconds since 1970 UTC) of positions whose amplitudes and phases of the
 // named constituents are amp and pha (positions, constituents), in the astronomical frame:
 // (positions, times), positions shared out over the threads in blocks.
+// "instant" or "yearly": the node-factor convention (predict/yearly_nodal.h).
+tides::predict::NodalConvention nodal_convention(const std::string& nodal) {
+    if (nodal == "instant") return tides::predict::NodalConvention::instant;
+    if (nodal == "yearly") return tides::predict::NodalConvention::yearly;
+    throw py::value_error("nodal must be \"instant\" or \"yearly\", not \"" + nodal + "\"");
+}
+
+// The tide of n positions at the times, under the convention.
+void predict_under(const tides::predict::TideModel& model, tides::predict::NodalConvention convention,
+                   std::span<const double> times, std::size_t n, const double* amp, const double* pha, double* out) {
+    if (convention == tides::predict::NodalConvention::yearly) tides::predict::predict_yearly(model, times, n, amp, pha, out);
+    else tides::predict::predict(model, times, n, amp, pha, out);
+}
+
 py::array_t<double> predict_tide(const std::vector<std::string>& names, const DoubleArray& times,
-                                 const DoubleArray& amp, const DoubleArray& pha, int threads) {
+                                 const DoubleArray& amp, const DoubleArray& pha, int threads, const std::string& nodal) {
+    const tides::predict::NodalConvention convention = nodal_convention(nodal);
     std::vector<const tides::predict::Constituent*> table;
     for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
     if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
@@ -282,7 +301,7 @@ py::array_t<double> predict_tide(const std::vector<std::string>& names, const Do
         tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
                             [&](std::size_t c) {
             const std::size_t first = c * block, n = std::min(npos, first + block) - first;
-            tides::predict::predict(model, {t, ntimes}, n, a + first * nhc, g + first * nhc, q + first * ntimes);
+            predict_under(model, convention, {t, ntimes}, n, a + first * nhc, g + first * nhc, q + first * ntimes);
         });
     }
     return out;
@@ -291,7 +310,8 @@ py::array_t<double> predict_tide(const std::vector<std::string>& names, const Do
 // The tide of position j at times[j] alone, for tracks: (positions,). Each value is the one
 // predict_tide gives that position at that instant.
 py::array_t<double> predict_pairs(const std::vector<std::string>& names, const DoubleArray& times,
-                                  const DoubleArray& amp, const DoubleArray& pha, int threads) {
+                                  const DoubleArray& amp, const DoubleArray& pha, int threads, const std::string& nodal) {
+    const tides::predict::NodalConvention convention = nodal_convention(nodal);
     std::vector<const tides::predict::Constituent*> table;
     for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
     if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
@@ -310,7 +330,7 @@ py::array_t<double> predict_pairs(const std::vector<std::string>& names, const D
         tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
                             [&](std::size_t c) {
             for (std::size_t j = c * block; j < std::min(npos, (c + 1) * block); ++j) {
-                tides::predict::predict(model, {t + j, 1}, 1, a + j * nhc, g + j * nhc, q + j);
+                predict_under(model, convention, {t + j, 1}, 1, a + j * nhc, g + j * nhc, q + j);
             }
         });
     }
@@ -323,7 +343,8 @@ py::array_t<double> predict_pairs(const std::vector<std::string>& names, const D
 // as the extremes file writes it (int64 seconds since 1970), elevation (float64), high (bool)),
 // in position order, each position's in time order.
 py::tuple extremes(const std::vector<std::string>& names, double start, double end, const DoubleArray& amp,
-                   const DoubleArray& pha, int threads) {
+                   const DoubleArray& pha, int threads, const std::string& nodal) {
+    const tides::predict::NodalConvention convention = nodal_convention(nodal);
     std::vector<const tides::predict::Constituent*> table;
     for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
     if (amp.ndim() != 2 || pha.ndim() != 2 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
@@ -346,7 +367,10 @@ py::tuple extremes(const std::vector<std::string>& names, double start, double e
             tides::predict::to_components({amp.data() + first * nhc, count * nhc}, {pha.data() + first * nhc, count * nhc},
                                           a.data() + first * nhc, b.data() + first * nhc);
             std::vector<std::vector<tides::predict::Extreme>> part(count);
-            tides::predict::find_extremes(model, search, count, a.data() + first * nhc, b.data() + first * nhc, part);
+            if (convention == tides::predict::NodalConvention::yearly)
+                tides::predict::find_extremes_yearly(model, search, count, a.data() + first * nhc, b.data() + first * nhc, part);
+            else
+                tides::predict::find_extremes(model, search, count, a.data() + first * nhc, b.data() + first * nhc, part);
             for (std::size_t i = 0; i < count; ++i) found[first + i] = std::move(part[i]);
         });
     }
@@ -366,6 +390,45 @@ py::tuple extremes(const std::vector<std::string>& names, double start, double e
         }
     }
     return py::make_tuple(position, time, elevation, high);
+}
+
+// The datums (datum_table/datums_columns.h, in its column order) of positions whose elevation
+// amplitudes and phases of the named constituents are amp and pha (positions, constituents),
+// over the years first_year .. last_year: (positions, levels), as tides_datums computes them;
+// NaN levels for a position with a NaN constant.
+py::array_t<double> datums_of(const std::vector<std::string>& names, const DoubleArray& amp, const DoubleArray& pha,
+                              int first_year, int last_year, const std::string& nodal, int threads) {
+    const tides::predict::NodalConvention convention = nodal_convention(nodal);
+    if (amp.ndim() != 2 || pha.ndim() != 2 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
+        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1)) {
+        throw py::value_error("datums takes amplitudes and phases of shape (positions, constituents)");
+    }
+    if (last_year < first_year) throw py::value_error("the epoch ends before it starts");
+    std::vector<const tides::predict::Constituent*> table;
+    for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
+    const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
+    constexpr std::size_t nlevels = tides::datum_columns.size();
+    py::array_t<double> out({static_cast<py::ssize_t>(npos), static_cast<py::ssize_t>(nlevels)});
+    double* levels = out.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        const tides::predict::TideModel model = tides::predict::astronomical_model(table);
+        std::vector<double> a(npos * nhc), b(npos * nhc);
+        tides::predict::to_components({amp.data(), npos * nhc}, {pha.data(), npos * nhc}, a.data(), b.data());
+        std::vector<tides::predict::Datums> datums;
+        tides::table_datums(model, convention, tides::predict::DatumEpoch{first_year, last_year}, npos, a.data(),
+                            b.data(), threads > 0 ? threads : tides::usable_cores(), datums);
+        for (std::size_t i = 0; i < npos; ++i)
+            for (std::size_t c = 0; c < nlevels; ++c) levels[i * nlevels + c] = datums[i].*tides::datum_columns[c].level;
+    }
+    return out;
+}
+
+py::list datum_names() {
+    py::list names;
+    for (const tides::DatumColumn& c : tides::datum_columns)
+        names.append(py::make_tuple(std::string(c.name), std::string(c.long_name)));
+    return names;
 }
 
 }  // namespace
@@ -402,11 +465,14 @@ PYBIND11_MODULE(_core, m) {
     m.def("data_lines", &data_lines, py::arg("x"), py::arg("y"), py::arg("harmonics"));
     m.def("predicted_columns", &predicted_columns, py::arg("names"), py::arg("freq"), py::arg("skip_unknown"));
     m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
-          py::arg("threads") = 0);
+          py::arg("threads") = 0, py::arg("nodal") = "instant");
     m.def("predict_pairs", &predict_pairs, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
-          py::arg("threads") = 0);
+          py::arg("threads") = 0, py::arg("nodal") = "instant");
     m.def("extremes", &extremes, py::arg("names"), py::arg("start"), py::arg("end"), py::arg("amp"), py::arg("pha"),
-          py::arg("threads") = 0);
+          py::arg("threads") = 0, py::arg("nodal") = "instant");
+    m.def("datums", &datums_of, py::arg("names"), py::arg("amp"), py::arg("pha"), py::arg("first_year"),
+          py::arg("last_year"), py::arg("nodal") = "instant", py::arg("threads") = 0);
+    m.attr("DATUMS") = datum_names();
     // The instants and durations of tides_predict's command line: seconds since 1970, or None.
     m.def("parse_instant", [](const std::string& text, double now) { return tides::predict::parse_instant(text, now); },
           py::arg("text"), py::arg("now"));

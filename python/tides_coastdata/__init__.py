@@ -9,6 +9,8 @@ tides_coastdata and tides_predict.
     s = model.predict(lon, lat, times, pairs=True)   # a track: times[j] at position j
     s.to_dataframe(); s.to_xarray()
     hw = model.extremes(lon, lat, "today", "+7d")    # high and low waters, a DataFrame
+    d = model.datums(lon, lat)                # tidal datums over 1983-2001, as tides_datums
+    model.predict(lon, lat, times, nodal="yearly", datum="MLLW")   # as published tables give it
 
 Every value is, bit for bit, what tides_coastdata writes for the same positions before it
 renders them: the same element, proximity index and 32-bit float arithmetic; predictions are
@@ -28,6 +30,7 @@ from ._model import Model, open
 from ._constants import Constants, Constituents
 from ._outside import ConventionWarning, OutsideMeshWarning
 from ._prediction import Prediction
+from ._datums import Datums
 
-__all__ = ["open", "Model", "Constants", "Constituents", "Prediction", "FileError", "OutsideMeshWarning",
+__all__ = ["open", "Model", "Constants", "Constituents", "Prediction", "Datums", "FileError", "OutsideMeshWarning",
            "ConventionWarning", "__version__"]

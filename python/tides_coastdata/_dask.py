@@ -12,6 +12,7 @@ import numpy as np
 
 from ._constants import Constants, current_ellipse, take_columns
 from ._outside import blanked_positions, warn_outside
+from ._datums import LEVELS, Datums, datum_levels
 from ._prediction import Prediction, predict, predict_pairs
 
 
@@ -104,16 +105,16 @@ def _ellipse_block(h):
     return current_ellipse(h[:, :, 1], h[:, :, 2])
 
 
-def _predicted_chunk(model, first, lon, lat, select, limits, seconds, instants, pairs):
+def _predicted_chunk(model, first, lon, lat, select, limits, seconds, instants, pairs, nodal, datum):
     constants = _chunk_constants(model, first, lon, lat, select, limits)
     if pairs:
-        p = predict_pairs(constants, seconds[first:first + len(constants)], instants, model.threads)
+        p = predict_pairs(constants, seconds[first:first + len(constants)], instants, model.threads, nodal, datum)
     else:
-        p = predict(constants, seconds, instants, model.threads)
+        p = predict(constants, seconds, instants, model.threads, nodal, datum)
     return p.elevation, p.east_velocity, p.north_velocity
 
 
-def dask_predict(model, lon, lat, select, limits, seconds, instants, pairs):
+def dask_predict(model, lon, lat, select, limits, seconds, instants, pairs, nodal="instant", datum=None):
     """A Prediction whose three quantities are dask arrays chunked as the positions (a track's
     instants follow its positions)."""
     constants = dask_constants(model, lon, lat, select, limits)
@@ -122,13 +123,13 @@ def dask_predict(model, lon, lat, select, limits, seconds, instants, pairs):
     parts = ([], [], [])
     first = 0
     for x, y, n in zip(lon.to_delayed().ravel(), lat.to_delayed().ravel(), lon.chunks[0]):
-        out = run(model, first, x, y, select, limits, seconds, instants, pairs)
+        out = run(model, first, x, y, select, limits, seconds, instants, pairs, nodal, datum)
         first += n
         for q in range(3):
             parts[q].append(da.from_delayed(out[q], (n,) if pairs else (n, len(seconds)), np.float64))
     values = [da.concatenate(p) if p else da.zeros((0,) if pairs else (0, len(seconds))) for p in parts]
     p = DaskPrediction(constants.lon, constants.lat, constants.outside, constants.distance_km, instants, values,
-                       constants.constituents, pairs)
+                       constants.constituents, pairs, datum)
     p._constants = constants
     return p
 
@@ -143,7 +144,52 @@ class DaskPrediction(Prediction):
             self.lon, self.lat, self.outside, self.distance_km, c.proximity_index, self.elevation,
             self.east_velocity, self.north_velocity)
         _warn(c._model, lon, lat, proximity, outside, distance, (c.max_distance_km, c.max_index))
-        return Prediction(lon, lat, outside, distance, self.times, (e, u, v), self.constituents, self.pairs)
+        return Prediction(lon, lat, outside, distance, self.times, (e, u, v), self.constituents, self.pairs,
+                          self.datum)
 
     def to_dataframe(self):
         return self.compute().to_dataframe()
+
+
+def _datums_chunk(model, first, lon, lat, select, limits, epoch, nodal):
+    return datum_levels(_chunk_constants(model, first, lon, lat, select, limits), epoch, nodal, model.threads)
+
+
+def dask_datums(model, lon, lat, select, limits, epoch, nodal):
+    """Datums whose levels are a dask array chunked as the positions."""
+    constants = dask_constants(model, lon, lat, select, limits)
+    lon, lat = da.asarray(lon), da.asarray(lat).rechunk(da.asarray(lon).chunks)
+    run = dask.delayed(_datums_chunk, pure=True)
+    parts = []
+    first = 0
+    for x, y, n in zip(lon.to_delayed().ravel(), lat.to_delayed().ravel(), lon.chunks[0]):
+        parts.append(da.from_delayed(run(model, first, x, y, select, limits, epoch, nodal), (n, len(LEVELS)),
+                                     np.float64))
+        first += n
+    levels = da.concatenate(parts) if parts else da.zeros((0, len(LEVELS)))
+    d = DaskDatums(constants.lon, constants.lat, constants.outside, constants.distance_km, levels, epoch, nodal,
+                   constants.constituents)
+    d._constants = constants
+    return d
+
+
+class DaskDatums(Datums):
+    """Datums whose arrays are dask arrays; compute() gives the numpy-backed Datums (and the
+    call's warning)."""
+
+    def __repr__(self):
+        return "<tides_coastdata.Datums (dask, %d chunks): %d positions, epoch %d-%d, nodal %s>" % (
+            self.levels.numblocks[0], len(self), self.epoch[0], self.epoch[1], self.nodal)
+
+    def compute(self):
+        c = self._constants
+        lon, lat, outside, distance, proximity, levels = dask.compute(
+            self.lon, self.lat, self.outside, self.distance_km, c.proximity_index, self.levels)
+        _warn(c._model, lon, lat, proximity, outside, distance, (c.max_distance_km, c.max_index))
+        return Datums(lon, lat, outside, distance, levels, self.epoch, self.nodal, self.constituents)
+
+    def to_dataframe(self):
+        return self.compute().to_dataframe()
+
+    def to_xarray(self):
+        return self.compute().to_xarray()

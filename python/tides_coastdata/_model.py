@@ -12,6 +12,7 @@ from . import _core
 from ._constants import Constants, Constituents, take_columns
 from ._outside import (DEFAULT_MAX_DISTANCE_KM, blanked_positions, checked_max_distance, checked_max_index,
                        warn_outside)
+from ._datums import DEFAULT_EPOCH, datums, epoch_years
 from ._prediction import extremes_frame, instant_seconds, predict, predict_pairs, unix_seconds
 
 
@@ -141,8 +142,27 @@ class Model:
                                        skip_unknown)
         return [columns[k] for k in kept]
 
+    def datums(self, lon, lat, epoch=DEFAULT_EPOCH, *, nodal="instant", constituents=None,
+               max_distance_km=DEFAULT_MAX_DISTANCE_KM, max_index=None, skip_unknown=False):
+        """The tidal datums at positions (lon[j], lat[j]) over the epoch of whole calendar years
+        (first, last), inclusive: a Datums of HAT, MHHW, MHW, MTL, DTL, MLW, MLLW, LAT, GT, MN, DHQ,
+        DLQ, MHWS and MLWS in metres relative to the database's mean level, as tides_datums
+        computes them, with the node factors of each instant (nodal="instant") or of each year's
+        middle ("yearly"). constituents, max_distance_km, max_index and skip_unknown as for
+        predict (a position whose values are NaN has NaN levels); the call warns likewise. Dask
+        arrays of positions give a dask-backed Datums."""
+        epoch = epoch_years(epoch)
+        nodal = checked_nodal(nodal)
+        columns = self._predicted_columns(constituents, skip_unknown)
+        limits = checked_max_distance(max_distance_km), checked_max_index(max_index)
+        if _is_dask(lon) or _is_dask(lat):
+            from ._dask import dask_datums
+            return dask_datums(self, lon, lat, columns, limits, epoch, nodal)
+        constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
+        return datums(constants, epoch, nodal, self._threads)
+
     def predict(self, lon, lat, times, *, pairs=False, constituents=None, max_distance_km=DEFAULT_MAX_DISTANCE_KM,
-                max_index=None, skip_unknown=False):
+                max_index=None, skip_unknown=False, nodal="instant", datum=None):
         """The tide at positions (lon[j], lat[j]) and instants `times`: a Prediction of the
         elevation (m) and the east and north velocity (m/s), shape (positions, times), summed
         over the database's constituents (or those named) with the astronomical arguments and
@@ -156,7 +176,14 @@ class Model:
         constants: the values of positions beyond them are NaN, and the call warns likewise.
         A constituent the prediction table does not know is a ValueError, unless skip_unknown
         leaves it out; so is one whose frequency is not its name's. Dask arrays of positions
-        give a dask-backed Prediction."""
+        give a dask-backed Prediction.
+
+        nodal="yearly" holds the node factors, their phases and the equilibrium arguments at the
+        middle of each calendar year, as published tide tables do (tides_predict --nodal);
+        datum="LAT", "MLLW" or "MSL" gives the elevation above that chart datum, its level
+        computed at each position over 1983-2001 under the same convention (datums(),
+        tides_predict --datum)."""
+        nodal, datum = checked_nodal(nodal), checked_datum(datum)
         columns = self._predicted_columns(constituents, skip_unknown)
         limits = checked_max_distance(max_distance_km), checked_max_index(max_index)
         seconds, instants = unix_seconds(times)
@@ -167,14 +194,14 @@ class Model:
                                  % (seconds.shape[0], count))
         if _is_dask(lon) or _is_dask(lat):
             from ._dask import dask_predict
-            return dask_predict(self, lon, lat, columns, limits, seconds, instants, pairs)
+            return dask_predict(self, lon, lat, columns, limits, seconds, instants, pairs, nodal, datum)
         constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
         if pairs:
-            return predict_pairs(constants, seconds, instants, self._threads)
-        return predict(constants, seconds, instants, self._threads)
+            return predict_pairs(constants, seconds, instants, self._threads, nodal, datum)
+        return predict(constants, seconds, instants, self._threads, nodal, datum)
 
     def extremes(self, lon, lat, start, end, *, constituents=None, max_distance_km=DEFAULT_MAX_DISTANCE_KM,
-                 max_index=None, skip_unknown=False):
+                 max_index=None, skip_unknown=False, nodal="instant", datum=None):
         """The high and low waters at positions (lon[j], lat[j]) from `start` to `end`, found
         as tides_predict --extremes finds them: a pandas DataFrame with the extremes file's
         columns (position from 1, longitude, latitude, outside 0/1, distance_km, time (UTC, to
@@ -182,15 +209,29 @@ class Model:
 
         start and end: instants as predict takes them; end may also be an offset from start
         ("+7d", "+36h", "90m", a timedelta or timedelta64). A position whose values are NaN
-        (max_distance_km, max_index) has no rows; the call warns as constants does."""
+        (max_distance_km, max_index) has no rows; the call warns as constants does. nodal and
+        datum as for predict (the elevation column then elevation_above_MLLW_m, ...)."""
         import pandas as pd
+        nodal, datum = checked_nodal(nodal), checked_datum(datum)
         columns = self._predicted_columns(constituents, skip_unknown)
         limits = checked_max_distance(max_distance_km), checked_max_index(max_index)
         t0, t1 = instant_seconds(start, end)
         if _is_dask(lon) or _is_dask(lat):
             lon, lat = np.asarray(lon), np.asarray(lat)
         constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
-        return extremes_frame(constants, t0, t1, self._threads, pd)
+        return extremes_frame(constants, t0, t1, self._threads, pd, nodal, datum)
+
+
+def checked_nodal(nodal):
+    if nodal not in ("instant", "yearly"):
+        raise ValueError('nodal must be "instant" or "yearly", not %r' % (nodal,))
+    return nodal
+
+
+def checked_datum(datum):
+    if datum not in (None, "LAT", "MLLW", "MSL"):
+        raise ValueError('datum must be "LAT", "MLLW" or "MSL" (or None), not %r' % (datum,))
+    return datum
 
 
 def _is_dask(a):

@@ -102,11 +102,12 @@ class Prediction:
     (positions,) for a track (pairs: times[j] is position j's instant); lon, lat, outside and
     distance_km per position; times as datetime64[ns]; constituents summed."""
 
-    def __init__(self, lon, lat, outside, distance_km, times, values, constituents, pairs=False):
+    def __init__(self, lon, lat, outside, distance_km, times, values, constituents, pairs=False, datum=None):
         self.lon, self.lat, self.outside, self.distance_km, self.times = lon, lat, outside, distance_km, times
         self.elevation, self.east_velocity, self.north_velocity = values
         self.constituents = list(constituents)
         self.pairs = pairs
+        self.datum = datum  # the chart datum the elevation is above; None: the constants' mean level
 
     def __repr__(self):
         if self.pairs:
@@ -122,7 +123,8 @@ class Prediction:
         """A pandas DataFrame laid out as tides_predict's predict.csv, one row per position and
         time (position by position, each in the order of the times; for a track one row per
         position): position (from 1), longitude, latitude, outside (0/1), distance_km, time
-        (UTC), elevation_m, east_m_s, north_m_s (NaN where the values are)."""
+        (UTC), elevation_m (elevation_above_MLLW_m above a datum), east_m_s, north_m_s (NaN where
+        the values are)."""
         import pandas as pd
         n = self.elevation.shape[0]
         m = 1 if self.pairs else self.elevation.shape[1]
@@ -134,7 +136,7 @@ class Prediction:
             "outside": each(np.asarray(self.outside).astype(np.int8)),
             "distance_km": each(self.distance_km),
             "time": np.asarray(self.times) if self.pairs else np.tile(np.asarray(self.times), n),
-            "elevation_m": np.asarray(self.elevation).reshape(-1),
+            elevation_column(self.datum): np.asarray(self.elevation).reshape(-1),
             "east_m_s": np.asarray(self.east_velocity).reshape(-1),
             "north_m_s": np.asarray(self.north_velocity).reshape(-1),
         })
@@ -148,6 +150,8 @@ class Prediction:
         dims = ("position",) if self.pairs else ("position", "time")
         data = {name: (dims, getattr(self, name), {"units": units, "long_name": long_name})
                 for name, units, long_name in QUANTITIES}
+        if self.datum is not None:
+            data["elevation"][2]["comment"] = "above the chart datum " + self.datum
         data["outside"] = ("position", np.asarray(self.outside).astype(np.int8),
                            {"flag_values": np.array([0, 1], dtype=np.int8),
                             "flag_meanings": "inside_mesh outside_mesh"})
@@ -168,30 +172,52 @@ def _columns(constants, q):
             np.ascontiguousarray(constants.harmonics[:, :, q, 1], dtype=np.float64))
 
 
-def predict(constants, seconds, times, threads):
-    """The Prediction of a Constants (numpy-backed) at instants."""
+def elevation_column(datum):
+    """The elevation's column as tides_predict names it: elevation_m, elevation_above_MLLW_m."""
+    return "elevation_m" if datum is None else "elevation_above_%s_m" % datum
+
+
+def datum_level(constants, nodal, datum, threads):
+    """Per position the level of the chart datum (LAT, MLLW, MSL) over the default epoch under
+    the convention, as tides_predict --datum computes it; 0 for None and MSL."""
+    if datum is None or datum == "MSL":
+        return np.zeros(len(constants.lon))
+    from ._datums import DEFAULT_EPOCH, LEVELS, datum_levels
+    return datum_levels(constants, DEFAULT_EPOCH, nodal, threads)[:, LEVELS.index(datum)]
+
+
+def predict(constants, seconds, times, threads, nodal="instant", datum=None):
+    """The Prediction of a Constants (numpy-backed) at instants, under the node-factor
+    convention `nodal`, the elevation above `datum`."""
     names = constants.constituents
-    values = [_core.predict(names, seconds, *_columns(constants, q), threads) for q in range(3)]
-    return Prediction(constants.lon, constants.lat, constants.outside, constants.distance_km, times, values, names)
+    values = [_core.predict(names, seconds, *_columns(constants, q), threads, nodal) for q in range(3)]
+    if datum is not None:
+        values[0] = values[0] - datum_level(constants, nodal, datum, threads)[:, None]
+    return Prediction(constants.lon, constants.lat, constants.outside, constants.distance_km, times, values, names,
+                      datum=datum)
 
 
-def predict_pairs(constants, seconds, times, threads):
+def predict_pairs(constants, seconds, times, threads, nodal="instant", datum=None):
     """The Prediction of a track: position j of a Constants (numpy-backed) at instant j."""
     names = constants.constituents
-    values = [_core.predict_pairs(names, seconds, *_columns(constants, q), threads) for q in range(3)]
+    values = [_core.predict_pairs(names, seconds, *_columns(constants, q), threads, nodal) for q in range(3)]
+    if datum is not None:
+        values[0] = values[0] - datum_level(constants, nodal, datum, threads)
     return Prediction(constants.lon, constants.lat, constants.outside, constants.distance_km, times, values, names,
-                      pairs=True)
+                      pairs=True, datum=datum)
 
 
-def extremes_frame(constants, start, end, threads, pd):
+def extremes_frame(constants, start, end, threads, pd, nodal="instant", datum=None):
     """The high and low waters of a Constants (numpy-backed) from start to end (seconds since
     1970), as the extremes file's rows; positions with NaN elevation constants have none."""
     amp, pha = _columns(constants, 0)
     served = np.flatnonzero(~(np.isnan(amp).any(axis=1) | np.isnan(pha).any(axis=1)))
     at, seconds, elevation, high = _core.extremes(constants.constituents, float(start), float(end),
                                                   np.ascontiguousarray(amp[served]),
-                                                  np.ascontiguousarray(pha[served]), threads)
+                                                  np.ascontiguousarray(pha[served]), threads, nodal)
     j = served[at]
+    if datum is not None:
+        elevation = elevation - datum_level(constants, nodal, datum, threads)[j]
     return pd.DataFrame({
         "position": (j + 1).astype(np.int64),
         "longitude": constants.lon[j],
@@ -199,6 +225,6 @@ def extremes_frame(constants, start, end, threads, pd):
         "outside": np.asarray(constants.outside)[j].astype(np.int8),
         "distance_km": constants.distance_km[j],
         "time": (seconds * 1_000_000_000).astype("datetime64[ns]"),
-        "elevation_m": elevation,
+        elevation_column(datum): elevation,
         "kind": np.where(high, "high", "low").astype(object),
     })
