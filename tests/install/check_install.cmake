@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks what lands there: the tool and tides_predict
-# in bin/ and their manual pages in share/man/man1/, and nothing else (no library, no test, no
+# Installs the build into a scratch prefix and checks what lands there: the tool, tides_predict and
+# tides_datums in bin/ and their manual pages in share/man/man1/, and nothing else (no library, no test, no
 # reference build).
 # usage: cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
@@ -10,7 +10,7 @@ if(NOT status EQUAL 0)
 endif()
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected "bin/tides_coastdata;bin/tides_predict;share/man/man1/tides_coastdata.1;share/man/man1/tides_predict.1")
+set(expected "bin/tides_coastdata;bin/tides_datums;bin/tides_predict;share/man/man1/tides_coastdata.1;share/man/man1/tides_datums.1;share/man/man1/tides_predict.1")
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected:  ${expected}")
 endif()

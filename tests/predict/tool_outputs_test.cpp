@@ -270,7 +270,7 @@ TEST(StagedOutputs, AKilledRunLeavesNoSeriesThatPassesForComplete) {
 // whose standard output fails, not death by SIGPIPE.
 TEST(ClosedPipe, HelpAndVersionOfEveryExecutableEndWithStatusOne) {
     const fs::path dir = scratch_dir("closed_pipe");
-    for (const char* binary : {TIDES_BINARY, TIDES_REFERENCE_BINARY, PREDICT_BINARY}) {
+    for (const char* binary : {TIDES_BINARY, TIDES_REFERENCE_BINARY, PREDICT_BINARY, DATUMS_BINARY}) {
         for (const char* argument : {"--help", "--version"}) {
             SCOPED_TRACE(std::string(binary) + " " + argument);
             ProcessOptions options;
