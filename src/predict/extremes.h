@@ -1,11 +1,11 @@
-// High and low waters: the turning points of a position's predicted elevation within a time
-// range. The rate dq/dt is sampled on a grid (10 minutes by default, shorter than half the
-// period of any constituent up to the eighth-diurnal ones), and every change of its sign is
-// refined by bisection on the exact rate to under a second. Within one grid interval each
-// phase is taken as its value at the interval's start plus speed times the offset: the
-// nodal phases move by less than 2e-4 degrees in 10 minutes (a few micrometres of a metre's
-// tide), so the refined time is that of the predicted curve's turning point to well within a
-// second. Relies on harmonic_sum.h.
+// High and low waters: the turning points of positions' predicted elevation within a time
+// range, found on the rotating frame of the range's days (rotating_frame.h) by the
+// turning-point scan (turning_points.h): the elevation and its rate at every grid instant from
+// the same phasors, advanced from instant to instant by rotation rather than by new cosines,
+// and each turning point refined on the Taylor series of the elevation about its interval's
+// start. The grid runs from the UTC midnight at or before the range's start, one step of an
+// hour (or less, for constituents faster than the quarter-diurnal ones) through whole days;
+// double and flat extremes are treated as turning_points.h says. Relies on harmonic_sum.h.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +22,13 @@ struct Extreme {
 };
 
 struct ExtremeSearch {
-    double start = 0.0, end = 0.0;  // the range; turning points at start itself are not counted
-    double grid = 600.0;            // seconds between rate samples
-    double resolution = 0.5;        // bisection stops below this width (seconds)
+    double start = 0.0, end = 0.0;  // the range: turning points after start, up to end
 };
 
 // For positions 0 .. npos - 1, whose components a and b (to_components) are npos x nhc, row
 // by row, appends each one's extremes in time order to out[i], out having npos entries.
-// Memory: one frame block of up to 1024 grid instants, whatever the range.
+// Memory: the phasors of a block of up to 32 days, whatever the range, and a few numbers a
+// position.
 void find_extremes(const TideModel& model, const ExtremeSearch& search, std::size_t npos, const double* a,
                    const double* b, std::vector<std::vector<Extreme>>& out);
 

@@ -29,22 +29,20 @@
 // shows it and the series confirms it; a dip too shallow for that is not seen, and a step
 // whose ends differ in sign is taken to hold one turning point.
 // The arithmetic loops are written for the compiler to vectorise and are built for the
-// widest vector unit the processor has. Relies on rotating_frame.h.
+// widest vector unit the processor has. Relies on rotating_frame.h and extremes.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "predict/extremes.h"
 #include "predict/rotating_frame.h"
 
 namespace tides::predict {
 
-struct TurningPoint {
-    double time;       // seconds since 1970-01-01T00:00:00Z
-    double elevation;  // the predicted elevation there
-    bool high;         // high water (a maximum), else low water
-};
+// A turning point is a high or low water: its time, elevation and kind.
+using TurningPoint = Extreme;
 
 // What the search needs of the model and the grid, shared by every position.
 struct TurningPointSearch {

@@ -64,7 +64,7 @@ TEST(Extremes, PureWaveTurnsAtItsCrests) {
     const TideModel model = reference_model(T, {2 * std::numbers::pi / period}, {1.0}, {0.0});
     const double a[] = {1.5}, b[] = {0.0};  // the components of 1.5 at phase 0
     std::vector<std::vector<Extreme>> out(1);
-    find_extremes(model, {T + 1.0, T + 3 * period - 100.0, 600.0, 0.5}, 1, a, b, out);
+    find_extremes(model, {T + 1.0, T + 3 * period - 100.0}, 1, a, b, out);
     ASSERT_EQ(out[0].size(), 5u);  // low, high, low, high, low
     for (std::size_t n = 0; n < out[0].size(); ++n) {
         EXPECT_EQ(out[0][n].high, n % 2 == 1);
@@ -84,7 +84,7 @@ TEST(Extremes, AgreeWithSecondBySecondSearch) {
     double a[7], b[7];
     to_components(amps, phas, a, b);
     std::vector<std::vector<Extreme>> out(1);
-    find_extremes(model, {start, end, 600.0, 0.5}, 1, a, b, out);
+    find_extremes(model, {start, end}, 1, a, b, out);
     std::vector<double> times;
     for (double t = start; t <= end; t += 1.0) times.push_back(t);
     std::vector<double> q(times.size());
