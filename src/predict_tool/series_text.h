@@ -5,6 +5,7 @@
 // formatting.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ inline constexpr std::string_view extremes_header =
 // never -0.0000; a value that is not finite (one from constants tides.out does not show as
 // numbers) as nothing, a blank field.
 void append_value(std::string& out, double value);
+// The text of append_value written at p, which has room for value_text_room bytes; returns
+// its end. For writers that lay out whole rows in a buffer of their own.
+inline constexpr std::size_t value_text_room = 320;
+char* put_value(char* p, double value);
 // The same text from the nearest integer count of 0.0001, appended when that count is certain
 // (magnitudes under 1e5 whose value x 1e4 does not round to a half); false, nothing appended, else.
 bool append_value_by_integer(std::string& out, double value);

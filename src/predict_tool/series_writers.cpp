@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "parallel/ordered_loop.h"
 #include "predict/extremes.h"
 #include "predict/harmonic_sum.h"
+#include "predict/utc_time.h"
 #include "predict_tool/series_text.h"
 
 namespace tides::predict_tool {
@@ -20,6 +22,31 @@ namespace tides::predict_tool {
 namespace {
 
 constexpr std::size_t rows_per_unit = 8192;
+constexpr std::size_t stamp_room = 32;   // a time's text (20 bytes, 24 at most) and what follows it
+constexpr std::size_t prefix_room = 64;  // a row's position fields (number to distance), as most are
+
+// Rows laid out in a buffer on the stack and handed to the unit's text in large pieces, so
+// that a row's fields are written by plain stores rather than by appends of a few bytes each.
+class RowBuffer {
+public:
+    explicit RowBuffer(std::string& text) : text_(text) {}
+    // Room for `bytes` at the end of what is laid out (at most half the buffer).
+    char* room(std::size_t bytes) {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < bytes) flush();
+        return end_;
+    }
+    void advance(char* end) { end_ = end; }
+    void flush() {
+        text_.append(buffer_, end_);
+        end_ = buffer_;
+    }
+
+private:
+    std::string& text_;
+    char buffer_[std::size_t{1} << 16];
+    char* end_ = buffer_;
+};
+
 
 // "number,lon,lat,outside,distance_km,": what every row of position i starts with.
 std::string row_prefix(const PositionTable& table, std::size_t i) {
@@ -59,32 +86,55 @@ void write_series(const predict::TideModel& model, predict::NodalConvention noda
         for (std::size_t j = first_time; j < end_time; ++j) times.push_back(instants.at(j));
         predict::PhaseFrame frame;
         predict::convention_frame(model, nodal, times, frame);
-        std::vector<std::string> stamps;
-        for (double t : times) {
-            std::string s;
-            append_time(s, t);
-            stamps.push_back(s);
+        // Each instant's text once, in a slot of stamp_room bytes.
+        std::vector<char> stamps(times.size() * stamp_room);
+        std::vector<std::size_t> stamp_length(times.size());
+        for (std::size_t j = 0; j < times.size(); ++j) {
+            char text[stamp_room];
+            const std::size_t length = static_cast<std::size_t>(predict::format_utc_time(times[j], text) - text);
+            std::memcpy(stamps.data() + j * stamp_room, text, length);
+            stamp_length[j] = length;
         }
-        out.reserve((end_pos - first_pos) * times.size() * 96);
+        out.reserve((end_pos - first_pos) * times.size() * 80);
+        RowBuffer rows(out);
         for (std::size_t i = first_pos; i < end_pos; ++i) {
             const std::string prefix = row_prefix(table, i);
+            const bool no_datum = table.datum_level.empty();
+            const double level = no_datum ? 0.0 : table.datum_level[i];
+            // The prefix in a slot of prefix_room bytes when it fits, so that it too is copied
+            // in one move of fixed size.
+            const bool short_prefix = prefix.size() <= prefix_room;
+            char slot[prefix_room] = {};
+            if (short_prefix) std::memcpy(slot, prefix.data(), prefix.size());
+            const std::size_t row_room =
+                std::max(prefix.size(), prefix_room) + stamp_room + quantity_count * (value_text_room + 1) + 1;
             for (std::size_t j = 0; j < times.size(); ++j) {
-                out += prefix;
-                out += stamps[j];
+                char* p = rows.room(row_room);
+                if (short_prefix)
+                    std::memcpy(p, slot, prefix_room);
+                else
+                    std::memcpy(p, prefix.data(), prefix.size());
+                p += prefix.size();
+                std::memcpy(p, stamps.data() + j * stamp_room, stamp_room);
+                p += stamp_length[j];
                 if (table.blank[i]) {
-                    out += ",,,\n";
+                    std::memcpy(p, ",,,\n", 4);
+                    rows.advance(p + 4);
                     continue;
                 }
                 for (std::size_t q = 0; q < quantity_count; ++q) {
-                    out += ',';
+                    *p++ = ',';
                     const QuantityComponents& c = table.quantities[q];
                     const double value = predict::sum_at(frame, j, c.a_of(i, nhc), c.b_of(i, nhc));
-                    if (q == 0) append_elevation(out, table, i, value);
-                    else append_value(out, value);
+                    // The elevation above the datum, blank where the level is not known.
+                    if (q > 0 || no_datum) p = put_value(p, value);
+                    else if (!std::isnan(level)) p = put_value(p, value - level);
                 }
-                out += '\n';
+                *p++ = '\n';
+                rows.advance(p);
             }
         }
+        rows.flush();
     }, [&](const std::string& text) { output.append(text); });
 }
 
