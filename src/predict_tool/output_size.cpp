@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "predict/extremes.h"
 #include "predict_tool/series_text.h"
 #include "tidy/run_summary.h"
 
@@ -51,8 +50,7 @@ OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinat
     size.series_bytes_at_least = plus(times(per_instant, instants.count), series_header.size());
     if (extremes && extremes_end > extremes_start) {
         const double span = extremes_end - extremes_start;
-        const double grid = predict::ExtremeSearch{}.grid;
-        size.extremes_intervals = times(size.positions, static_cast<std::uint64_t>(std::ceil(span / grid)));
+        size.extremes_intervals = times(size.positions, static_cast<std::uint64_t>(std::ceil(span / extremes_interval)));
         size.extremes_days = static_cast<std::uint64_t>(std::ceil(span / 86400.0));
     }
     return size;

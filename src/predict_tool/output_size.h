@@ -4,9 +4,10 @@
 // hours. The series is counted exactly: its rows (chosen positions x instants) and the least
 // bytes they take (every field but the distance and the values is known before they are
 // computed; at a position inside the mesh the distance is "0.000" and a value takes at least six
-// characters, at one outside, or not known to be inside, both may be blank). High and low waters cannot be counted before they are found,
-// so the extremes count the ten-minute intervals their search looks at (predict/extremes.h),
-// each of which holds at most one of them.
+// characters, at one outside, or not known to be inside, both may be blank). High and low waters
+// cannot be counted before they are found, so the extremes count the ten-minute intervals of the
+// range, each of which holds at most one of them (no tide of the prediction table's
+// constituents turns twice within ten minutes).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include "predict_tool/instants.h"
 
 namespace tides::predict_tool {
+
+inline constexpr double extremes_interval = 600.0;  // seconds
 
 // What the outputs of a run would hold.
 struct OutputSize {
