@@ -1,4 +1,4 @@
-// The sum, its time derivative and the array entry point.
+// The components and the array entry point.
 #include "predict/harmonic_sum.h"
 
 #include <algorithm>
@@ -19,15 +19,6 @@ void to_components(std::span<const double> amp, std::span<const double> pha, dou
         a[k] = c.a;
         b[k] = c.b;
     }
-}
-
-double rate_at(const PhaseFrame& frame, const double* speed, std::size_t j, const double* a, const double* b) {
-    // d/dt cos(phase - G) = -speed sin(phase - G), sin(phase - G) = sin phase cos G - cos phase sin G.
-    const double* c = frame.fcos.data() + j * frame.nhc;
-    const double* s = frame.fsin.data() + j * frame.nhc;
-    double q = 0.0;
-    for (std::size_t k = 0; k < frame.nhc; ++k) q -= speed[k] * (s[k] * a[k] - c[k] * b[k]);
-    return q;
 }
 
 void predict(const TideModel& model, std::span<const double> times, std::size_t npos, const double* amp,

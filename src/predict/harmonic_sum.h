@@ -44,9 +44,6 @@ inline double sum_at(const PhaseFrame& frame, std::size_t j, const double* a, co
     return q;
 }
 
-// dq/dt (per second) at instant j: -sum_k speed_k f_k A_k sin(phase_k - G_k).
-double rate_at(const PhaseFrame& frame, const double* speed, std::size_t j, const double* a, const double* b);
-
 // The tide at `times` for `npos` positions: amp and pha are npos x nhc, row by row, in the
 // model's constituent order; out is npos x times.size(), row by row, written by the caller's
 // buffer and never resized. The frame is built in blocks of instants, so memory stays small
