@@ -1,5 +1,6 @@
 // The harmonic sum against a direct evaluation of f A cos(V + u - G) term by term, in both
-// frames, and the extremes against a brute-force search of the same curve second by second.
+// frames, and the extremes against a brute-force search of the same curve second by second and
+// against the extremes of the parts of their range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,38 @@ TEST(Extremes, AgreeWithSecondBySecondSearch) {
         EXPECT_NEAR(out[0][n].time, brute[n].time, 1.5);
         // The nodal phases held for 10 minutes move by up to 2e-4 degrees: a few micrometres.
         EXPECT_NEAR(out[0][n].elevation, brute[n].elevation, 1e-5);
+    }
+}
+
+TEST(Extremes, ARangeHasTheExtremesOfItsParts) {
+    // Ranges that start and end within a day and span more than one block of days: the range cut
+    // anywhere gives the same extremes, each within its part, with the same bits.
+    const char* names[] = {"M2", "S2", "N2", "K1", "O1", "M4", "MS4"};
+    const double amps[] = {1.2, 0.4, 0.25, 0.3, 0.2, 0.12, 0.06}, phas[] = {80, 110, 60, 200, 180, 300, 20};
+    std::vector<const Constituent*> list;
+    for (const char* n : names) list.push_back(find_constituent(n));
+    const TideModel model = astronomical_model(list);
+    double a[7], b[7];
+    to_components(amps, phas, a, b);
+    const double start = *parse_utc_time("2031-03-01T07:13:20Z"), end = start + 70 * 86400.0 + 5000.0;
+    std::vector<std::vector<Extreme>> whole(1);
+    find_extremes(model, {start, end}, 1, a, b, whole);
+    ASSERT_GE(whole[0].size(), 260u);
+    for (const double cut : {start + 33 * 86400.0 + 4321.0, start + 0.5, end - 0.5}) {
+        SCOPED_TRACE(format_utc_time(cut));
+        std::vector<std::vector<Extreme>> parts(1);
+        find_extremes(model, {start, cut}, 1, a, b, parts);
+        const std::size_t first_part = parts[0].size();
+        for (const Extreme& e : parts[0]) EXPECT_TRUE(e.time > start && e.time <= cut);
+        find_extremes(model, {cut, end}, 1, a, b, parts);
+        for (std::size_t n = first_part; n < parts[0].size(); ++n)
+            EXPECT_TRUE(parts[0][n].time > cut && parts[0][n].time <= end);
+        ASSERT_EQ(parts[0].size(), whole[0].size());
+        for (std::size_t n = 0; n < whole[0].size(); ++n) {
+            EXPECT_EQ(parts[0][n].time, whole[0][n].time);
+            EXPECT_EQ(parts[0][n].elevation, whole[0][n].elevation);
+            EXPECT_EQ(parts[0][n].high, whole[0][n].high);
+        }
     }
 }
 
