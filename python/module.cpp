@@ -24,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "input/constituent_database.h"
 #include "locate/element_distance.h"
@@ -263,9 +264,6 @@ std::vector<std::size_t> predicted_columns(const std::vector<std::string>& names
 
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// The tide at `times` (seconds since 1970 UTC) of positions whose amplitudes and phases of the
-// named constituents are amp and pha (positions, constituents), in the astronomical frame:
-// (positions, times), positions shared out over the threads in blocks.
 // "instant" or "yearly": the node-factor convention (predict/yearly_nodal.h).
 tides::predict::NodalConvention nodal_convention(const std::string& nodal) {
     if (nodal == "instant") return tides::predict::NodalConvention::instant;
@@ -280,31 +278,83 @@ void predict_under(const tides::predict::TideModel& model, tides::predict::Nodal
     else tides::predict::predict(model, times, n, amp, pha, out);
 }
 
-py::array_t<double> predict_tide(const std::vector<std::string>& names, const DoubleArray& times,
-                                 const DoubleArray& amp, const DoubleArray& pha, int threads, const std::string& nodal) {
+// The tide at `times` (seconds since 1970 UTC) of positions whose harmonics are those of
+// Model.constants, (positions, all constituents, 3, 2), taking the constituents at `columns`
+// (named `names`), in the astronomical frame under the node-factor convention, into
+// q[quantity] (elevation, east and north velocity), each positions x times, row by row.
+// Positions are shared out over the threads in blocks; each block's amplitudes and phases of one
+// quantity are gathered from the harmonics into a small buffer of its thread, so nothing of the
+// size of the result is made beside it.
+void predict_harmonics(const std::vector<std::string>& names, const DoubleArray& times, const FloatArray& harmonics,
+                       const std::vector<std::size_t>& columns, double* const* q, int threads,
+                       const std::string& nodal) {
     const tides::predict::NodalConvention convention = nodal_convention(nodal);
     std::vector<const tides::predict::Constituent*> table;
     for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
-    if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
-        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1)) {
-        throw py::value_error("predict takes amplitudes and phases of shape (positions, constituents)");
+    const std::size_t npos = static_cast<std::size_t>(harmonics.shape(0)), all = static_cast<std::size_t>(harmonics.shape(1));
+    const std::size_t nhc = names.size(), ntimes = static_cast<std::size_t>(times.shape(0));
+    const float* h = harmonics.data();
+    const double* t = times.data();
+    py::gil_scoped_release unlocked;
+    const tides::predict::TideModel model = tides::predict::astronomical_model(table);
+    constexpr std::size_t block = 1024;
+    tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(), [&](std::size_t c) {
+        const std::size_t first = c * block, n = std::min(npos, first + block) - first;
+        std::vector<double> amp(n * nhc), pha(n * nhc);
+        for (std::size_t quantity = 0; quantity < tides::quantity_count; ++quantity) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const float* row = h + (first + i) * all * tides::quantity_count * 2;
+                for (std::size_t k = 0; k < nhc; ++k) {
+                    const float* pair = row + (columns[k] * tides::quantity_count + quantity) * 2;
+                    amp[i * nhc + k] = pair[0];
+                    pha[i * nhc + k] = pair[1];
+                }
+            }
+            predict_under(model, convention, {t, ntimes}, n, amp.data(), pha.data(), q[quantity] + first * ntimes);
+        }
+    });
+}
+
+void check_harmonics(const std::vector<std::string>& names, const DoubleArray& times, const FloatArray& harmonics,
+                     const std::vector<std::size_t>& columns) {
+    if (harmonics.ndim() != 4 || harmonics.shape(2) != static_cast<py::ssize_t>(tides::quantity_count) ||
+        harmonics.shape(3) != 2 || times.ndim() != 1 || columns.size() != names.size() ||
+        std::any_of(columns.begin(), columns.end(),
+                    [&](std::size_t k) { return k >= static_cast<std::size_t>(harmonics.shape(1)); })) {
+        throw py::value_error("predict takes harmonics of shape (positions, constituents, 3, 2) and a column for each name");
     }
-    const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
-    const std::size_t ntimes = static_cast<std::size_t>(times.shape(0));
-    py::array_t<double> out({static_cast<py::ssize_t>(npos), static_cast<py::ssize_t>(ntimes)});
-    const double *a = amp.data(), *g = pha.data(), *t = times.data();
-    double* q = out.mutable_data();
-    {
-        py::gil_scoped_release unlocked;
-        const tides::predict::TideModel model = tides::predict::astronomical_model(table);
-        constexpr std::size_t block = 1024;
-        tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
-                            [&](std::size_t c) {
-            const std::size_t first = c * block, n = std::min(npos, first + block) - first;
-            predict_under(model, convention, {t, ntimes}, n, a + first * nhc, g + first * nhc, q + first * ntimes);
-        });
+}
+
+// As predict_harmonics, into three (positions, times) arrays made here.
+py::tuple predict_tide(const std::vector<std::string>& names, const DoubleArray& times, const FloatArray& harmonics,
+                       const std::vector<std::size_t>& columns, int threads, const std::string& nodal) {
+    check_harmonics(names, times, harmonics, columns);
+    const auto shape = std::vector<py::ssize_t>{harmonics.shape(0), times.shape(0)};
+    py::array_t<double> out[tides::quantity_count] = {py::array_t<double>(shape), py::array_t<double>(shape),
+                                                      py::array_t<double>(shape)};
+    double* q[tides::quantity_count];
+    for (std::size_t k = 0; k < tides::quantity_count; ++k) q[k] = out[k].mutable_data();
+    predict_harmonics(names, times, harmonics, columns, q, threads, nodal);
+    return py::make_tuple(out[0], out[1], out[2]);
+}
+
+// As predict_harmonics, into three given (positions, times) float64 arrays, C-contiguous and
+// writeable (rows of the caller's result, which is filled slice by slice).
+void predict_into(const std::vector<std::string>& names, const DoubleArray& times, const FloatArray& harmonics,
+                  const std::vector<std::size_t>& columns, std::vector<py::array> out, int threads,
+                  const std::string& nodal) {
+    check_harmonics(names, times, harmonics, columns);
+    if (out.size() != tides::quantity_count) throw py::value_error("predict_into takes three result arrays");
+    double* q[tides::quantity_count];
+    for (std::size_t k = 0; k < tides::quantity_count; ++k) {
+        py::array& a = out[k];
+        if (!a.dtype().is(py::dtype::of<double>()) || !(a.flags() & py::array::c_style) || !a.writeable() ||
+            a.ndim() != 2 || a.shape(0) != harmonics.shape(0) || a.shape(1) != times.shape(0)) {
+            throw py::value_error("predict_into takes C-contiguous writeable float64 arrays of shape (positions, times)");
+        }
+        q[k] = static_cast<double*>(a.mutable_data());
     }
-    return out;
+    predict_harmonics(names, times, harmonics, columns, q, threads, nodal);
 }
 
 // The tide of position j at times[j] alone, for tracks: (positions,). Each value is the one
@@ -464,8 +514,10 @@ PYBIND11_MODULE(_core, m) {
     m.def("current_ellipse", &current_ellipse, py::arg("east"), py::arg("north"), py::arg("threads") = 0);
     m.def("data_lines", &data_lines, py::arg("x"), py::arg("y"), py::arg("harmonics"));
     m.def("predicted_columns", &predicted_columns, py::arg("names"), py::arg("freq"), py::arg("skip_unknown"));
-    m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
+    m.def("predict", &predict_tide, py::arg("names"), py::arg("times"), py::arg("harmonics"), py::arg("columns"),
           py::arg("threads") = 0, py::arg("nodal") = "instant");
+    m.def("predict_into", &predict_into, py::arg("names"), py::arg("times"), py::arg("harmonics"), py::arg("columns"),
+          py::arg("out"), py::arg("threads") = 0, py::arg("nodal") = "instant");
     m.def("predict_pairs", &predict_pairs, py::arg("names"), py::arg("times"), py::arg("amp"), py::arg("pha"),
           py::arg("threads") = 0, py::arg("nodal") = "instant");
     m.def("extremes", &extremes, py::arg("names"), py::arg("start"), py::arg("end"), py::arg("amp"), py::arg("pha"),

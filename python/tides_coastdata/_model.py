@@ -13,7 +13,7 @@ from ._constants import Constants, Constituents, take_columns
 from ._outside import (DEFAULT_MAX_DISTANCE_KM, blanked_positions, checked_max_distance, checked_max_index,
                        warn_outside)
 from ._datums import DEFAULT_EPOCH, datums, epoch_years
-from ._prediction import extremes_frame, instant_seconds, predict, predict_pairs, unix_seconds
+from ._prediction import Prediction, datum_level, extremes_frame, instant_seconds, predict_pairs, unix_seconds
 
 
 def open(path=None, *, grd=None, tdb=None, threads=None):
@@ -29,6 +29,11 @@ def open(path=None, *, grd=None, tdb=None, threads=None):
     elif grd is None or tdb is None:
         raise ValueError("give a case directory, or both grd= and tdb=")
     return Model(os.path.abspath(os.fspath(grd)), os.path.abspath(os.fspath(tdb)), threads)
+
+
+# Positions whose constants the grid prediction makes at a time (17 MB of harmonics for 11
+# constituents).
+_PREDICT_SLICE = 65536
 
 
 @functools.lru_cache(maxsize=8)
@@ -195,10 +200,31 @@ class Model:
         if _is_dask(lon) or _is_dask(lat):
             from ._dask import dask_predict
             return dask_predict(self, lon, lat, columns, limits, seconds, instants, pairs, nodal, datum)
-        constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
         if pairs:
+            constants = take_columns(self._every_column(lon, lat, limits, stacklevel=2), columns)
             return predict_pairs(constants, seconds, instants, self._threads, nodal, datum)
-        return predict(constants, seconds, instants, self._threads, nodal, datum)
+        return self._predict_streamed(lon, lat, limits, columns, seconds, instants, nodal, datum)
+
+    def _predict_streamed(self, lon, lat, limits, columns, seconds, instants, nodal, datum):
+        """The grid prediction, streamed: the constants of a slice of positions at a time, each
+        slice predicted in place into its rows of the result before the next is made, so memory
+        holds the result and one slice's constants. The values, flags and the call's one warning
+        are those of the constants of every position at once."""
+        x, y, not_finite = _coordinates(lon, lat)
+        n = x.shape[0]
+        names = [self.constituents.names[k] for k in columns]
+        values = [np.empty((n, seconds.shape[0])) for _ in range(3)]
+        outside, proximity, distance = np.empty(n, bool), np.empty(n, np.float32), np.empty(n, np.float32)
+        for first in range(0, n, _PREDICT_SLICE):
+            rows = slice(first, min(n, first + _PREDICT_SLICE))
+            part = self._every_column(x[rows], y[rows], limits)
+            outside[rows], proximity[rows], distance[rows] = part.outside, part.proximity_index, part.distance_km
+            _core.predict_into(names, seconds, part.harmonics, columns, [v[rows] for v in values], self._threads, nodal)
+            if datum is not None:
+                values[0][rows] -= datum_level(take_columns(part, columns), nodal, datum, self._threads)[:, None]
+        blank = blanked_positions(distance, proximity, not_finite, *limits)
+        warn_outside(self._core, x, y, outside, blank, not_finite, distance, limits, 3)
+        return Prediction(x, y, outside, distance, instants, values, names, datum=datum)
 
     def extremes(self, lon, lat, start, end, *, constituents=None, max_distance_km=DEFAULT_MAX_DISTANCE_KM,
                  max_index=None, skip_unknown=False, nodal="instant", datum=None):

@@ -188,11 +188,12 @@ def datum_level(constants, nodal, datum, threads):
 
 def predict(constants, seconds, times, threads, nodal="instant", datum=None):
     """The Prediction of a Constants (numpy-backed) at instants, under the node-factor
-    convention `nodal`, the elevation above `datum`."""
+    convention `nodal`, the elevation above `datum`. The three arrays are made and filled in
+    place by the compiled core straight from the constants' harmonics."""
     names = constants.constituents
-    values = [_core.predict(names, seconds, *_columns(constants, q), threads, nodal) for q in range(3)]
+    values = list(_core.predict(names, seconds, constants.harmonics, list(range(len(names))), threads, nodal))
     if datum is not None:
-        values[0] = values[0] - datum_level(constants, nodal, datum, threads)[:, None]
+        values[0] -= datum_level(constants, nodal, datum, threads)[:, None]
     return Prediction(constants.lon, constants.lat, constants.outside, constants.distance_km, times, values, names,
                       datum=datum)
 

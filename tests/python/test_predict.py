@@ -3,7 +3,7 @@ same library from the rendered constants: agreement within the rounding of tides
 predict.csv), the instants in their several forms (tides_predict's spellings among them, a
 trailing Z without numpy's warning), a track (pairs=True) against single calls, the extremes
 against tides_predict's extremes file, the data frame laid out as predict.csv, a dask run against
-the plain one bit for bit, and the refusals: an unknown constituent, a frequency not its name's,
+the plain one bit for bit, a list longer than a slice of the streamed prediction, and the refusals: an unknown constituent, a frequency not its name's,
 bad times."""
 import csv
 import datetime
@@ -175,6 +175,28 @@ class Predict(unittest.TestCase):
         for name in ("elevation", "east_velocity", "north_velocity"):
             self.assertEqual(getattr(got, name).tobytes(), getattr(plain, name).tobytes())
         self.assertEqual(lazy.to_xarray().elevation.values.tobytes(), plain.elevation.tobytes())
+
+    def test_slices_of_positions_give_the_bits_of_each_position_alone(self):
+        # The grid prediction makes the constants of 65536 positions at a time: a list longer
+        # than that crosses a slice, and the call still gives one warning with the whole call's
+        # counts and, at every position, the values it has alone.
+        n = 65536 + 40
+        lon, lat = np.resize(self.lon, n).astype(np.float64), np.resize(self.lat, n).astype(np.float64)
+        lon[65540] = np.nan
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            many = self.model.predict(lon, lat, self.times[:3], max_index=1.0e-5)
+        self.assertEqual(len(caught), 1)
+        self.assertEqual(caught[0].filename, __file__)
+        self.assertEqual(caught[0].message.positions, n)
+        self.assertEqual(caught[0].message.not_finite, 1)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            tail = self.model.predict(lon[65530:], lat[65530:], self.times[:3], max_index=1.0e-5)
+        for name in ("elevation", "east_velocity", "north_velocity"):
+            self.assertEqual(getattr(many, name)[65530:].tobytes(), getattr(tail, name).tobytes())
+        self.assertEqual(many.outside[65530:].tolist(), tail.outside.tolist())
+        self.assertEqual(many.distance_km[65530:].tobytes(), tail.distance_km.tobytes())
 
     def test_refusals(self):
         with tempfile.TemporaryDirectory() as case:
