@@ -6,10 +6,12 @@
 
 namespace tides {
 
+struct NetcdfFile::Chunked {};
+
 bool netcdf_available() { return false; }
 
 NetcdfFile::NetcdfFile(std::string name, const std::string&, std::int32_t, const ConstituentTable&, float max_index,
-                       bool, double max_distance_km, const std::string&, const std::string&)
+                       bool, double max_distance_km, const std::string&, const std::string&, int)
     : name_(std::move(name)), max_index_(max_index), max_distance_km_(max_distance_km) {
     fail_file(name_, 0, "cannot be written: this build of tides_coastdata has no NetCDF library");
 }
@@ -18,5 +20,6 @@ NetcdfFile::~NetcdfFile() = default;
 void NetcdfFile::append(const TidyBatch&) {}
 void NetcdfFile::close() {}
 void NetcdfFile::check(int) {}
+void NetcdfFile::check_hdf5(bool) {}
 
 }  // namespace tides
