@@ -1,13 +1,15 @@
 // The file is defined in full with the netCDF library, and the coordinates and the names written;
 // then the library closes it, and the HDF5 library under it opens it again to store the chunks of
 // every variable over position as they are, compressed on the pool: the netCDF library would
-// compress each chunk in its one writer's thread. A chunk holds 1024 whole positions; the rows of
-// a chunk that a batch leaves incomplete wait for the next batch, so each chunk is compressed and
-// written once, in position order, whatever the batches. A chunk is encoded by the filters its
-// dataset was defined with, in their order (shuffle, then deflate at the level asked for), with
-// zlib's compress2 as the library's own deflate filter calls it, and stored with no filter
-// skipped, so any reader decodes it as it decodes a chunk the library wrote; the last chunk is
-// padded to its full size with zeros past the last position, as the library stores an edge chunk.
+// compress each chunk in its one writer's thread. A chunk holds 4096 whole positions (180 KB of a
+// value variable of 11 constituents): larger chunks compress better, 4 % smaller than 1024
+// positions on the benchmark's case, while a reader of a few positions still unpacks little. The
+// rows of a chunk that a batch leaves incomplete wait for the next batch, so each chunk is
+// compressed and written once, in position order, whatever the batches. A chunk is encoded by
+// the filters its dataset was defined with, in their order (shuffle, then deflate at the level
+// asked for), with zlib's compress2 as the library's own deflate filter calls it, and stored with
+// no filter skipped, so any reader decodes it as it decodes a chunk the library wrote; the last
+// chunk is stored whole, as an edge chunk is, with zeros past the last position.
 // The library's pre-fill is off, since every value is written, and the missing ones get
 // _FillValue explicitly. The string variable stays unfiltered, as the library requires. Every
 // call of the libraries is checked, each call first quieting them in the calling thread and a
@@ -51,7 +53,7 @@ struct NetcdfFile::Chunked {
 namespace {
 
 constexpr float fill_value = NC_FILL_FLOAT;
-constexpr std::size_t chunk_positions = 1024;
+constexpr std::size_t chunk_positions = 4096;
 constexpr int deflate_level = 1;
 
 
