@@ -48,13 +48,12 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(TidyNetcdf, EveryBatchingStoresTheSameValuesInCompressedChunks) {
     const std::vector<Split> splits = {
-        {"one batch", 3, {9000}, 1},
-        {"whole chunks, then the rest", 3, {4096, 4096, 808}, 4},
-        {"batches of whole chunks and less", 3, {1024, 1024, 1024, 1024, 1024, 3000}, 1},
-        {"batches ending inside chunks", 3, {1, 4094, 3, 4100, 802}, 4},
-        {"a position at a time across a chunk edge", 2, std::vector<std::int32_t>(4100, 1), 3},
+        {"one batch", 3, {2500}, 1},
+        {"whole chunks, then the rest", 3, {1024, 1024, 452}, 4},
+        {"batches ending inside chunks", 3, {1, 1022, 3, 1100, 374}, 4},
+        {"a position at a time across a chunk edge", 2, std::vector<std::int32_t>(1030, 1), 3},
         {"fewer positions than a chunk", 3, {300, 400}, 2},
-        {"no constituent", 0, {5, 4500}, 2},
+        {"no constituent", 0, {5, 1500}, 2},
     };
     constexpr float max_index = 2.0f;
     constexpr double max_distance_km = 10.0;
@@ -117,7 +116,7 @@ TEST(TidyNetcdf, EveryBatchingStoresTheSameValuesInCompressedChunks) {
         int ncid = -1;
         ASSERT_EQ(nc_open(path.c_str(), NC_NOWRITE, &ncid), NC_NOERR);
         const std::size_t positions = static_cast<std::size_t>(nout);
-        const std::size_t chunk = std::min<std::size_t>(positions, 4096);
+        const std::size_t chunk = std::min<std::size_t>(positions, 1024);
         std::vector<std::string> numeric = {"position",        "longitude", "latitude",   "outside",
                                             "proximity_index", "element",   "distance_km"};
         if (nhc > 0) {

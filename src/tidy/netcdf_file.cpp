@@ -1,15 +1,16 @@
 // The file is defined in full with the netCDF library, and the coordinates and the names written;
 // then the library closes it, and the HDF5 library under it opens it again to store the chunks of
 // every variable over position as they are, compressed on the pool: the netCDF library would
-// compress each chunk in its one writer's thread. A chunk holds 4096 whole positions (180 KB of a
-// value variable of 11 constituents): larger chunks compress better, 4 % smaller than 1024
-// positions on the benchmark's case, while a reader of a few positions still unpacks little. The
-// rows of a chunk that a batch leaves incomplete wait for the next batch, so each chunk is
-// compressed and written once, in position order, whatever the batches. A chunk is encoded by
-// the filters its dataset was defined with, in their order (shuffle, then deflate at the level
-// asked for), with zlib's compress2 as the library's own deflate filter calls it, and stored with
-// no filter skipped, so any reader decodes it as it decodes a chunk the library wrote; the last
-// chunk is stored whole, as an edge chunk is, with zeros past the last position.
+// compress each chunk in its one writer's thread. A chunk holds 1024 whole positions; the rows of
+// a chunk that a batch leaves incomplete wait for the next batch, so each chunk is compressed and
+// written once, in position order, whatever the batches. A chunk is encoded by the filters its
+// dataset was defined with, in their order (shuffle, then deflate), and stored with no filter
+// skipped, so any reader decodes it as it decodes a chunk the library wrote; the last chunk is
+// stored whole, as an edge chunk is, with zeros past the last position. Deflate runs at the
+// level the dataset names with zlib's run-length strategy (matches of the byte before only): on
+// shuffled floats it takes half the time of the default strategy for a file 6 % larger (on the
+// benchmark's case 0.30 of the CSV's size against 0.28), and its output is a deflate stream like
+// any other, so readers need nothing more; larger chunks gain under 1 % with it.
 // The library's pre-fill is off, since every value is written, and the missing ones get
 // _FillValue explicitly. The string variable stays unfiltered, as the library requires. Every
 // call of the libraries is checked, each call first quieting them in the calling thread and a
@@ -53,8 +54,9 @@ struct NetcdfFile::Chunked {
 namespace {
 
 constexpr float fill_value = NC_FILL_FLOAT;
-constexpr std::size_t chunk_positions = 4096;
+constexpr std::size_t chunk_positions = 1024;
 constexpr int deflate_level = 1;
+constexpr int deflate_strategy = Z_RLE;
 
 
 }  // namespace
@@ -266,11 +268,17 @@ std::vector<unsigned char> encoded_chunk(const unsigned char* rows, std::size_t 
             std::copy(data.begin() + static_cast<std::ptrdiff_t>(count * size), data.end(),
                       scratch.begin() + static_cast<std::ptrdiff_t>(count * size));
         } else {
-            uLongf length = compressBound(static_cast<uLong>(data.size()));
-            scratch.resize(length);
-            if (compress2(scratch.data(), &length, data.data(), static_cast<uLong>(data.size()), deflate_level) != Z_OK)
-                throw std::bad_alloc();  // the only failure of compress2 with room for the bound
-            scratch.resize(length);
+            z_stream stream{};
+            scratch.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
+            if (deflateInit2(&stream, deflate_level, Z_DEFLATED, 15, 8, deflate_strategy) != Z_OK) throw std::bad_alloc();
+            stream.next_in = data.data();
+            stream.avail_in = static_cast<uInt>(data.size());
+            stream.next_out = scratch.data();
+            stream.avail_out = static_cast<uInt>(scratch.size());
+            const int status = deflate(&stream, Z_FINISH);
+            scratch.resize(stream.total_out);
+            deflateEnd(&stream);
+            if (status != Z_STREAM_END) throw std::bad_alloc();  // the only failure with room for the bound
         }
         data.swap(scratch);
     }
