@@ -8,8 +8,8 @@
 // skipped, so any reader decodes it as it decodes a chunk the library wrote; the last chunk is
 // stored whole, as an edge chunk is, with zeros past the last position. Deflate runs at the
 // level the dataset names with zlib's run-length strategy (matches of the byte before only): on
-// shuffled floats it takes half the time of the default strategy for a file 6 % larger (on the
-// benchmark's case 0.30 of the CSV's size against 0.28), and its output is a deflate stream like
+// shuffled floats it takes half the time of the default strategy for a file 3 % larger (on the
+// benchmark's case 0.30 of the CSV's size against 0.29), and its output is a deflate stream like
 // any other, so readers need nothing more; larger chunks gain under 1 % with it.
 // The library's pre-fill is off, since every value is written, and the missing ones get
 // _FillValue explicitly. The string variable stays unfiltered, as the library requires. Every
