@@ -28,6 +28,7 @@
 
 #include "pipeline/designs.h"
 #include "driver/output_aliases.h"
+#include "driver/step_timeline.h"
 #include "pipeline/positions.h"
 #include "input/point_list.h"
 #include "results/results_file.h"
@@ -180,16 +181,19 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
     std::optional<RecordInput> grd(std::in_place, "coastdata.grd");
 
     write_results_header(tides_out);
+    mark_step("outputs created");
 
     PointList points;
     read_point_list(*tides_in, tides_dia, points, DesignT::table_reading());
     tides_in.reset();
+    mark_step("positions read");
 
     Mesh mesh;
     read_mesh_counts(*grd, mesh);
     outputs.diag_out.emplace(TextOutput::create("diag.out"));
     read_mesh_tables(*grd, console, mesh, DesignT::table_reading());
     grd.reset();
+    mark_step("mesh read");
     std::string lines;
     append_progress(lines, computing_progress);
     console.append(lines);
@@ -198,13 +202,18 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
     LocatedPositions located;
     {
         const typename DesignT::Locator locator(mesh);  // its index goes before the database comes
+        mark_step("element index");
         located = locate_all(locator, points, threads, sizes.locate);
+        mark_step("locating");
     }
     // The run's peak comes next, while the database's tables are built: the readers' and the
     // locator's scratch, freed by now but kept by the allocator for reuse, goes back first.
     ::malloc_trim(0);
+    mark_step("trim");
     typename DesignT::Database database(mesh, located.nne, threads);
+    mark_step("database");
     process_positions(mesh, points, located, database, console, tides_dia, options.quiet, threads, sizes.reports);
+    mark_step("reports");
 
     // Every position is loaded: from here, position_results gives any range of positions' choices
     // and harmonics as numbers, in position order, for outputs that take them so. The tidy
@@ -217,6 +226,7 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
             database.constituent_rows(k, first, count, out);
         },
         threads, sizes.tables);
+    mark_step("tables");
     // A tidy file that failed is reported once the others are finished and the tables closed.
     std::optional<FileFailure> tidy_failure;
     if (tidy) {
@@ -227,6 +237,7 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
         }
     }
     const RunTally tally = tally_run(mesh, points, located);
+    mark_step("tally");
 
     // The closing line says that the results are stored, so every output is closed and checked
     // before it is written, and the complete tidy files take their names.
@@ -239,6 +250,7 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
     append_closing_lines(lines);
     console.append(lines);
     outputs.tally = tally;
+    mark_step("outputs closed");
 }
 
 // A descriptor 0, 1 or 2 that the caller left closed is taken by /dev/null opened for reading,
@@ -328,6 +340,7 @@ int run_and_close(Design design, const RunOptions& options, const BatchSizes& si
 }  // namespace
 
 int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) {
+    mark_step("start");
     install_interruption_handlers();
     occupy_standard_descriptors();
     bound_reservations();
@@ -348,6 +361,7 @@ int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) 
     try {
         const int status = run_and_close(design, run_options, sizes, outputs);
         wait_for_replaced_files();
+        mark_step("files replaced");
         return status;
     } catch (const Interrupted& stop) {
         // Nothing more is written: what the buffers hold is dropped, the files are closed as they are.
