@@ -35,6 +35,7 @@
 #include "messages/run_messages.h"
 #include "failures/file_failure.h"
 #include "failures/interruption.h"
+#include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
 #include "records/record_input.h"
 #include "output/replace_output.h"
@@ -74,11 +75,17 @@ struct Outputs {
 }
 
 // The per-position part of the run: every position's warning block and element report, on the
-// console and in tides.dia, and its load, in list order. The blocks of a batch of positions are
-// rendered in parallel and written once the batch is loaded; a failure inside a batch first
-// writes the blocks up to the failing position, so the outputs are those of a run that handles
-// one position after the other. A quiet run leaves the blocks off the console; the node error's
-// lines, which end the run, still go there.
+// console and in tides.dia, and its load, in list order. The blocks of a group of batches of
+// positions are rendered in parallel; once the group is loaded, tides.dia's own writer takes
+// it, and the console's writer takes it once tides.dia has, while the next group is rendered
+// and loaded. So the console never runs ahead of tides.dia, as in a run that writes each batch
+// to the console and then to tides.dia: when tides.dia fails at a batch, the console gets the
+// batches up to that one and the failure is thrown. A failure inside a group first settles the
+// writers (a write that failed before it wins), then writes the blocks up to the failing
+// position, so the outputs are those of a run that handles one position after the other. A
+// quiet run leaves the blocks off the console; the node error's lines, which end the run, still
+// go there. An output that is no regular file (a pipe, a terminal, a device) is written in this
+// thread, where a signal cuts a blocked write short.
 void process_positions(const Mesh& mesh, const PointList& points, const LocatedPositions& located,
                        HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, bool quiet,
                        int threads, std::size_t batch_size) {
@@ -88,19 +95,68 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
         std::vector<std::size_t> end;          // end of its element report
         std::vector<PositionPlan> plans;
     };
+    struct Group {
+        std::vector<Batch> batches;
+        std::size_t count = 0;
+        std::size_t dia_written = 0;  // batches tides.dia has taken whole
+    };
     batch_size = std::max<std::size_t>(batch_size, 1);
     const std::size_t nout = located.nne.size();
     const std::size_t batches = (nout + batch_size - 1) / batch_size;
     const std::size_t group = static_cast<std::size_t>(threads) * 4;
-    std::vector<Batch> work(std::min(group, batches));
+    // Three groups in turn: one rendered and loaded, one with tides.dia's writer, one with the
+    // console's.
+    Group work[3];
+    for (Group& g : work) g.batches.resize(std::min(group, batches));
+    JobThread dia_writer(threads > 1 && tides_dia.is_regular_file());
+    JobThread console_writer(threads > 1 && !quiet && console.is_regular_file());
+    Group* at_dia = nullptr;      // the group handed to tides.dia's writer last
+    Group* at_console = nullptr;  // the group handed to the console's writer last
+    auto to_console = [&](Group& g, std::size_t batch_count) {
+        if (quiet) return;
+        console_writer.hand_over([&console, &g, batch_count] {
+            for (std::size_t t = 0; t < batch_count; ++t) console.append(g.batches[t].text);
+        });
+    };
+    // tides.dia failed on a batch of g: the console takes the batches up to that one, as a run
+    // that writes each batch to the console first would have, and the failure goes on.
+    auto dia_failed = [&](Group& g) {
+        to_console(g, std::min(g.dia_written + 1, g.count));
+        console_writer.finish();
+        throw;
+    };
+    // Waits for tides.dia's group; the console takes what tides.dia took of it.
+    auto settle_dia = [&] {
+        if (at_dia == nullptr) return;
+        Group& g = *at_dia;
+        at_dia = nullptr;
+        try {
+            dia_writer.finish();
+        } catch (const FileFailure&) {
+            dia_failed(g);
+        }
+        to_console(g, g.count);
+        at_console = &g;
+    };
+    auto settle_all = [&] {
+        settle_dia();
+        console_writer.finish();
+        at_console = nullptr;
+    };
     auto write = [&](std::string_view text) {
         if (!quiet) console.append(text);
         tides_dia.append(text);
     };
     for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
-        const std::size_t count = std::min(group, batches - first_batch);
-        parallel_for(count, threads, [&](std::size_t t) {
-            Batch& b = work[t];
+        Group* free = nullptr;
+        for (Group& g : work) {
+            if (&g != at_dia && &g != at_console) free = &g;
+        }
+        Group& g = *free;
+        g.count = std::min(group, batches - first_batch);
+        g.dia_written = 0;
+        auto render = [&](std::size_t t) {
+            Batch& b = g.batches[t];
             const std::size_t first = (first_batch + t) * batch_size;
             const std::size_t n = std::min(nout, first + batch_size) - first;
             b.text.clear();
@@ -118,32 +174,53 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
                 }
                 b.end[j] = b.text.size();
             }
-        });
-        for (std::size_t t = 0; t < count; ++t) {
-            const Batch& b = work[t];
+        };
+        try {
+            parallel_for(g.count, threads, render);
+        } catch (...) {
+            settle_all();  // a write that failed before comes first
+            throw;
+        }
+        for (std::size_t t = 0; t < g.count; ++t) {
+            const Batch& b = g.batches[t];
             const std::size_t first = (first_batch + t) * batch_size;
             for (std::size_t j = 0; j < b.end.size(); ++j) {
                 const std::int32_t i = static_cast<std::int32_t>(first + j + 1);
+                // The batches before this one, then this one up to the position that fails.
+                auto write_up_to = [&](std::size_t bytes) {
+                    settle_all();
+                    for (std::size_t u = 0; u < t; ++u) write(g.batches[u].text);
+                    write(std::string_view(b.text).substr(0, bytes));
+                };
                 if (located.nne[first + j] == 0) {
-                    write(std::string_view(b.text).substr(0, b.warning_end[j]));
+                    write_up_to(b.warning_end[j]);
                     refuse_unserved_position(mesh, points, i);
                 }
                 try {
                     database.load(i, b.plans[j].order, b.plans[j].weights);
                 } catch (const NodeError& error) {
-                    write(std::string_view(b.text).substr(0, b.end[j]));
+                    write_up_to(b.end[j]);
                     std::string lines;
                     append_node_error(lines, error.sought, error.found);
                     console.append(lines);
                     throw;
                 } catch (...) {
-                    write(std::string_view(b.text).substr(0, b.end[j]));
+                    write_up_to(b.end[j]);
                     throw;
                 }
             }
-            write(b.text);
         }
+        settle_dia();
+        try {  // fails here only when the job runs in this thread
+            dia_writer.hand_over([&tides_dia, &g] {
+                for (; g.dia_written < g.count; ++g.dia_written) tides_dia.append(g.batches[g.dia_written].text);
+            });
+        } catch (const FileFailure&) {
+            dia_failed(g);
+        }
+        at_dia = &g;
     }
+    settle_all();
 }
 
 // What the tidy outputs say of position i (from 1): they take the whole choice, which only they

@@ -6,6 +6,7 @@
 #include "messages/run_messages.h"
 #include "records/free_form_reader.h"
 #include "parse/number_parse.h"
+#include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
 #include "records/blank_records.h"
 
@@ -24,25 +25,36 @@ bool parse_position_record(std::string_view record, PositionRecord& row) {
            parse_free_real(a, row.x) == ParseStatus::ok && parse_free_real(b, row.y) == ParseStatus::ok;
 }
 
-// All positions were read at once: their blocks are rendered in parallel and written in order.
+// All positions were read at once: their blocks are rendered in parallel, a group of batches at
+// a time, and each group is written in order by tides.dia's own writer while the next is
+// rendered. A write that fails comes back at the next hand-over, before anything else is
+// written, so tides.dia holds what a writer in this thread would have left.
 void echo_positions(TextOutput& tides_dia, const PointList& points, int threads) {
     constexpr std::size_t batch = 8192;
     const std::size_t nout = static_cast<std::size_t>(points.nout);
     const std::size_t batches = (nout + batch - 1) / batch;
     const std::size_t group = static_cast<std::size_t>(threads) * 4;
-    std::vector<std::string> texts(std::min(group, batches));
+    std::vector<std::string> texts[2];  // the group being written, the group being rendered
+    std::size_t filling = 0;
+    JobThread writer(threads > 1 && tides_dia.is_regular_file());
     for (std::size_t first_batch = 0; first_batch < batches; first_batch += group) {
         const std::size_t count = std::min(group, batches - first_batch);
+        std::vector<std::string>& rendered = texts[filling];
+        rendered.resize(count);
         parallel_for(count, threads, [&](std::size_t t) {
-            std::string& text = texts[t];
+            std::string& text = rendered[t];
             text.clear();
             const std::size_t first = (first_batch + t) * batch;
             for (std::size_t i = first + 1; i <= std::min(nout, first + batch); ++i) {
                 append_position_block(text, points.xout[i], points.yout[i]);
             }
         });
-        for (std::size_t t = 0; t < count; ++t) tides_dia.append(texts[t]);
+        writer.hand_over([&tides_dia, &rendered] {
+            for (const std::string& text : rendered) tides_dia.append(text);
+        });
+        filling = 1 - filling;
     }
+    writer.finish();
 }
 
 }  // namespace
