@@ -162,6 +162,33 @@ TEST(OutputFailure, EveryLostOutputIsReportedWithStatusOne) {
     }
 }
 
+// tides.dia a regular file that fills up while the element reports are written (a cap on the
+// size of files), the console a regular file too, so that each is written by a writer of its
+// own on several cores: at each cap, in the first batch and in later ones, the console holds the
+// reports up to the batch where tides.dia failed, as the reference design's console does.
+TEST(OutputFailure, ATidesDiaThatFillsDuringTheReportsStopsTheConsoleAtTheSameBatch) {
+    constexpr int many = 10000;
+    const std::vector<Entry> entries = with_changes(
+        base_case, {{"tides.in", Make::file, std::to_string(many) + "\n" + repeated("0.75 0.25\n", many)}});
+    const std::size_t echo = repeated(block_of_base, many).size();
+    const std::size_t report = report_of_base.size();
+    for (const std::size_t reports : {std::size_t{1}, std::size_t{4000}, std::size_t{5000}, std::size_t{9000}}) {
+        SCOPED_TRACE(reports);
+        CaseSetup setup;
+        setup.entries = entries;
+        setup.stdout_mode = StdoutMode::to_path;
+        setup.file_size_limit = static_cast<std::int64_t>(echo + reports * report + report / 2);
+        const CaseOutcome reference = run_case(tool_binaries[1], setup);
+        EXPECT_EQ(reference.status, 1);
+        EXPECT_EQ(reference.err, "tides.dia: cannot be written: File too large\n");
+        {
+            const CaseOutcome fast = run_case(tool_binaries[0], setup);
+            ASSERT_FALSE(fast.timed_out || reference.timed_out) << "a run did not finish";
+            EXPECT_TRUE(same_bytes(fast, reference)) << "the designs disagree; fast design's stderr: " << fast.err;
+        }
+    }
+}
+
 // The tidy outputs (--csv, --netcdf) that cannot be written. One that cannot be created at all (a
 // missing folder, a directory in its place, a FIFO or a device for the NetCDF file) is found
 // before the run starts: status 1, its line, nothing written, the earlier files as they were.
