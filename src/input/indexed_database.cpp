@@ -1,11 +1,11 @@
-// The file is mapped a window at a time, never copied: the line ends of a window are counted on
-// the pool, piece by piece, and then the pieces find the starts of the blocks some position
-// needs, knowing from the counts which record each piece begins with; the blocks found are
-// parsed on the pool, straight from the mapping: a block of blank-separated records directly,
-// any other by the sequential loader's own block read over its three records in memory, so a
-// kept value is the very float the sequential loader reads. A window is let go once its blocks
-// are parsed, so the pages the run holds of the file stay within a window. Reading stops after
-// the block of the highest node needed.
+// The file is mapped a window at a time, never copied: the line ends of a window are found on the
+// pool, piece by piece, which places every block of the window. The blocks some position needs
+// are parsed by one parser thread, on the pool, straight from the mapping, while the next window
+// is mapped and its blocks found: a block of blank-separated records directly, any other by the
+// sequential loader's own block read over its three records in memory, so a kept value is the
+// very float the sequential loader reads. A window is let go once its blocks are parsed, so the
+// pages the run holds of the file stay within two windows. Reading stops after the block of the
+// highest node needed.
 //
 // Memory: a block can be kept only when its three records hold 1 + 6 nhc values. Written
 // without repeat counts, each value takes a character and a separator, so such a block has at
@@ -23,9 +23,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "records/line_ends.h"
+#include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
@@ -136,10 +137,13 @@ void parse_window(const std::string& name, const char* window, std::vector<Block
 
 
 // A window of the file mapped for reading, unmapped when it goes; data is null when the window
-// cannot be mapped.
+// cannot be mapped. With `populate`, its pages are all mapped at once, which one thread does
+// faster than fault by fault; on several threads, the pieces' first reads take the faults in
+// parallel.
 struct MappedWindow {
-    MappedWindow(int fd, std::int64_t from, std::size_t length) : size(length) {
-        void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(from));
+    MappedWindow(int fd, std::int64_t from, std::size_t length, bool populate) : size(length) {
+        void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd,
+                          static_cast<off_t>(from));
         data = at == MAP_FAILED ? nullptr : static_cast<const char*>(at);
     }
     ~MappedWindow() {
@@ -159,73 +163,40 @@ struct WindowBlocks {
 
 // The blocks that `text` (from the start of block m; `ends_file` when the file ends with it) holds
 // whole, up to block last_needed, and a task for each needed one in `tasks`, in block order: the
-// needed nodes from index.nodes[next_place] on. The line ends are counted on the pool in pieces;
-// then each piece finds the block starts among its own line ends, and the ends of the needed
-// blocks that start in it. A last record without a line end counts when the file ends with it.
+// needed nodes from index.nodes[next_place] on. The line ends are found on the pool, a piece of
+// the text each, in one pass; a last record without a line end counts when the file ends with it.
 WindowBlocks find_blocks(std::string_view text, bool ends_file, std::int32_t m, std::int32_t last_needed,
                          std::size_t next_place, const DatabaseIndex& index, std::int64_t lines_before,
                          std::vector<BlockTask>& tasks, int threads) {
     const std::size_t pieces = std::max<std::size_t>(1, (text.size() + count_piece - 1) / count_piece);
-    std::vector<std::size_t> ends(pieces + 1, 0);  // line ends before piece p, once summed
+    std::vector<std::vector<std::size_t>> piece_ends(pieces);  // just past each line end
     parallel_for(pieces, threads, [&](std::size_t p) {
-        ends[p + 1] = count_line_ends(text.substr(p * count_piece, count_piece));
-    });
-    for (std::size_t p = 0; p < pieces; ++p) ends[p + 1] += ends[p];
-    const bool open_last = ends_file && !text.empty() && text.back() != '\n';
-    const std::size_t records = ends[pieces] + (open_last ? 1 : 0);
-    WindowBlocks found;
-    found.whole = static_cast<std::int32_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(records / 3), static_cast<std::int64_t>(last_needed) - m + 1));
-    const std::int32_t past = m + found.whole;  // the first block not taken from this window
-    // Needed blocks m .. past - 1: the places next_place .. last_place - 1.
-    std::size_t last_place = next_place;
-    while (last_place < index.nodes.size() && index.nodes[last_place] < past) ++last_place;
-    found.next_place = last_place;
-    // Where the `count` records from `from` end.
-    auto after_end = [&](std::size_t from, std::size_t count) {
-        std::size_t at = from;
-        for (std::size_t k = 0; k < count; ++k) {
-            const void* newline = std::memchr(text.data() + at, '\n', text.size() - at);
-            if (newline == nullptr) return text.size();  // the last record, without a line end
-            at = static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-        }
-        return at;
-    };
-    std::vector<std::vector<BlockTask>> piece_tasks(pieces);
-    std::vector<std::size_t> cut_in(pieces, std::string_view::npos);
-    const std::size_t cut_line_end = 3 * static_cast<std::size_t>(found.whole);  // the cut follows it
-    parallel_for(pieces, threads, [&](std::size_t p) {
-        const std::size_t from = p * count_piece;
-        const std::size_t to = std::min(text.size(), from + count_piece);
-        std::size_t line_end = ends[p];  // line ends before `at`
-        std::size_t at = from;
-        // Block starts in this piece: the text's start, and the byte after every third line end.
-        auto block_start = [&](std::size_t start, std::size_t line_ends_before) {
-            if (line_ends_before == cut_line_end) cut_in[p] = start;
-            if (line_ends_before % 3 != 0 || line_ends_before >= cut_line_end) return;
-            const auto block = static_cast<std::int32_t>(m + static_cast<std::int64_t>(line_ends_before / 3));
-            const std::int64_t place = index.place(block);
-            if (place < static_cast<std::int64_t>(next_place) || place >= static_cast<std::int64_t>(last_place)) return;
-            const std::size_t end = after_end(start, 3);
-            piece_tasks[p].push_back({block, static_cast<std::size_t>(place), start, end - start,
-                                      lines_before + static_cast<std::int64_t>(line_ends_before)});
-        };
-        if (p == 0) block_start(0, 0);
-        while (at < to) {
+        const std::size_t to = std::min(text.size(), (p + 1) * count_piece);
+        std::vector<std::size_t>& ends = piece_ends[p];
+        for (std::size_t at = p * count_piece; at < to;) {
             const void* newline = std::memchr(text.data() + at, '\n', to - at);
             if (newline == nullptr) break;
             at = static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-            ++line_end;
-            block_start(at, line_end);
+            ends.push_back(at);
         }
     });
+    std::vector<std::size_t> after;  // the end of each record of the text
+    for (const std::vector<std::size_t>& ends : piece_ends) after.insert(after.end(), ends.begin(), ends.end());
+    if (ends_file && !text.empty() && text.back() != '\n') after.push_back(text.size());
+    WindowBlocks found;
+    found.whole = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(after.size() / 3), static_cast<std::int64_t>(last_needed) - m + 1));
+    found.cut = found.whole == 0 ? 0 : after[3 * static_cast<std::size_t>(found.whole) - 1];
+    const std::int32_t past = m + found.whole;  // the first block not taken from this window
     tasks.clear();
-    for (std::size_t p = 0; p < pieces; ++p) {
-        tasks.insert(tasks.end(), piece_tasks[p].begin(), piece_tasks[p].end());
-        if (cut_in[p] != std::string_view::npos) found.cut = cut_in[p];
+    std::size_t place = next_place;
+    for (; place < index.nodes.size() && index.nodes[place] < past; ++place) {
+        const auto k = static_cast<std::size_t>(index.nodes[place] - m);  // blocks before it in the text
+        const std::size_t begin = k == 0 ? 0 : after[3 * k - 1];
+        tasks.push_back({index.nodes[place], place, begin, after[3 * k + 2] - begin,
+                         lines_before + 3 * static_cast<std::int64_t>(k)});
     }
-    // The last block taken ends the file without a line end: the cut is the end of the text.
-    if (found.whole > 0 && cut_line_end > ends[pieces]) found.cut = text.size();
+    found.next_place = place;
     return found;
 }
 
@@ -272,22 +243,32 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     std::size_t next_place = 0;  // the first needed node not yet passed
     while (next_place < place_count && index.nodes[next_place] < 1) ++next_place;
     std::int32_t spare_row = -1;
-    std::vector<BlockTask> tasks;
+    // Two windows: while the blocks of one are parsed, the next is mapped and its blocks found.
+    // The windows outlive the parser, which waits for its job when it goes.
+    std::optional<MappedWindow> windows[2];
+    std::vector<BlockTask> tasks[2];
+    int current = 0;
+    JobThread parser(threads > 1);
     while (m <= last_needed && offset < file_size) {
         const std::int64_t map_from = offset / page * page;
         const auto length = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(window_size), file_size - map_from));
         const bool ends_file = map_from + static_cast<std::int64_t>(length) == file_size;
-        const MappedWindow mapped(file.get(), map_from, length);
+        // The parse of the window mapped here before has finished (the hand-over after it waited).
+        const MappedWindow& mapped = windows[current].emplace(file.get(), map_from, length, threads == 1);
         if (mapped.data == nullptr) break;  // the blocks from m on are left to the replay
         const auto skip = static_cast<std::size_t>(offset - map_from);
         const std::string_view text(mapped.data + skip, length - skip);
+        std::vector<BlockTask>& window_tasks = tasks[current];
         const WindowBlocks found =
-            find_blocks(text, ends_file, m, last_needed, next_place, index, lines_before, tasks, threads);
-        for (BlockTask& task : tasks) {
+            find_blocks(text, ends_file, m, last_needed, next_place, index, lines_before, window_tasks, threads);
+        for (BlockTask& task : window_tasks) {
             index.block_offset[task.place] = offset + static_cast<std::int64_t>(task.begin);
         }
-        parse_window(name, text.data(), tasks, index, spare_row, threads);
+        parser.hand_over([&name, &index, &spare_row, &window_tasks, threads, data = text.data()] {
+            parse_window(name, data, window_tasks, index, spare_row, threads);
+        });
+        current = 1 - current;
         next_place = found.next_place;
         m += found.whole;
         lines_before += 3 * static_cast<std::int64_t>(found.whole);
@@ -295,6 +276,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         if (ends_file) break;  // block m, if needed, is not whole
         if (found.whole == 0) window_size *= 2;  // a block longer than the window
     }
+    parser.finish();
     index.resume_block = m;
     index.resume_offset = offset;
     return index;
