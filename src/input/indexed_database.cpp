@@ -36,7 +36,7 @@ namespace tides {
 
 namespace {
 
-constexpr std::size_t initial_window = std::size_t{16} << 20;
+constexpr std::size_t initial_window = std::size_t{8} << 20;
 constexpr std::size_t count_piece = std::size_t{1} << 20;
 constexpr std::size_t blocks_per_task = 256;
 constexpr std::size_t replay_first_read = std::size_t{64} << 10;
