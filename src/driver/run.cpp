@@ -103,8 +103,8 @@ void process_positions(const Mesh& mesh, const PointList& points, const LocatedP
     batch_size = std::max<std::size_t>(batch_size, 1);
     const std::size_t nout = located.nne.size();
     const std::size_t batches = (nout + batch_size - 1) / batch_size;
-    // A batch for each thread: the three groups alive at once hold fewer batches than four
-    // batches for each thread.
+    // A batch for each thread: with three groups alive at once, memory holds three batches'
+    // texts for each thread.
     const std::size_t group = static_cast<std::size_t>(threads);
     // Three groups in turn: one rendered and loaded, one with tides.dia's writer, one with the
     // console's.

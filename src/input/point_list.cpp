@@ -33,8 +33,8 @@ void echo_positions(TextOutput& tides_dia, const PointList& points, int threads)
     constexpr std::size_t batch = 8192;
     const std::size_t nout = static_cast<std::size_t>(points.nout);
     const std::size_t batches = (nout + batch - 1) / batch;
-    // A batch for each thread: the two groups alive at once hold fewer batches than four
-    // batches for each thread.
+    // A batch for each thread: with two groups alive at once, memory holds two batches' texts
+    // for each thread.
     const std::size_t group = static_cast<std::size_t>(threads);
     std::vector<std::string> texts[2];  // the group being written, the group being rendered
     std::size_t filling = 0;
