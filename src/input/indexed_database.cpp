@@ -1,11 +1,9 @@
-// The file is mapped a window at a time, never copied: the line ends of a window are found on the
-// pool, piece by piece, which places every block of the window. The blocks some position needs
-// are parsed by one parser thread, on the pool, straight from the mapping, while the next window
-// is mapped and its blocks found: a block of blank-separated records directly, any other by the
-// sequential loader's own block read over its three records in memory, so a kept value is the
-// very float the sequential loader reads. A window is let go once its blocks are parsed, so the
-// pages the run holds of the file stay within two windows. Reading stops after the block of the
-// highest node needed.
+// The blocks are found by counting line ends in a window of the file that moves forward; the
+// blocks some position needs are parsed by one parser thread for the whole pass, which shares
+// each window's blocks out over the pool of parallel_for while the next window is read: a block
+// of blank-separated records directly, any other by the sequential loader's own block read over
+// its three records in memory, so a kept value is the very float the sequential loader reads.
+// Reading stops after the block of the highest node needed.
 //
 // Memory: a block can be kept only when its three records hold 1 + 6 nhc values. Written
 // without repeat counts, each value takes a character and a separator, so such a block has at
@@ -16,14 +14,11 @@
 #include "input/indexed_database.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "parallel/job_thread.h"
@@ -37,7 +32,6 @@ namespace tides {
 namespace {
 
 constexpr std::size_t initial_window = std::size_t{8} << 20;
-constexpr std::size_t count_piece = std::size_t{1} << 20;
 constexpr std::size_t blocks_per_task = 256;
 constexpr std::size_t replay_first_read = std::size_t{64} << 10;
 
@@ -100,6 +94,20 @@ bool parse_block(const std::string& name, const BlockTask& task, const char* win
     }
 }
 
+// Reads as much as fits; false on a read error.
+bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
+    while (have < window.size() && !eof) {
+        ssize_t got = ::read(fd, window.data() + have, window.size() - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) eof = true;
+        have += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // The blocks of one window, on the pool.
 void parse_window(const std::string& name, const char* window, std::vector<BlockTask>& tasks, DatabaseIndex& index,
                   std::int32_t& spare_row, int threads) {
@@ -135,71 +143,6 @@ void parse_window(const std::string& name, const char* window, std::vector<Block
     }
 }
 
-
-// A window of the file mapped for reading, unmapped when it goes; data is null when the window
-// cannot be mapped. With `populate`, its pages are all mapped at once, which one thread does
-// faster than fault by fault; on several threads, the pieces' first reads take the faults in
-// parallel.
-struct MappedWindow {
-    MappedWindow(int fd, std::int64_t from, std::size_t length, bool populate) : size(length) {
-        void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd,
-                          static_cast<off_t>(from));
-        data = at == MAP_FAILED ? nullptr : static_cast<const char*>(at);
-    }
-    ~MappedWindow() {
-        if (data != nullptr) ::munmap(const_cast<char*>(data), size);
-    }
-    MappedWindow(const MappedWindow&) = delete;
-    MappedWindow& operator=(const MappedWindow&) = delete;
-    const char* data = nullptr;
-    std::size_t size;
-};
-
-struct WindowBlocks {
-    std::int32_t whole = 0;  // blocks m, m + 1, ... that the window holds whole, up to the last needed
-    std::size_t cut = 0;     // where the block after them begins in the window
-    std::size_t next_place = 0;  // the first needed node after them
-};
-
-// The blocks that `text` (from the start of block m; `ends_file` when the file ends with it) holds
-// whole, up to block last_needed, and a task for each needed one in `tasks`, in block order: the
-// needed nodes from index.nodes[next_place] on. The line ends are found on the pool, a piece of
-// the text each, in one pass; a last record without a line end counts when the file ends with it.
-WindowBlocks find_blocks(std::string_view text, bool ends_file, std::int32_t m, std::int32_t last_needed,
-                         std::size_t next_place, const DatabaseIndex& index, std::int64_t lines_before,
-                         std::vector<BlockTask>& tasks, int threads) {
-    const std::size_t pieces = std::max<std::size_t>(1, (text.size() + count_piece - 1) / count_piece);
-    std::vector<std::vector<std::size_t>> piece_ends(pieces);  // just past each line end
-    parallel_for(pieces, threads, [&](std::size_t p) {
-        const std::size_t to = std::min(text.size(), (p + 1) * count_piece);
-        std::vector<std::size_t>& ends = piece_ends[p];
-        for (std::size_t at = p * count_piece; at < to;) {
-            const void* newline = std::memchr(text.data() + at, '\n', to - at);
-            if (newline == nullptr) break;
-            at = static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-            ends.push_back(at);
-        }
-    });
-    std::vector<std::size_t> after;  // the end of each record of the text
-    for (const std::vector<std::size_t>& ends : piece_ends) after.insert(after.end(), ends.begin(), ends.end());
-    if (ends_file && !text.empty() && text.back() != '\n') after.push_back(text.size());
-    WindowBlocks found;
-    found.whole = static_cast<std::int32_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(after.size() / 3), static_cast<std::int64_t>(last_needed) - m + 1));
-    found.cut = found.whole == 0 ? 0 : after[3 * static_cast<std::size_t>(found.whole) - 1];
-    const std::int32_t past = m + found.whole;  // the first block not taken from this window
-    tasks.clear();
-    std::size_t place = next_place;
-    for (; place < index.nodes.size() && index.nodes[place] < past; ++place) {
-        const auto k = static_cast<std::size_t>(index.nodes[place] - m);  // blocks before it in the text
-        const std::size_t begin = k == 0 ? 0 : after[3 * k - 1];
-        tasks.push_back({index.nodes[place], place, begin, after[3 * k + 2] - begin,
-                         lines_before + 3 * static_cast<std::int64_t>(k)});
-    }
-    found.next_place = place;
-    return found;
-}
-
 }  // namespace
 
 DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> nodes, int threads) {
@@ -231,54 +174,78 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     if (place_count == 0 || index.nodes.back() < 1) return index;
     const std::int32_t last_needed = index.nodes.back();
     FileDescriptor file(name);
-    struct stat status;
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return index;
-    const auto file_size = static_cast<std::int64_t>(status.st_size);
-    const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    if (file.get() < 0 || ::lseek(file.get(), index.header_bytes, SEEK_SET) != index.header_bytes) return index;
 
-    std::size_t window_size = initial_window;
-    std::int64_t offset = index.header_bytes;  // of block m in the file
-    std::int64_t lines_before = index.header_lines;  // records before block m
+    // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
+    std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
+    std::vector<BlockTask> tasks[2];
+    int current = 0;
+    // The one parser of the pass, a job thread: parses a window's blocks while the reader fills
+    // the other window.
+    JobThread parser(true);
+    std::int32_t spare_row = -1;
+
+    std::size_t have = 0;
+    bool eof = false;
+    std::int64_t window_offset = index.header_bytes;  // of the window's first byte in the file
+    std::int64_t lines_before = index.header_lines;  // records before the next block
     std::int32_t m = 1;
     std::size_t next_place = 0;  // the first needed node not yet passed
     while (next_place < place_count && index.nodes[next_place] < 1) ++next_place;
-    std::int32_t spare_row = -1;
-    // Two windows: while the blocks of one are parsed, the next is mapped and its blocks found.
-    // The windows outlive the parser, which waits for its job when it goes.
-    std::optional<MappedWindow> windows[2];
-    std::vector<BlockTask> tasks[2];
-    int current = 0;
-    JobThread parser(threads > 1);
-    while (m <= last_needed && offset < file_size) {
-        const std::int64_t map_from = offset / page * page;
-        const auto length = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(window_size), file_size - map_from));
-        const bool ends_file = map_from + static_cast<std::int64_t>(length) == file_size;
-        // The parse of the window mapped here before has finished (the hand-over after it waited).
-        const MappedWindow& mapped = windows[current].emplace(file.get(), map_from, length, threads == 1);
-        if (mapped.data == nullptr) break;  // the blocks from m on are left to the replay
-        const auto skip = static_cast<std::size_t>(offset - map_from);
-        const std::string_view text(mapped.data + skip, length - skip);
+    std::size_t pos = 0;
+    while (m <= last_needed) {
+        std::vector<char>& window = windows[current];
+        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the replay
+        pos = 0;
+        bool no_more_blocks = false;
         std::vector<BlockTask>& window_tasks = tasks[current];
-        const WindowBlocks found =
-            find_blocks(text, ends_file, m, last_needed, next_place, index, lines_before, window_tasks, threads);
-        for (BlockTask& task : window_tasks) {
-            index.block_offset[task.place] = offset + static_cast<std::int64_t>(task.begin);
+        window_tasks.clear();
+        while (m <= last_needed) {
+            std::size_t end = pos;
+            int lines = 0;
+            while (lines < 3 && end < have) {
+                const void* newline = std::memchr(window.data() + end, '\n', have - end);
+                if (newline == nullptr) break;
+                end = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
+                ++lines;
+            }
+            if (lines < 3) {
+                if (!eof) break;  // the block runs past the window: read on
+                if (end < have) {  // the last record of the file has no line end
+                    end = have;
+                    ++lines;
+                }
+                if (lines < 3) {
+                    no_more_blocks = true;
+                    break;
+                }
+            }
+            if (next_place < place_count && index.nodes[next_place] == m) {
+                index.block_offset[next_place] = window_offset + static_cast<std::int64_t>(pos);
+                window_tasks.push_back({m, next_place++, pos, end - pos, lines_before});
+            }
+            lines_before += 3;
+            pos = end;
+            ++m;
         }
-        parser.hand_over([&name, &index, &spare_row, &window_tasks, threads, data = text.data()] {
-            parse_window(name, data, window_tasks, index, spare_row, threads);
+        parser.finish();  // the other window is free again
+        parser.hand_over([&name, &index, &spare_row, threads, data = window.data(), tasks = &window_tasks] {
+            parse_window(name, data, *tasks, index, spare_row, threads);
         });
+        if (no_more_blocks || (eof && pos == have)) break;
+        // The rest of this window, a block begun, opens the other one.
+        std::vector<char>& next = windows[1 - current];
+        const std::size_t rest = have - pos;
+        if (next.size() < 2 * rest) next.resize(std::max(next.size(), 2 * rest));
+        std::memcpy(next.data(), window.data() + pos, rest);
+        window_offset += static_cast<std::int64_t>(pos);
+        pos = 0;
+        have = rest;
         current = 1 - current;
-        next_place = found.next_place;
-        m += found.whole;
-        lines_before += 3 * static_cast<std::int64_t>(found.whole);
-        offset += static_cast<std::int64_t>(found.cut);
-        if (ends_file) break;  // block m, if needed, is not whole
-        if (found.whole == 0) window_size *= 2;  // a block longer than the window
     }
     parser.finish();
     index.resume_block = m;
-    index.resume_offset = offset;
+    index.resume_offset = window_offset + static_cast<std::int64_t>(pos);
     return index;
 }
 
