@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<double> scale(0.3, 1.7), angle(0.0, 360.0);
     std::vector<double> amp(npos * nhc), pha(npos * nhc);
     for (std::size_t i = 0; i < npos; ++i)
-        for (std::size_t k = 0; k < nhc; ++k) amp[i * nhc + k] = typical[k] * scale(random), pha[i * nhc + k] = angle(random);
+        for (std::size_t k = 0; k < nhc; ++k)
+            amp[i * nhc + k] = typical[k] * scale(random), pha[i * nhc + k] = angle(random);
     std::vector<Datums> out(npos);
 
     const DatumEpoch epoch;
@@ -56,9 +57,10 @@ int main(int argc, char** argv) {
     const double terms = static_cast<double>(npos) * instants * static_cast<double>(nhc);
     std::printf("positions %zu, threads %zu, chunk %zu, constituents %zu, epoch %d-%d, grid %zu steps a day\n", npos,
                 threads, chunk, nhc, epoch.first_year, epoch.last_year, steps_per_day(model));
-    std::printf("wall %.3f s; per position %.3f ms core; %.3g terms/s per core; full case (400000) %.1f s on %zu threads\n",
-                seconds, 1e3 * per_position, terms / (seconds * static_cast<double>(threads)),
-                400000.0 * per_position / static_cast<double>(threads), threads);
+    std::printf(
+        "wall %.3f s; per position %.3f ms core; %.3g terms/s per core; full case (400000) %.1f s on %zu threads\n",
+        seconds, 1e3 * per_position, terms / (seconds * static_cast<double>(threads)),
+        400000.0 * per_position / static_cast<double>(threads), threads);
     double check = 0.0;
     for (const Datums& d : out) check += d.HAT - d.LAT + d.MHHW + d.MLLW;
     std::printf("check %.9f, first HAT %.6f LAT %.6f MHHW %.6f MLLW %.6f highs %zu\n", check, out[0].HAT, out[0].LAT,

@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
         first = 2;
     }
     if (argc - first != 3) {
-        std::fprintf(stderr, "usage: job_floor [--phases] TIDES_OUT_BYTES TIDES_DIA_BYTES STDOUT_BYTES\n"
-                             "  (each a number or a file whose size is taken; run in a case directory)\n");
+        std::fprintf(stderr,
+                     "usage: job_floor [--phases] TIDES_OUT_BYTES TIDES_DIA_BYTES STDOUT_BYTES\n"
+                     "  (each a number or a file whose size is taken; run in a case directory)\n");
         return 2;
     }
     const std::uint64_t out_bytes = byte_count(argv[first]);

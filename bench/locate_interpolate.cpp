@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         parallel_for(static_cast<std::size_t>((points.nout + batch - 1) / batch), threads, [&](std::size_t b) {
             const std::int32_t first = static_cast<std::int32_t>(b) * batch + 1;
             const std::int32_t count = std::min(batch, points.nout - first + 1);
-            database.rows(first, count, rows.data() + static_cast<std::size_t>(first - 1) * static_cast<std::size_t>(nhc));
+            database.rows(first, count,
+                          rows.data() + static_cast<std::size_t>(first - 1) * static_cast<std::size_t>(nhc));
         });
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

@@ -24,9 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Position {
     float x, y;
@@ -113,12 +111,12 @@ void report(const char* name, const tides::Mesh& mesh, const tides::ElementIndex
     const double n = static_cast<double>(ps.size());
     const std::size_t stride = std::max<std::size_t>(1, ps.size() / static_cast<std::size_t>(subset));
     const std::size_t checked = (ps.size() + stride - 1) / stride;
-    std::printf("%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
-                "scan %.0f us/position; %d of %zu differ from the scan\n",
-                name, pass.seconds / n * 1e9, pass.seconds, ps.size(), pass.counts.groups / n,
-                pass.counts.elements / n, scan_seconds / static_cast<double>(checked) * 1e6, bad, checked);
+    std::printf(
+        "%-24s %7.0f ns/position (%.2f s for %zu), %.1f bounds and %.1f elements per position; "
+        "scan %.0f us/position; %d of %zu differ from the scan\n",
+        name, pass.seconds / n * 1e9, pass.seconds, ps.size(), pass.counts.groups / n, pass.counts.elements / n,
+        scan_seconds / static_cast<double>(checked) * 1e6, bad, checked);
 }
-
 
 // How far the scan's own rounding decides the answer at a far position: for each element, its
 // exact index (in double, where the products of float differences are exact), the bound on the
@@ -157,7 +155,8 @@ Rounding rounding_at(const tides::Mesh& m, float xo, float yo) {
             continue;
         }
         exact[k] = (std::fabs(a1) + std::fabs(a2) + std::fabs(a3) - std::fabs(l)) / std::fabs(l);
-        const double w = std::max({x1, x2, x3}) - std::min({x1, x2, x3}), h = std::max({y1, y2, y3}) - std::min({y1, y2, y3});
+        const double w = std::max({x1, x2, x3}) - std::min({x1, x2, x3}),
+                     h = std::max({y1, y2, y3}) - std::min({y1, y2, y3});
         const double dx = std::max({std::fabs(xo - x1), std::fabs(xo - x2), std::fabs(xo - x3)});
         const double dy = std::max({std::fabs(yo - y1), std::fabs(yo - y2), std::fabs(yo - y3)});
         const double e_l = 2 * g * w * h / std::fabs(l), linear = 2 * g * (dx * h + w * dy) / std::fabs(l);
@@ -231,8 +230,7 @@ int main(int argc, char** argv) {
     tides_test::GradedMesh g = tides_test::graded_mesh(o);
     add_large_elements(g.mesh, o, covering, diagonals);
     if (covering + diagonals > 0) std::printf("with %d covering and %d long diagonal elements\n", covering, diagonals);
-    std::printf("mesh: %d elements, %d nodes, element sizes over a factor %.0f\n", g.mesh.ne, g.mesh.np,
-                o.size_ratio);
+    std::printf("mesh: %d elements, %d nodes, element sizes over a factor %.0f\n", g.mesh.ne, g.mesh.np, o.size_ratio);
 
     tides::ElementIndex index;
     for (int threads : {1, 0}) {
@@ -252,7 +250,7 @@ int main(int argc, char** argv) {
     for (Position& p : shifted) p.x += 360.0f;
 
     const std::pair<const char*, const std::vector<Position>*> lists[] = {{"positions (3% outside)", &inside},
-                                                                    {"shifted by 360", &shifted}};
+                                                                          {"shifted by 360", &shifted}};
     for (const auto& [name, ps] : lists) {
         report(name, g.mesh, index, *ps, subset);
     }
@@ -267,8 +265,8 @@ int main(int argc, char** argv) {
         const double d = std::pow(10.0, e);
         for (std::size_t i = 0; i < far_count; ++i) {
             const double t = angle(rng);
-            far.push_back({static_cast<float>(inside[i].x + d * std::cos(t)),
-                           static_cast<float>(inside[i].y + d * std::sin(t))});
+            far.push_back(
+                {static_cast<float>(inside[i].x + d * std::cos(t)), static_cast<float>(inside[i].y + d * std::sin(t))});
         }
         char name[32];
         std::snprintf(name, sizeof name, "at distance 1e%d", e);
@@ -280,15 +278,17 @@ int main(int argc, char** argv) {
         const int sample = 8;
         for (int i = 0; i < sample; ++i) {
             const double t = angle(rng), d = std::pow(10.0, e);
-            const Rounding r = rounding_at(g.mesh, static_cast<float>(inside[static_cast<std::size_t>(i)].x + d * std::cos(t)),
-                                           static_cast<float>(inside[static_cast<std::size_t>(i)].y + d * std::sin(t)));
+            const Rounding r =
+                rounding_at(g.mesh, static_cast<float>(inside[static_cast<std::size_t>(i)].x + d * std::cos(t)),
+                            static_cast<float>(inside[static_cast<std::size_t>(i)].y + d * std::sin(t)));
             sum.noise += r.noise / sample, sum.within += r.within / sample, sum.near_form += r.near_form / sample;
             sum.both += r.both / sample, sum.whole += r.whole / sample, sum.joined += r.joined / sample;
         }
-        std::printf("rounding at distance 1e%d: noise/index %.2g at the best; elements within their rounding of the "
-                    "best %.1f; left by the near form %.1f, by both forms %.1f, with a far form of full gain %.1f, "
-                    "by a3 above its error %.1f\n",
-                    e, sum.noise, sum.within, sum.near_form, sum.both, sum.whole, sum.joined);
+        std::printf(
+            "rounding at distance 1e%d: noise/index %.2g at the best; elements within their rounding of the "
+            "best %.1f; left by the near form %.1f, by both forms %.1f, with a far form of full gain %.1f, "
+            "by a3 above its error %.1f\n",
+            e, sum.noise, sum.within, sum.near_form, sum.both, sum.whole, sum.joined);
     }
     return 0;
 }

@@ -87,13 +87,14 @@ int main() {
         Tokens tokens;
     };
     std::vector<RealSet> reals;
-    reals.push_back({"free real, 5 decimals", "-69.72413", make_tokens(count, [&] { return format("%.5f", degrees(engine)); })});
+    reals.push_back(
+        {"free real, 5 decimals", "-69.72413", make_tokens(count, [&] { return format("%.5f", degrees(engine)); })});
     reals.push_back({"free real, E with 10 decimals", "0.1405189025E-03",
                      make_tokens(count, [&] { return format("%.10E", unit(engine) * 1e-3); })});
     reals.push_back({"free real, 8 decimals", "213.48726500",
                      make_tokens(count, [&] { return format("%.8f", 360.0 * unit(engine)); })});
-    reals.push_back({"free real, integer form", "12345",
-                     make_tokens(count, [&] { return std::to_string(engine() % 100000); })});
+    reals.push_back(
+        {"free real, integer form", "12345", make_tokens(count, [&] { return std::to_string(engine() % 100000); })});
     reals.push_back({"free real, 25 digits", "0.1234567890123456789012345",
                      make_tokens(count, [&] { return format("%.25f", unit(engine)); })});
 
@@ -142,7 +143,8 @@ int main() {
     const FieldSet fields[] = {
         {"fixed field E21.10", "\"     0.1405189025E-03\"", 10,
          make_tokens(count, [&] { return format("%21.10E", unit(engine) * 1e-3); })},
-        {"fixed field F11.7", "\"  1.0000000\"", 7, make_tokens(count, [&] { return format("%11.7f", 2.0 * unit(engine)); })},
+        {"fixed field F11.7", "\"  1.0000000\"", 7,
+         make_tokens(count, [&] { return format("%11.7f", 2.0 * unit(engine)); })},
         {"fixed field F13.8", "\"   213.48726500\"", 8,
          make_tokens(count, [&] { return format("%13.8f", 360.0 * unit(engine)); })},
     };

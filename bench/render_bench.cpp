@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     std::printf("field  ns char*  ns string  ns to_chars\n");
     using tides::render_exponent;
     using tides::render_fixed;
-    bench_shape<float>("F11.6", rounds, s.coordinates, 11, 6, render_fixed, render_fixed, tides_reference::render_fixed);
+    bench_shape<float>("F11.6", rounds, s.coordinates, 11, 6, render_fixed, render_fixed,
+                       tides_reference::render_fixed);
     bench_shape<float>("F8.3", rounds, s.phases, 8, 3, render_fixed, render_fixed, tides_reference::render_fixed);
     bench_shape<float>("E12.5", rounds, s.amplitudes, 12, 5, render_exponent, render_exponent,
                        tides_reference::render_exponent);
@@ -104,8 +105,13 @@ int main(int argc, char** argv) {
     std::string out;
     double line_ns = nanoseconds_per_call(rounds / 4 + 1, [&](std::size_t i) {
         std::size_t j = (i * 7) % sample_size;
-        const tides::FieldValue values[] = {s.coordinates[i], s.coordinates[j], s.amplitudes[i], s.phases[i],
-                                            s.amplitudes[j], s.phases[j], s.amplitudes[(j + 1) % sample_size],
+        const tides::FieldValue values[] = {s.coordinates[i],
+                                            s.coordinates[j],
+                                            s.amplitudes[i],
+                                            s.phases[i],
+                                            s.amplitudes[j],
+                                            s.phases[j],
+                                            s.amplitudes[(j + 1) % sample_size],
                                             s.phases[(j + 1) % sample_size]};
         if (out.size() > (1u << 16)) out.clear();  // as the results file hands its buffer on
         tides::write_layout(out, data_line, values);

@@ -39,7 +39,7 @@ const char* const output_names[3] = {"tides.out", "tides.dia", "diag.out"};
 
 struct Scratch {
     std::string root;
-    int home = -1;          // the directory the fuzzer runs in, to come back to
+    int home = -1;  // the directory the fuzzer runs in, to come back to
     int real_stdout = -1;
     int real_stderr = -1;
 };
@@ -146,10 +146,10 @@ void check_ending(const Run& r) {
     if (r.status == 0) {
         // A completed run's standard error is empty or its summary: one line, or two with the
         // convention line.
-        const bool summary = r.err.empty() || (r.err.starts_with("tides_coastdata: ") && r.err.ends_with("\n") &&
-                                                r.err.find(" outside the mesh; the largest proximity index is ") !=
-                                                    std::string::npos &&
-                                                std::count(r.err.begin(), r.err.end(), '\n') <= 2);
+        const bool summary =
+            r.err.empty() || (r.err.starts_with("tides_coastdata: ") && r.err.ends_with("\n") &&
+                              r.err.find(" outside the mesh; the largest proximity index is ") != std::string::npos &&
+                              std::count(r.err.begin(), r.err.end(), '\n') <= 2);
         tides_fuzz::check(summary, "status 0 with a diagnostic: " + r.err);
         tides_fuzz::check(r.out.ends_with(closing), "status 0 without the closing line");
         return;
@@ -159,8 +159,8 @@ void check_ending(const Run& r) {
         tides_fuzz::check(r.out.ends_with(terminated), "status 1 with neither a diagnostic nor the node error");
         return;
     }
-    static const char* const names[] = {"tides.in", "coastdata.grd", "coastdata.tdb", "tides.out",
-                                        "tides.dia", "diag.out", "standard output", "tides_coastdata"};
+    static const char* const names[] = {"tides.in",  "coastdata.grd", "coastdata.tdb",   "tides.out",
+                                        "tides.dia", "diag.out",      "standard output", "tides_coastdata"};
     for (std::size_t at = 0; at < r.err.size();) {
         const std::size_t end = r.err.find('\n', at);
         tides_fuzz::check(end != std::string::npos, "standard error does not end a line");
@@ -170,7 +170,8 @@ void check_ending(const Run& r) {
             const std::string_view n(name);
             named = named || (line.starts_with(n) && line.size() > n.size() && line[n.size()] == ':');
         }
-        tides_fuzz::check(named && tides_fuzz::clean_line(line), "a diagnostic that names no file: " + std::string(line));
+        tides_fuzz::check(named && tides_fuzz::clean_line(line),
+                          "a diagnostic that names no file: " + std::string(line));
         at = end + 1;
     }
 }
@@ -189,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run fast = run(tides::Design::fast, inputs);
     const Run reference = run(tides::Design::reference, inputs);
     check_ending(reference);
-    tides_fuzz::check(fast.status == reference.status, "statuses differ: " + std::to_string(fast.status) + " / " +
-                                                       std::to_string(reference.status));
+    tides_fuzz::check(fast.status == reference.status,
+                      "statuses differ: " + std::to_string(fast.status) + " / " + std::to_string(reference.status));
     tides_fuzz::check(fast.err == reference.err, "standard error differs:\n" + fast.err + "---\n" + reference.err);
     tides_fuzz::check(fast.out == reference.out, "standard output differs");
     for (int f = 0; f < 3; ++f) {

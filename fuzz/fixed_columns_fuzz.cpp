@@ -38,7 +38,7 @@ Program layout_program(const std::uint8_t* data, std::size_t size) {
                 const int width = param % 24 + 1;
                 const int decimals = at < size ? data[at++] % 16 : 0;
                 program.layout = program.layout + (b % 5 == 2 ? tides::layout::real_fixed(width, decimals)
-                                                                : tides::layout::real_exponent(width, decimals));
+                                                              : tides::layout::real_exponent(width, decimals));
                 break;
             }
             case 4: program.layout = program.layout + tides::layout::record_break(); break;
@@ -111,8 +111,8 @@ Outcome model_read(const tides::FixedFormat& layout, const std::vector<std::stri
                     outcome.begins = "fuzz.txt:" + std::to_string(next) + ": expected a real number in columns " +
                                      std::to_string(column + 1) + "-" + std::to_string(column + item.width) +
                                      " of the record, found \"";
-                    outcome.ends = expect == tides_fuzz::Expect::out_of_range ? "\" (beyond the range of a 32-bit real)"
-                                                                              : "\"";
+                    outcome.ends =
+                        expect == tides_fuzz::Expect::out_of_range ? "\" (beyond the range of a 32-bit real)" : "\"";
                     return outcome;
                 }
                 outcome.values.emplace_back(value);
@@ -164,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         tides_fuzz::check(!expected.fails, "read " + std::to_string(r + 1) + " did not fail: " + expected.begins);
         tides_fuzz::check(same_values(values, expected.values), "read " + std::to_string(r + 1) + " gave other values");
-        tides_fuzz::check(in.line() == static_cast<std::int64_t>(next), "read " + std::to_string(r + 1) +
-                                                                              " ended on line " + std::to_string(in.line()));
+        tides_fuzz::check(in.line() == static_cast<std::int64_t>(next),
+                          "read " + std::to_string(r + 1) + " ended on line " + std::to_string(in.line()));
     }
     return 0;
 }

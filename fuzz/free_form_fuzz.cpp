@@ -84,18 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             read.finish("a record");
         } catch (const tides::FileFailure& failure) {
             tides_fuzz::check_diagnostic(failure.what(), "fuzz.txt", lines);
-            tides_fuzz::check(!blank_separated, "a read failed on a blank-separated record: " + std::string(failure.what()));
+            tides_fuzz::check(!blank_separated,
+                              "a read failed on a blank-separated record: " + std::string(failure.what()));
             break;
         }
-        tides_fuzz::check(in.line() > line_before && in.line() <= lines, "a read moved to line " +
-                                                                           std::to_string(in.line()));
+        tides_fuzz::check(in.line() > line_before && in.line() <= lines,
+                          "a read moved to line " + std::to_string(in.line()));
         if (blank_separated) {
             tides_fuzz::check(in.line() == line_before + 1, "a read took more than its blank-separated record");
             for (std::size_t k = 0; k < got.size(); ++k) {
                 const bool same = got[k].real ? tides_fuzz::same_float(got[k].number, expected[k].number)
                                               : got[k].integer == expected[k].integer;
-                tides_fuzz::check(same, "value " + std::to_string(k + 1) + " of a blank-separated record differs: " +
-                                            std::string(record));
+                tides_fuzz::check(same, "value " + std::to_string(k + 1) +
+                                            " of a blank-separated record differs: " + std::string(record));
             }
         }
     }

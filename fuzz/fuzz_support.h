@@ -134,11 +134,16 @@ inline bool has_form(std::string_view text, Form form) {
             case 1: next = digit ? 2 : point && form != Form::integer ? 3 : -1; break;
             case 2:
             case 4:
-                if (digit) next = state;
-                else if (form == Form::integer) next = -1;
-                else if (point && state == 2) next = 4;
-                else if (letter) next = 5;
-                else if (sign && form == Form::fixed_real) next = 6;
+                if (digit)
+                    next = state;
+                else if (form == Form::integer)
+                    next = -1;
+                else if (point && state == 2)
+                    next = 4;
+                else if (letter)
+                    next = 5;
+                else if (sign && form == Form::fixed_real)
+                    next = 6;
                 break;
             case 3: next = digit ? 4 : -1; break;
             case 5: next = sign ? 6 : digit ? 7 : -1; break;

@@ -61,9 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const Read one_by_one = read(text, tides::TableReading::record_by_record());
     const Read fast = read(text, tides::TableReading::whole_table(3));
-    if (one_by_one.failure) tides_fuzz::check_diagnostic(*one_by_one.failure, "coastdata.grd", tides_fuzz::line_count(text));
-    tides_fuzz::check(one_by_one.failure == fast.failure,
-                      "failures differ: " + one_by_one.failure.value_or("none") + " / " + fast.failure.value_or("none"));
+    if (one_by_one.failure)
+        tides_fuzz::check_diagnostic(*one_by_one.failure, "coastdata.grd", tides_fuzz::line_count(text));
+    tides_fuzz::check(one_by_one.failure == fast.failure, "failures differ: " + one_by_one.failure.value_or("none") +
+                                                              " / " + fast.failure.value_or("none"));
     tides_fuzz::check(one_by_one.console == fast.console, "progress lines differ");
     if (one_by_one.failure) return 0;  // the tables of a refused mesh are never used
     const tides::Mesh& a = one_by_one.mesh;

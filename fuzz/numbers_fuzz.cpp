@@ -56,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float real = 0.0f, expected_real = 0.0f;
     const ParseStatus real_status = tides::parse_free_real(token, real);
     const Expect real_expect = tides_fuzz::reference_free_real(token, expected_real);
-    tides_fuzz::check(agrees(real_status, real_expect), "parse_free_real(" + shown(token) + ") is " + named(real_status));
+    tides_fuzz::check(agrees(real_status, real_expect),
+                      "parse_free_real(" + shown(token) + ") is " + named(real_status));
     char values[96];
-    std::snprintf(values, sizeof values, " = %a, not %a", static_cast<double>(real), static_cast<double>(expected_real));
+    std::snprintf(values, sizeof values, " = %a, not %a", static_cast<double>(real),
+                  static_cast<double>(expected_real));
     tides_fuzz::check(real_status != ParseStatus::ok || tides_fuzz::same_float(real, expected_real),
                       "parse_free_real(" + shown(token) + ")" + values);
 
@@ -67,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expect fixed_expect = tides_fuzz::reference_fixed_field(token, decimals, expected_fixed);
     tides_fuzz::check(agrees(fixed_status, fixed_expect), "parse_fixed_field(" + shown(token) + ", " +
                                                               std::to_string(decimals) + ") is " + named(fixed_status));
-    std::snprintf(values, sizeof values, " = %a, not %a", static_cast<double>(fixed), static_cast<double>(expected_fixed));
+    std::snprintf(values, sizeof values, " = %a, not %a", static_cast<double>(fixed),
+                  static_cast<double>(expected_fixed));
     tides_fuzz::check(fixed_status != ParseStatus::ok || tides_fuzz::same_float(fixed, expected_fixed),
                       "parse_fixed_field(" + shown(token) + ", " + std::to_string(decimals) + ")" + values);
     return 0;

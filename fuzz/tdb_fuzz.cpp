@@ -47,7 +47,8 @@ std::string outcome_of(Load load, std::int32_t nhc) {
     for (int s = 1; s <= 3; ++s) {
         for (std::int32_t k = 1; k <= nhc; ++k) {
             for (const tides::AmplitudePhase& value : harmonics.slot(s)[static_cast<std::size_t>(k)].quantities) {
-                text += std::to_string(tides_fuzz::bits(value.amp)) + " " + std::to_string(tides_fuzz::bits(value.pha)) + " ";
+                text += std::to_string(tides_fuzz::bits(value.amp)) + " " +
+                        std::to_string(tides_fuzz::bits(value.pha)) + " ";
             }
         }
     }
@@ -116,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         tides::replay_node_harmonics(index, file.name(), nn, no, replay_input, h);
                     },
                     index.constituents.nhc);
-                tides_fuzz::check(replayed == sequential, "the replay differs from the sequential load: " +
-                                                              replayed.substr(0, 200) + " / " + sequential.substr(0, 200));
+                tides_fuzz::check(replayed == sequential,
+                                  "the replay differs from the sequential load: " + replayed.substr(0, 200) + " / " +
+                                      sequential.substr(0, 200));
             }
         }
     }

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Read one_by_one = read(text, tides::TableReading::record_by_record());
     const Read fast = read(text, tides::TableReading::whole_table(3));
     if (one_by_one.failure) tides_fuzz::check_diagnostic(*one_by_one.failure, "tides.in", tides_fuzz::line_count(text));
-    tides_fuzz::check(one_by_one.failure == fast.failure,
-                      "failures differ: " + one_by_one.failure.value_or("none") + " / " + fast.failure.value_or("none"));
+    tides_fuzz::check(one_by_one.failure == fast.failure, "failures differ: " + one_by_one.failure.value_or("none") +
+                                                              " / " + fast.failure.value_or("none"));
     tides_fuzz::check(one_by_one.points.nout == fast.points.nout, "counts differ");
     tides_fuzz::check(one_by_one.points.xout.size() == fast.points.xout.size() &&
                           one_by_one.points.yout.size() == fast.points.yout.size(),

@@ -274,8 +274,10 @@ tides::predict::NodalConvention nodal_convention(const std::string& nodal) {
 // The tide of n positions at the times, under the convention.
 void predict_under(const tides::predict::TideModel& model, tides::predict::NodalConvention convention,
                    std::span<const double> times, std::size_t n, const double* amp, const double* pha, double* out) {
-    if (convention == tides::predict::NodalConvention::yearly) tides::predict::predict_yearly(model, times, n, amp, pha, out);
-    else tides::predict::predict(model, times, n, amp, pha, out);
+    if (convention == tides::predict::NodalConvention::yearly)
+        tides::predict::predict_yearly(model, times, n, amp, pha, out);
+    else
+        tides::predict::predict(model, times, n, amp, pha, out);
 }
 
 // The tide at `times` (seconds since 1970 UTC) of positions whose harmonics are those of
@@ -291,7 +293,8 @@ void predict_harmonics(const std::vector<std::string>& names, const DoubleArray&
     const tides::predict::NodalConvention convention = nodal_convention(nodal);
     std::vector<const tides::predict::Constituent*> table;
     for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
-    const std::size_t npos = static_cast<std::size_t>(harmonics.shape(0)), all = static_cast<std::size_t>(harmonics.shape(1));
+    const std::size_t npos = static_cast<std::size_t>(harmonics.shape(0)),
+                      all = static_cast<std::size_t>(harmonics.shape(1));
     const std::size_t nhc = names.size(), ntimes = static_cast<std::size_t>(times.shape(0));
     const float* h = harmonics.data();
     const double* t = times.data();
@@ -321,7 +324,8 @@ void check_harmonics(const std::vector<std::string>& names, const DoubleArray& t
         harmonics.shape(3) != 2 || times.ndim() != 1 || columns.size() != names.size() ||
         std::any_of(columns.begin(), columns.end(),
                     [&](std::size_t k) { return k >= static_cast<std::size_t>(harmonics.shape(1)); })) {
-        throw py::value_error("predict takes harmonics of shape (positions, constituents, 3, 2) and a column for each name");
+        throw py::value_error(
+            "predict takes harmonics of shape (positions, constituents, 3, 2) and a column for each name");
     }
 }
 
@@ -350,7 +354,8 @@ void predict_into(const std::vector<std::string>& names, const DoubleArray& time
         py::array& a = out[k];
         if (!a.dtype().is(py::dtype::of<double>()) || !(a.flags() & py::array::c_style) || !a.writeable() ||
             a.ndim() != 2 || a.shape(0) != harmonics.shape(0) || a.shape(1) != times.shape(0)) {
-            throw py::value_error("predict_into takes C-contiguous writeable float64 arrays of shape (positions, times)");
+            throw py::value_error(
+                "predict_into takes C-contiguous writeable float64 arrays of shape (positions, times)");
         }
         q[k] = static_cast<double*>(a.mutable_data());
     }
@@ -360,14 +365,17 @@ void predict_into(const std::vector<std::string>& names, const DoubleArray& time
 // The tide of position j at times[j] alone, for tracks: (positions,). Each value is the one
 // predict_tide gives that position at that instant.
 py::array_t<double> predict_pairs(const std::vector<std::string>& names, const DoubleArray& times,
-                                  const DoubleArray& amp, const DoubleArray& pha, int threads, const std::string& nodal) {
+                                  const DoubleArray& amp, const DoubleArray& pha, int threads,
+                                  const std::string& nodal) {
     const tides::predict::NodalConvention convention = nodal_convention(nodal);
     std::vector<const tides::predict::Constituent*> table;
     for (const std::string& name : names) table.push_back(tides::predict::find_constituent(name));
-    if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 || amp.shape(1) != static_cast<py::ssize_t>(names.size()) ||
-        pha.shape(0) != amp.shape(0) || pha.shape(1) != amp.shape(1) || times.shape(0) != amp.shape(0)) {
-        throw py::value_error("predict_pairs takes one time per position and amplitudes and phases of shape "
-                              "(positions, constituents)");
+    if (amp.ndim() != 2 || pha.ndim() != 2 || times.ndim() != 1 ||
+        amp.shape(1) != static_cast<py::ssize_t>(names.size()) || pha.shape(0) != amp.shape(0) ||
+        pha.shape(1) != amp.shape(1) || times.shape(0) != amp.shape(0)) {
+        throw py::value_error(
+            "predict_pairs takes one time per position and amplitudes and phases of shape "
+            "(positions, constituents)");
     }
     const std::size_t npos = static_cast<std::size_t>(amp.shape(0)), nhc = names.size();
     py::array_t<double> out(static_cast<py::ssize_t>(npos));
@@ -379,10 +387,10 @@ py::array_t<double> predict_pairs(const std::vector<std::string>& names, const D
         constexpr std::size_t block = 256;
         tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
                             [&](std::size_t c) {
-            for (std::size_t j = c * block; j < std::min(npos, (c + 1) * block); ++j) {
-                predict_under(model, convention, {t + j, 1}, 1, a + j * nhc, g + j * nhc, q + j);
-            }
-        });
+                                for (std::size_t j = c * block; j < std::min(npos, (c + 1) * block); ++j) {
+                                    predict_under(model, convention, {t + j, 1}, 1, a + j * nhc, g + j * nhc, q + j);
+                                }
+                            });
     }
     return out;
 }
@@ -413,16 +421,19 @@ py::tuple extremes(const std::vector<std::string>& names, double start, double e
         constexpr std::size_t block = 16;
         tides::parallel_for((npos + block - 1) / block, threads > 0 ? threads : tides::usable_cores(),
                             [&](std::size_t c) {
-            const std::size_t first = c * block, count = std::min(npos, first + block) - first;
-            tides::predict::to_components({amp.data() + first * nhc, count * nhc}, {pha.data() + first * nhc, count * nhc},
-                                          a.data() + first * nhc, b.data() + first * nhc);
-            std::vector<std::vector<tides::predict::Extreme>> part(count);
-            if (convention == tides::predict::NodalConvention::yearly)
-                tides::predict::find_extremes_yearly(model, search, count, a.data() + first * nhc, b.data() + first * nhc, part);
-            else
-                tides::predict::find_extremes(model, search, count, a.data() + first * nhc, b.data() + first * nhc, part);
-            for (std::size_t i = 0; i < count; ++i) found[first + i] = std::move(part[i]);
-        });
+                                const std::size_t first = c * block, count = std::min(npos, first + block) - first;
+                                tides::predict::to_components({amp.data() + first * nhc, count * nhc},
+                                                              {pha.data() + first * nhc, count * nhc},
+                                                              a.data() + first * nhc, b.data() + first * nhc);
+                                std::vector<std::vector<tides::predict::Extreme>> part(count);
+                                if (convention == tides::predict::NodalConvention::yearly)
+                                    tides::predict::find_extremes_yearly(model, search, count, a.data() + first * nhc,
+                                                                         b.data() + first * nhc, part);
+                                else
+                                    tides::predict::find_extremes(model, search, count, a.data() + first * nhc,
+                                                                  b.data() + first * nhc, part);
+                                for (std::size_t i = 0; i < count; ++i) found[first + i] = std::move(part[i]);
+                            });
     }
     std::size_t rows = 0;
     for (const auto& f : found) rows += f.size();
@@ -469,7 +480,8 @@ py::array_t<double> datums_of(const std::vector<std::string>& names, const Doubl
         tides::table_datums(model, convention, tides::predict::DatumEpoch{first_year, last_year}, npos, a.data(),
                             b.data(), threads > 0 ? threads : tides::usable_cores(), datums);
         for (std::size_t i = 0; i < npos; ++i)
-            for (std::size_t c = 0; c < nlevels; ++c) levels[i * nlevels + c] = datums[i].*tides::datum_columns[c].level;
+            for (std::size_t c = 0; c < nlevels; ++c)
+                levels[i * nlevels + c] = datums[i].*tides::datum_columns[c].level;
     }
     return out;
 }
@@ -526,9 +538,11 @@ PYBIND11_MODULE(_core, m) {
           py::arg("last_year"), py::arg("nodal") = "instant", py::arg("threads") = 0);
     m.attr("DATUMS") = datum_names();
     // The instants and durations of tides_predict's command line: seconds since 1970, or None.
-    m.def("parse_instant", [](const std::string& text, double now) { return tides::predict::parse_instant(text, now); },
-          py::arg("text"), py::arg("now"));
-    m.def("parse_duration", [](const std::string& text) { return tides::predict::parse_duration(text); },
-          py::arg("text"));
+    m.def(
+        "parse_instant", [](const std::string& text, double now) { return tides::predict::parse_instant(text, now); },
+        py::arg("text"), py::arg("now"));
+    m.def(
+        "parse_duration", [](const std::string& text) { return tides::predict::parse_duration(text); },
+        py::arg("text"));
     m.def("usable_cores", &tides::usable_cores);
 }

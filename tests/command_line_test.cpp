@@ -32,10 +32,9 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
 void write_case(const ScratchDir& dir) {
     dir.write("tides.in", "1\n0.75 0.25\n");
     dir.write("coastdata.grd", square_mesh);
-    dir.write("coastdata.tdb", database({"M2"}, {{"1 0", "1 0", "1 0"},
-                                                 {"1 0", "1 0", "1 0"},
-                                                 {"1 0", "1 0", "1 0"},
-                                                 {"1 0", "1 0", "1 0"}}));
+    dir.write(
+        "coastdata.tdb",
+        database({"M2"}, {{"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}}));
     dir.write("tides.out", "tables of an earlier run\n");
 }
 
@@ -70,9 +69,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
 TEST(CommandLine, UsageTextNamesTheCallTheFilesAndTheManual) {
     const std::string usage = usage_text();
     EXPECT_EQ(usage.rfind("Usage: tides_coastdata [--strict]", 0), 0u) << usage;
-    for (const char* mention : {"-h", "--help", "--version", "--strict", "--quiet", "--csv", "--netcdf", "--max-index", "--max-distance", "tides.in",
-                                "coastdata.grd", "coastdata.tdb", "tides.out",
-                                "tides.dia", "diag.out", "man tides_coastdata"}) {
+    for (const char* mention :
+         {"-h", "--help", "--version", "--strict", "--quiet", "--csv", "--netcdf", "--max-index", "--max-distance",
+          "tides.in", "coastdata.grd", "coastdata.tdb", "tides.out", "tides.dia", "diag.out", "man tides_coastdata"}) {
         EXPECT_NE(usage.find(mention), std::string::npos) << mention;
     }
 }
@@ -109,11 +108,14 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutTouchingAFile) {
         {{"--csv", "a.csv", "--max-index", "1", "--max-index", "2"}, "--max-index given twice"},
         {{"--csv", "a.csv", "--max-index"}, "--max-index needs a value"},
         {{"--max-distance", "5"}, "--max-distance applies to --csv and --netcdf"},
-        {{"--csv", "a.csv", "--max-distance", "-1"}, "--max-distance needs a distance in km, 0 or more, or inf, found \"-1\""},
-        {{"--csv", "a.csv", "--max-distance", "nan"}, "--max-distance needs a distance in km, 0 or more, or inf, found \"nan\""},
+        {{"--csv", "a.csv", "--max-distance", "-1"},
+         "--max-distance needs a distance in km, 0 or more, or inf, found \"-1\""},
+        {{"--csv", "a.csv", "--max-distance", "nan"},
+         "--max-distance needs a distance in km, 0 or more, or inf, found \"nan\""},
         {{"--csv", "a.csv", "--max-distance", "ten"}, "found \"ten\""},
         {{"--csv", "a.csv", "--max-distance", "10km"}, "found \"10km\""},
-        {{"--csv", "a.csv", "--max-distance", ""}, "--max-distance needs a distance in km, 0 or more, or inf, found \"\""},
+        {{"--csv", "a.csv", "--max-distance", ""},
+         "--max-distance needs a distance in km, 0 or more, or inf, found \"\""},
         {{"--csv", "a.csv", "--max-distance", "1", "--max-distance", "inf"}, "--max-distance given twice"},
         {{"--csv", "a.csv", "--max-distance"}, "--max-distance needs a value"},
         {{"--netcdf", "a.nc", "--verbose"}, "\"--verbose\""},
@@ -185,8 +187,8 @@ TEST(CommandLine, TidyOutputThatIsTheConsoleIsRefused) {
             const int status = std::system(command.c_str());
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 1);
-            const std::string refusal = std::string("console.txt (--csv): is the same file as ") + stream +
-                                        "; no file was read or written\n";
+            const std::string refusal =
+                std::string("console.txt (--csv): is the same file as ") + stream + "; no file was read or written\n";
             EXPECT_EQ(dir.read("console.txt"), out ? "kept\n" : "kept\n" + refusal);
             EXPECT_EQ(dir.read("err.txt"), out ? refusal : "");
             EXPECT_EQ(dir.read("tides.out"), "tables of an earlier run\n");

@@ -37,7 +37,9 @@ std::vector<NodeBlock> blocks_of(int count) {
 }
 
 // Number of the line that holds record r (0, 1, 2) of the block of node m.
-std::size_t block_line(int m, int r) { return 2 + 2 + 3 * static_cast<std::size_t>(m - 1) + static_cast<std::size_t>(r); }
+std::size_t block_line(int m, int r) {
+    return 2 + 2 + 3 * static_cast<std::size_t>(m - 1) + static_cast<std::size_t>(r);
+}
 
 std::string edit_lines(const std::string& text, const std::function<void(std::vector<std::string>&)>& edit) {
     std::vector<std::string> lines;
@@ -88,9 +90,9 @@ void check_replays(const std::string& name, const DatabaseIndex& index) {
                         load_node_harmonics(sequential_input, name, nn, no, constituents, h);
                     },
                     index.constituents.nhc);
-                const std::string replayed = load_outcome(
-                    [&](NodeHarmonics& h) { replay_node_harmonics(index, name, nn, no, replay_input, h); },
-                    index.constituents.nhc);
+                const std::string replayed =
+                    load_outcome([&](NodeHarmonics& h) { replay_node_harmonics(index, name, nn, no, replay_input, h); },
+                                 index.constituents.nhc);
                 EXPECT_EQ(replayed, sequential);
             }
         }
@@ -150,18 +152,27 @@ TEST(DatabaseIndex, KeptBlocksAreTheBlocksTheSequentialLoaderLoads) {
     };
     const Case cases[] = {
         {"well formed", good, true},
-        {"line ends CR LF", [&] {
+        {"line ends CR LF",
+         [&] {
              std::string crlf;
              for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
              return crlf;
-         }(), true},
+         }(),
+         true},
         {"no line end at the end", good.substr(0, good.size() - 1), true},
-        {"commas and extra values", edit_lines(good, [](auto& l) { l[block_line(4, 1)] = "14 , 24,3,4 99 junk"; }), true},
-        {"a four-line block", edit_lines(good, [](auto& l) { l.insert(l.begin() + block_line(4, 2) + 1, "x"); }), false},
-        {"a record over two lines",
-         edit_lines(good, [](auto& l) { l[block_line(5, 0)] = "5 5.5 51.25"; l.insert(l.begin() + block_line(5, 0) + 1, "0.5 -5"); }),
+        {"commas and extra values", edit_lines(good, [](auto& l) { l[block_line(4, 1)] = "14 , 24,3,4 99 junk"; }),
+         true},
+        {"a four-line block", edit_lines(good, [](auto& l) { l.insert(l.begin() + block_line(4, 2) + 1, "x"); }),
          false},
-        {"a missing block", edit_lines(good, [](auto& l) { l.erase(l.begin() + block_line(6, 0), l.begin() + block_line(7, 0)); }), false},
+        {"a record over two lines",
+         edit_lines(good,
+                    [](auto& l) {
+                        l[block_line(5, 0)] = "5 5.5 51.25";
+                        l.insert(l.begin() + block_line(5, 0) + 1, "0.5 -5");
+                    }),
+         false},
+        {"a missing block",
+         edit_lines(good, [](auto& l) { l.erase(l.begin() + block_line(6, 0), l.begin() + block_line(7, 0)); }), false},
         {"a bad token", edit_lines(good, [](auto& l) { l[block_line(3, 2)] = "1.2.3 1 1 1"; }), false},
         {"a blank record", edit_lines(good, [](auto& l) { l.insert(l.begin() + block_line(7, 0), ""); }), false},
         {"a short file", good.substr(0, good.find("\n8 ") + 1), false},
@@ -169,35 +180,48 @@ TEST(DatabaseIndex, KeptBlocksAreTheBlocksTheSequentialLoaderLoads) {
         // A first record over two lines: the sequential loader reads such a block when it loads
         // it, and passing over it leaves the rest of its pass a line behind.
         {"the first block's first record over two lines",
-         edit_lines(good, [](auto& l) { l[block_line(1, 0)] = "1 1.5 11.25"; l.insert(l.begin() + block_line(1, 0) + 1, "0.1 -1"); }),
+         edit_lines(good,
+                    [](auto& l) {
+                        l[block_line(1, 0)] = "1 1.5 11.25";
+                        l.insert(l.begin() + block_line(1, 0) + 1, "0.1 -1");
+                    }),
          false},
         {"the last block's first record over two lines",
-         edit_lines(good, [](auto& l) { l[block_line(9, 0)] = "9 9.5"; l.insert(l.begin() + block_line(9, 0) + 1, "91.25 0.9 -9"); }),
+         edit_lines(good,
+                    [](auto& l) {
+                        l[block_line(9, 0)] = "9 9.5";
+                        l.insert(l.begin() + block_line(9, 0) + 1, "91.25 0.9 -9");
+                    }),
          false},
         {"two blocks over four lines, blank lines between their values",
-         edit_lines(good, [](auto& l) {
-             l.insert(l.begin() + block_line(6, 1), "");
-             l.insert(l.begin() + block_line(3, 2) + 1, "");
-         }),
+         edit_lines(good,
+                    [](auto& l) {
+                        l.insert(l.begin() + block_line(6, 1), "");
+                        l.insert(l.begin() + block_line(3, 2) + 1, "");
+                    }),
          false},
         {"a record over two lines, then the file ends inside the next block",
-         edit_lines(good, [](auto& l) {
-             l[block_line(4, 0)] = "4 4.5 41.25";
-             l.insert(l.begin() + block_line(4, 0) + 1, "0.4 -4");
-             l.resize(block_line(6, 1));
-         }),
+         edit_lines(good,
+                    [](auto& l) {
+                        l[block_line(4, 0)] = "4 4.5 41.25";
+                        l.insert(l.begin() + block_line(4, 0) + 1, "0.4 -4");
+                        l.resize(block_line(6, 1));
+                    }),
          false},
         {"a record over two lines, then a block of another node",
-         edit_lines(good, [](auto& l) {
-             l[block_line(2, 0)] = "2 2.5 21.25";
-             l.insert(l.begin() + block_line(2, 0) + 1, "0.2 -2");
-             l[block_line(5, 0) + 1] = "7 5.5 51.25 0.5 -5";
-         }),
+         edit_lines(good,
+                    [](auto& l) {
+                        l[block_line(2, 0)] = "2 2.5 21.25";
+                        l.insert(l.begin() + block_line(2, 0) + 1, "0.2 -2");
+                        l[block_line(5, 0) + 1] = "7 5.5 51.25 0.5 -5";
+                    }),
          false},
-        {"a record over two lines, its values in repeat counts", edit_lines(good, [](auto& l) {
-             l[block_line(7, 0)] = "7 2*7.5";
-             l.insert(l.begin() + block_line(7, 0) + 1, "2*-7");
-         }),
+        {"a record over two lines, its values in repeat counts",
+         edit_lines(good,
+                    [](auto& l) {
+                        l[block_line(7, 0)] = "7 2*7.5";
+                        l.insert(l.begin() + block_line(7, 0) + 1, "2*-7");
+                    }),
          false},
     };
     ScratchDir dir;

@@ -104,12 +104,12 @@ TEST(Database, NoConstituents) {
 
 TEST(Database, PhasesAreKeptInDegreesAndConvertWithThe32BitPi) {
     ScratchDir dir;
-    const Load l = load(dir,
-                        database({"A", "B", "C", "D"},
-                                 {{"1 90 1 180 1 360 1 -90", "1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0"},
-                                  {"1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90", "1 0 1 0 1 0 1 0"},
-                                  {"1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90"}}),
-                        NodeOrder{{1, 2, 3}, {1, 2, 3}});
+    const Load l =
+        load(dir,
+             database({"A", "B", "C", "D"}, {{"1 90 1 180 1 360 1 -90", "1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0"},
+                                             {"1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90", "1 0 1 0 1 0 1 0"},
+                                             {"1 0 1 0 1 0 1 0", "1 0 1 0 1 0 1 0", "1 90 1 180 1 360 1 -90"}}),
+             NodeOrder{{1, 2, 3}, {1, 2, 3}});
     const float half_pi = 1.57079637f, pi_value = 3.14159274f, two_pi = 6.28318548f;
     for (std::size_t q = 0; q < quantity_count; ++q) {  // slot q + 1 holds the angles in quantity q
         const std::vector<Harmonic>& slot = l.harmonics.slot(static_cast<int>(q) + 1);

@@ -25,7 +25,8 @@ using tides_test::ScratchDir;
 using tides_test::write_grid_case;
 
 void expect_same(const Outcome& fast, const Outcome& reference) {
-    EXPECT_TRUE(fast.choices_kept_apart.empty()) << "first position whose kept choice differs: " << fast.choices_kept_apart[0];
+    EXPECT_TRUE(fast.choices_kept_apart.empty())
+        << "first position whose kept choice differs: " << fast.choices_kept_apart[0];
     EXPECT_TRUE(reference.choices_kept_apart.empty());
     ASSERT_EQ(fast.by_constituent.size(), fast.rows.size());
     ASSERT_EQ(reference.by_constituent.size(), reference.rows.size());
@@ -33,7 +34,8 @@ void expect_same(const Outcome& fast, const Outcome& reference) {
     ASSERT_EQ(fast.choices.size(), reference.choices.size());
     for (std::size_t i = 0; i < fast.choices.size(); ++i) {
         EXPECT_TRUE(same_choice(fast.choices[i], reference.choices[i]))
-            << "choice of position " << i + 1 << ": element " << fast.choices[i].nne << " / " << reference.choices[i].nne;
+            << "choice of position " << i + 1 << ": element " << fast.choices[i].nne << " / "
+            << reference.choices[i].nne;
     }
     EXPECT_EQ(fast.node_error_at, reference.node_error_at);
     EXPECT_EQ(fast.node_error.sought, reference.node_error.sought);

@@ -23,11 +23,11 @@ TEST(ElementDistance, MatchesTheGreatCircleToTheNearestEdgePoint) {
     struct Case {
         double xo, yo, xn, yn;
     } cases[] = {
-        {10.5, 49.9, 10.5, 50.0},    // below the south edge
-        {9.8, 50.5, 10.0, 50.5},     // west of the west edge
-        {9.0, 49.0, 10.0, 50.0},     // beyond a corner
-        {10.0, 55.0, 10.0, 51.0},    // 4 degrees north of the top corner
-        {12.0, 49.5, 11.0, 50.0},    // beyond the east corner
+        {10.5, 49.9, 10.5, 50.0},  // below the south edge
+        {9.8, 50.5, 10.0, 50.5},   // west of the west edge
+        {9.0, 49.0, 10.0, 50.0},   // beyond a corner
+        {10.0, 55.0, 10.0, 51.0},  // 4 degrees north of the top corner
+        {12.0, 49.5, 11.0, 50.0},  // beyond the east corner
     };
     for (const Case& c : cases) {
         const double d = distance_to_edges_km(c.xo, c.yo, 10, 50, 11, 50, 10, 51);

@@ -214,13 +214,29 @@ std::vector<Position> hard_positions(const Mesh& m, int random_count, std::uint3
     const std::size_t base = out.size();
     for (std::size_t k = 0; k < std::min<std::size_t>(base, 400); ++k) {
         const Position p = out[(k * 7919) % base];
-        const float shifts[][2] = {{360.0f, 0.0f}, {-360.0f, 0.0f}, {0.0f, 180.0f}, {1e6f, 0.0f}, {1e6f, -1e6f},
-                                   {-3e4f, 3e4f}, {1e12f, 1e12f}, {0.0f, -1e20f}};
+        const float shifts[][2] = {{360.0f, 0.0f}, {-360.0f, 0.0f}, {0.0f, 180.0f}, {1e6f, 0.0f},
+                                   {1e6f, -1e6f},  {-3e4f, 3e4f},   {1e12f, 1e12f}, {0.0f, -1e20f}};
         for (const auto& d : shifts) out.push_back({p.x + d[0], p.y + d[1]});
     }
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const float odd[] = {0.0f, -0.0f, 1e30f, -1e30f, 3.4e38f, -3.4e38f, 0x1p64f, 0x1.000002p64f, inf, -inf, nan,
-                         xlo, xhi, ylo, yhi, std::nextafter(xlo, -inf), std::nextafter(xhi, inf), 1e-40f};
+    const float odd[] = {0.0f,
+                         -0.0f,
+                         1e30f,
+                         -1e30f,
+                         3.4e38f,
+                         -3.4e38f,
+                         0x1p64f,
+                         0x1.000002p64f,
+                         inf,
+                         -inf,
+                         nan,
+                         xlo,
+                         xhi,
+                         ylo,
+                         yhi,
+                         std::nextafter(xlo, -inf),
+                         std::nextafter(xhi, inf),
+                         1e-40f};
     for (float a : odd) {
         for (float b : odd) out.push_back({a, b});
         out.push_back({a, 0.5f * (ylo + yhi)});
@@ -232,8 +248,8 @@ std::vector<Position> hard_positions(const Mesh& m, int random_count, std::uint3
 std::string describe(const char* what, const Position& p, bool found, const ElementChoice& c) {
     std::ostringstream s;
     s.precision(9);
-    s << what << " at (" << p.x << ", " << p.y << "): " << (found ? "found " : "none ") << c.nne << " [" << c.n1
-      << " " << c.n2 << " " << c.n3 << "] area " << c.area << " aemin " << c.aemin;
+    s << what << " at (" << p.x << ", " << p.y << "): " << (found ? "found " : "none ") << c.nne << " [" << c.n1 << " "
+      << c.n2 << " " << c.n3 << "] area " << c.area << " aemin " << c.aemin;
     return s.str();
 }
 
@@ -393,7 +409,8 @@ TEST(ElementIndex, PositionsAtAnyDistanceUpToTheFloatLimit) {
         for (int k = 0; k < 60; ++k) {
             // Random directions, and the axes and diagonals, where the bound's slabs are tight.
             const double t = k < 8 ? k * 0.7853981633974483 : unit(rng) * 6.283185307179586;
-            positions.push_back({static_cast<float>(o.x0 + d * std::cos(t)), static_cast<float>(o.y0 + d * std::sin(t))});
+            positions.push_back(
+                {static_cast<float>(o.x0 + d * std::cos(t)), static_cast<float>(o.y0 + d * std::sin(t))});
         }
     }
     expect_same_as_scan(g.mesh, positions);
@@ -429,7 +446,8 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
             // About 0.75 long and 0.0075 wide, corner to corner across the mesh, up or down.
             const float x = 10.0f + 0.25f * unit(rng), y = 20.0f + 0.25f * unit(rng), len = 0.75f;
             const float sy = k % 2 == 0 ? 1.0f : -1.0f, y0 = k % 2 == 0 ? y : y + len;
-            b.element(b.node(x, y0), b.node(x + len, y0 + sy * len), b.node(x + len - 0.0075f, y0 + sy * len + 0.0075f * sy));
+            b.element(b.node(x, y0), b.node(x + len, y0 + sy * len),
+                      b.node(x + len - 0.0075f, y0 + sy * len + 0.0075f * sy));
         }
         diagonal = b.mesh;
     }
@@ -438,7 +456,8 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
         const std::size_t bytes = index_bytes(build_element_index(*m));
         // About 80 bytes an element for an ordinary mesh (a CachedElement is 40 of them); listing the
         // large ones in every cell they meet took 940 and 200 here.
-        EXPECT_LT(bytes, 120 * static_cast<std::size_t>(m->ne)) << "of " << m->ne << " elements; without the large ones " << ordinary_bytes;
+        EXPECT_LT(bytes, 120 * static_cast<std::size_t>(m->ne))
+            << "of " << m->ne << " elements; without the large ones " << ordinary_bytes;
         std::vector<Position> positions;
         for (int k = 0; k < 2500; ++k) positions.push_back({9.8f + 1.4f * unit(rng), 19.8f + 1.4f * unit(rng)});
         for (int k = 0; k < 200; ++k) {

@@ -108,8 +108,8 @@ TEST(Interruption, ASignalWhileThePositionsAreReadEndsTheRunWithItsLine) {
             // after its handlers are in place.
             int fifo = -1;
             const auto end = clock_type::now() + deadline;
-            while ((fifo = ::open((dir.path() / "tides.in").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-                   errno == ENXIO && clock_type::now() < end) {
+            while ((fifo = ::open((dir.path() / "tides.in").c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+                   clock_type::now() < end) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             ASSERT_GE(fifo, 0) << "the tool never opened tides.in";
@@ -119,7 +119,8 @@ TEST(Interruption, ASignalWhileThePositionsAreReadEndsTheRunWithItsLine) {
             ::close(fifo);  // had the signal been missed, the list would end short: a different line
             std::string out;
             EXPECT_EQ(finish(run, out), 128 + sent.signal);
-            EXPECT_EQ(dir.read("stderr.txt"), std::string("tides_coastdata: interrupted by signal ") + sent.name + "\n");
+            EXPECT_EQ(dir.read("stderr.txt"),
+                      std::string("tides_coastdata: interrupted by signal ") + sent.name + "\n");
             EXPECT_EQ(out, "");
             EXPECT_TRUE(is_prefix(dir.read("tides.out"), results_header));
             EXPECT_TRUE(is_prefix(dir.read("tides.dia"), block_of_base));
@@ -199,7 +200,8 @@ TEST(Interruption, ARunKilledAtAnyInstantLeavesTheEarlierFileOrAPrefix) {
             for (const std::string& name : outputs) {
                 if (!dir.exists(name)) continue;
                 const std::string left = dir.read(name);
-                EXPECT_TRUE(left == earlier || is_prefix(left, complete[name])) << name << ", " << left.size() << " bytes";
+                EXPECT_TRUE(left == earlier || is_prefix(left, complete[name]))
+                    << name << ", " << left.size() << " bytes";
             }
         }
     }

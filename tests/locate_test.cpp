@@ -38,8 +38,7 @@ Mesh make_mesh(std::initializer_list<Node> nodes, std::initializer_list<Element>
 
 // Four counter-clockwise triangles around the centre node 5 of the unit square.
 Mesh fan_mesh() {
-    return make_mesh({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f}},
-                     {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}});
+    return make_mesh({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f}}, {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}});
 }
 
 ElementChoice locate(const Mesh& mesh, float x, float y) {
@@ -55,9 +54,16 @@ TEST(Locator, ChoosesTheElementHoldingThePosition) {
         std::int32_t element;
     };
     const Case cases[] = {
-        {0.5f, 0.1f, 1}, {0.9f, 0.5f, 2}, {0.5f, 0.9f, 3}, {0.1f, 0.5f, 4},
+        {0.5f, 0.1f, 1},
+        {0.9f, 0.5f, 2},
+        {0.5f, 0.9f, 3},
+        {0.1f, 0.5f, 4},
         // On shared edges and nodes every index is 0: the lowest-numbered element wins.
-        {0.75f, 0.25f, 1}, {0.25f, 0.75f, 3}, {0.5f, 0.5f, 1}, {1.0f, 1.0f, 2}, {0.0f, 1.0f, 3},
+        {0.75f, 0.25f, 1},
+        {0.25f, 0.75f, 3},
+        {0.5f, 0.5f, 1},
+        {1.0f, 1.0f, 2},
+        {0.0f, 1.0f, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -176,7 +182,7 @@ TEST(NodeOrder, SortsNodesAndRemembersTheirSlots) {
         NodeOrder expected;
     };
     const Case cases[] = {
-        {1, 2, 3, {{1, 2, 3}, {1, 2, 3}}},     {5, 9, 7, {{5, 7, 9}, {1, 3, 2}}},
+        {1, 2, 3, {{1, 2, 3}, {1, 2, 3}}},       {5, 9, 7, {{5, 7, 9}, {1, 3, 2}}},
         {20, 10, 30, {{10, 20, 30}, {2, 1, 3}}}, {30, 10, 20, {{10, 20, 30}, {2, 3, 1}}},
         {12, 15, 3, {{3, 12, 15}, {3, 1, 2}}},   {9, 5, 2, {{2, 5, 9}, {3, 2, 1}}},
     };

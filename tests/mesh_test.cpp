@@ -27,8 +27,9 @@ TEST(Mesh, TablesFollowTheLinesReadWhateverTheirNumbers) {
     TextOutput console = TextOutput::create(console_file.path());
     for (const TableReading reading : {TableReading::record_by_record(), TableReading::whole_table(2)}) {
         SCOPED_TRACE(reading.whole());
-        tides_test::TempFile file("few lines\n1 4\n1000000000 0 0\n300000000 1 0\n7 0 1\n300000000 2 2\n"
-                                  "1 3 1000000000 300000000 7\n");
+        tides_test::TempFile file(
+            "few lines\n1 4\n1000000000 0 0\n300000000 1 0\n7 0 1\n300000000 2 2\n"
+            "1 3 1000000000 300000000 7\n");
         RecordInput grd(file.path());
         Mesh mesh;
         read_mesh_counts(grd, mesh);
@@ -64,13 +65,17 @@ std::string strip_mesh(int squares, int spread) {
     std::string text = "strip\n" + std::to_string(2 * squares) + " " + std::to_string(2 * squares + 2) + "\n";
     for (int k = 0; k <= squares; ++k) {
         for (int row = 0; row < 2; ++row) {
-            text += std::to_string((2 * k + row + 1) * spread) + " " + std::to_string(k) + ".25 " + std::to_string(row) + ".5\n";
+            text += std::to_string((2 * k + row + 1) * spread) + " " + std::to_string(k) + ".25 " +
+                    std::to_string(row) + ".5\n";
         }
     }
     for (int k = 0; k < squares; ++k) {
-        const int a = (2 * k + 1) * spread, b = (2 * k + 3) * spread, c = (2 * k + 4) * spread, d = (2 * k + 2) * spread;
-        text += std::to_string(2 * k + 1) + " 3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " 9\n";
-        text += std::to_string(2 * k + 2) + " 3 " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+        const int a = (2 * k + 1) * spread, b = (2 * k + 3) * spread, c = (2 * k + 4) * spread,
+                  d = (2 * k + 2) * spread;
+        text += std::to_string(2 * k + 1) + " 3 " + std::to_string(a) + " " + std::to_string(b) + " " +
+                std::to_string(c) + " 9\n";
+        text += std::to_string(2 * k + 2) + " 3 " + std::to_string(a) + " " + std::to_string(c) + " " +
+                std::to_string(d) + "\n";
     }
     return text;
 }
@@ -123,10 +128,10 @@ TEST(Mesh, WholeTablesOnThreadsReadAsRecordByRecord) {
     const std::vector<std::string> broken = {
         edit("\n110001 3 110001 110003 110004 9\n", "\n110001 3 110001 110001 110004\n"),  // a node twice
         edit("\n110001 3 110001 110003 110004 9\n", "\n110001 3 110001 110003 999999\n"),  // an undefined node
-        edit("\n40002 3 40001 40004 40002\n", "\n40002 3 40001 40004 999999\n"),  // and an earlier one
-        edit("\n90000 3 ", "\n1 3 "),  // element 90000 left undefined
-        edit("\n70001 ", "\n0 "),  // a node number below 1
-        edit("\n100001 3 ", "\n0 3 "),  // an element number below 1
+        edit("\n40002 3 40001 40004 40002\n", "\n40002 3 40001 40004 999999\n"),           // and an earlier one
+        edit("\n90000 3 ", "\n1 3 "),         // element 90000 left undefined
+        edit("\n70001 ", "\n0 "),             // a node number below 1
+        edit("\n100001 3 ", "\n0 3 "),        // an element number below 1
         edit("\n100001 3 ", "\n100001, 3 "),  // a comma: read one by one from there, no fault
         edit("\n100001 3 100001 100003 100004 9\n", "\n100001 3 100001\n\n 100003 100004\n"),  // over lines, no fault
         edit("\n100001 3 100001 100003 100004 9\n", "\n100001 3 100001 x 100004\n"),

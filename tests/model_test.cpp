@@ -58,7 +58,8 @@ Call call(const Model& model, const std::vector<float>& x, const std::vector<flo
 
 std::string expected_failure(const Outcome& reference) {
     if (reference.node_error_at) {
-        return "node error " + std::to_string(reference.node_error.sought) + "/" + std::to_string(reference.node_error.found);
+        return "node error " + std::to_string(reference.node_error.sought) + "/" +
+               std::to_string(reference.node_error.found);
     }
     return reference.failure;
 }
@@ -66,7 +67,8 @@ std::string expected_failure(const Outcome& reference) {
 TEST(Model, GivesTheReferenceRunsChoicesHarmonicsAndFailures) {
     GridOptions wrong_node;
     wrong_node.wrong_node = 150;
-    std::vector<tides_test::GridCase> cases = {{"regular blocks", 30, 2, {}, -1}, {"a wrong node number", 20, 4, wrong_node, 0}};
+    std::vector<tides_test::GridCase> cases = {{"regular blocks", 30, 2, {}, -1},
+                                               {"a wrong node number", 20, 4, wrong_node, 0}};
     for (tides_test::GridCase& c : tides_test::irregular_block_cases()) cases.push_back(std::move(c));
     for (const tides_test::GridCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +93,8 @@ TEST(Model, GivesTheReferenceRunsChoicesHarmonicsAndFailures) {
             EXPECT_EQ(differing_harmonics(whole.rows, reference.rows, reference.rows.size()), 0);
             continue;
         }
-        const std::size_t at = static_cast<std::size_t>(reference.failure_at.value_or(reference.node_error_at.value_or(0)));
+        const std::size_t at =
+            static_cast<std::size_t>(reference.failure_at.value_or(reference.node_error_at.value_or(0)));
         ASSERT_GT(at, 0u);
         EXPECT_EQ(call(*model, x, y, at - 1).failure, "") << "the positions before the failing one";
         EXPECT_EQ(call(*model, x, y, at).failure, whole.failure);
@@ -163,7 +166,8 @@ TEST(Model, ManySlicesFromTwoThreadsGiveEveryPositionItsOwnBits) {
     ASSERT_TRUE(reference.failure.empty() && !reference.node_error_at);
     const InDirectory in(dir);
     const std::unique_ptr<Model> model = open_model();
-    const std::size_t nout = static_cast<std::size_t>(reference.points.nout), nhc = static_cast<std::size_t>(model->nhc());
+    const std::size_t nout = static_cast<std::size_t>(reference.points.nout),
+                      nhc = static_cast<std::size_t>(model->nhc());
     const std::size_t count = Model::slice * 3 / 2;
     std::vector<float> x(count), y(count);
     std::vector<Harmonic> expected(count * nhc);
@@ -185,8 +189,9 @@ TEST(Model, ManySlicesFromTwoThreadsGiveEveryPositionItsOwnBits) {
     int asked = 0;
     std::vector<ElementChoice> choices(count);
     std::vector<Harmonic> rows(count * nhc);
-    EXPECT_THROW(model->constants(x.data(), y.data(), count, choices.data(), rows.data(), 2, [&] { return ++asked == 2; }),
-                 ConstantsStopped);
+    EXPECT_THROW(
+        model->constants(x.data(), y.data(), count, choices.data(), rows.data(), 2, [&] { return ++asked == 2; }),
+        ConstantsStopped);
     EXPECT_EQ(asked, 2);
 }
 

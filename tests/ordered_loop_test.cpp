@@ -43,8 +43,8 @@ TEST(OrderedLoop, WritesEveryUnitOnceInOrderWithinTheWindow) {
         EXPECT_LE(widest.load(), 2u * static_cast<std::size_t>(threads) + 1);
     }
     bool called = false;
-    tides::ordered_for(0, 4, [&](std::size_t, std::string&) { called = true; },
-                       [&](const std::string&) { called = true; });
+    tides::ordered_for(
+        0, 4, [&](std::size_t, std::string&) { called = true; }, [&](const std::string&) { called = true; });
     EXPECT_FALSE(called);
 }
 

@@ -31,8 +31,8 @@ struct Row {
     std::string name;
     CaseSetup setup;  // its entries are changes to the base case
     int status;
-    std::string err;  // the whole standard error
-    std::string out;  // the whole console
+    std::string err;                       // the whole standard error
+    std::string out;                       // the whole console
     std::optional<std::string> tides_out;  // absent: no regular file is left (a device, a directory)
     std::optional<std::string> dia;
 };
@@ -72,7 +72,8 @@ std::vector<Row> rows() {
     stdout_broken.stdout_mode = StdoutMode::broken_pipe;
     CaseSetup stdout_broken_many = changed({many_positions});
     stdout_broken_many.stdout_mode = StdoutMode::broken_pipe;
-    CaseSetup stdout_broken_bad = changed({{"coastdata.grd", Make::file, edited(square_mesh, "4 0.0 1.0", "4 0.0 1x")}});
+    CaseSetup stdout_broken_bad =
+        changed({{"coastdata.grd", Make::file, edited(square_mesh, "4 0.0 1.0", "4 0.0 1x")}});
     stdout_broken_bad.stdout_mode = StdoutMode::broken_pipe;
     const std::string many_results = results_header + constituent_heading("M2") + repeated(data_line_of_base, many);
     CaseSetup stdout_closed = changed({});
@@ -95,9 +96,20 @@ std::vector<Row> rows() {
 
     return {
         // The whole output in the buffer: only the final flush fails.
-        {"tides.out on /dev/full", changed({to_full("tides.out")}), 1, no_space("tides.out"), stopped_out, {}, full_dia},
-        {"tides.dia on /dev/full", changed({to_full("tides.dia")}), 1, no_space("tides.dia"), stopped_out,
-         results_of_base, {}},
+        {"tides.out on /dev/full",
+         changed({to_full("tides.out")}),
+         1,
+         no_space("tides.out"),
+         stopped_out,
+         {},
+         full_dia},
+        {"tides.dia on /dev/full",
+         changed({to_full("tides.dia")}),
+         1,
+         no_space("tides.dia"),
+         stopped_out,
+         results_of_base,
+         {}},
         {"diag.out on /dev/full takes nothing and loses nothing", changed({to_full("diag.out")}), 0, "", complete_out,
          results_of_base, full_dia},
         // A lost console costs no file: the run goes on and reports the loss once, at its end.
@@ -106,18 +118,43 @@ std::vector<Row> rows() {
          "standard output: cannot be written: Broken pipe\n", "", results_of_base, full_dia},
         {"standard output a pipe that nobody reads, many positions", stdout_broken_many, 1,
          "standard output: cannot be written: Broken pipe\n", "", many_results, many_blocks + many_reports},
-        {"standard output fails on its last bytes only", stdout_last, 1,
-         "standard output: cannot be written: File too large\n", mesh_progress, {}, {}},
+        {"standard output fails on its last bytes only",
+         stdout_last,
+         1,
+         "standard output: cannot be written: File too large\n",
+         mesh_progress,
+         {},
+         {}},
         // Outputs that pass their buffer: a write during the run fails.
-        {"tides.out on /dev/full after many positions", changed({to_full("tides.out"), many_positions}), 1,
-         no_space("tides.out"), mesh_progress + many_reports, {}, many_blocks + many_reports},
-        {"tides.dia on /dev/full after many positions", changed({to_full("tides.dia"), many_positions}), 1,
-         no_space("tides.dia"), "", results_header, {}},
+        {"tides.out on /dev/full after many positions",
+         changed({to_full("tides.out"), many_positions}),
+         1,
+         no_space("tides.out"),
+         mesh_progress + many_reports,
+         {},
+         many_blocks + many_reports},
+        {"tides.dia on /dev/full after many positions",
+         changed({to_full("tides.dia"), many_positions}),
+         1,
+         no_space("tides.dia"),
+         "",
+         results_header,
+         {}},
         // The other paths: an input failure and the node error.
-        {"tides.out on /dev/full after an input failure", changed({to_full("tides.out"), bad_position}), 1,
-         bad_position_err + no_space("tides.out"), "", {}, ""},
-        {"tides.dia on /dev/full after the node error", changed({to_full("tides.dia"), node_error}), 1,
-         no_space("tides.dia"), stopped_out + node_error_lines, results_header, {}},
+        {"tides.out on /dev/full after an input failure",
+         changed({to_full("tides.out"), bad_position}),
+         1,
+         bad_position_err + no_space("tides.out"),
+         "",
+         {},
+         ""},
+        {"tides.dia on /dev/full after the node error",
+         changed({to_full("tides.dia"), node_error}),
+         1,
+         no_space("tides.dia"),
+         stopped_out + node_error_lines,
+         results_header,
+         {}},
         {"standard output closed", stdout_closed, 1, "standard output: cannot be written: Bad file descriptor\n", "",
          results_of_base, full_dia},
         {"standard output a pipe that nobody reads, then an input failure", stdout_broken_bad, 1,
@@ -125,20 +162,40 @@ std::vector<Row> rows() {
          "standard output: cannot be written: Broken pipe\n",
          "", results_header, block_of_base},
         // Outputs that cannot be created.
-        {"tides.out is a directory", changed({{"tides.out", Make::directory, ""}}), 1,
-         "tides.out: cannot be opened for writing: Is a directory\n", "", {}, {}},
-        {"tides.dia is a directory", changed({{"tides.dia", Make::directory, ""}}), 1,
-         "tides.dia: cannot be opened for writing: Is a directory\n", "", "", {}},
+        {"tides.out is a directory",
+         changed({{"tides.out", Make::directory, ""}}),
+         1,
+         "tides.out: cannot be opened for writing: Is a directory\n",
+         "",
+         {},
+         {}},
+        {"tides.dia is a directory",
+         changed({{"tides.dia", Make::directory, ""}}),
+         1,
+         "tides.dia: cannot be opened for writing: Is a directory\n",
+         "",
+         "",
+         {}},
         {"diag.out is a directory", changed({{"diag.out", Make::directory, ""}}), 1,
          "diag.out: cannot be opened for writing: Is a directory\n", "", results_header, block_of_base},
-        {"a directory the user cannot write", unwritable_dir, 1,
-         "tides.out: cannot be opened for writing: Permission denied\n", "", {}, {}},
+        {"a directory the user cannot write",
+         unwritable_dir,
+         1,
+         "tides.out: cannot be opened for writing: Permission denied\n",
+         "",
+         {},
+         {}},
         {"a tides.dia the user cannot write", protected_dia, 1,
          "tides.dia: cannot be opened for writing: Permission denied\n", "", "", "an earlier run's log\n"},
         {"a diag.out the user cannot write", protected_diag, 1,
          "diag.out: cannot be opened for writing: Permission denied\n", "", results_header, block_of_base},
-        {"a read-only tides.out of the user's own", read_only_out, 1,
-         "tides.out: cannot be opened for writing: Permission denied\n", "", "an earlier run's tables\n", {}},
+        {"a read-only tides.out of the user's own",
+         read_only_out,
+         1,
+         "tides.out: cannot be opened for writing: Permission denied\n",
+         "",
+         "an earlier run's tables\n",
+         {}},
     };
 }
 
@@ -153,7 +210,8 @@ TEST(OutputFailure, EveryLostOutputIsReportedWithStatusOne) {
         }
         const CaseOutcome reference = run_case(tool_binaries[1], row.setup);
         ASSERT_FALSE(fast.timed_out || reference.timed_out) << "a run did not finish";
-        EXPECT_TRUE(same_bytes(fast, reference)) << "the designs disagree; reference design's stderr: " << reference.err;
+        EXPECT_TRUE(same_bytes(fast, reference))
+            << "the designs disagree; reference design's stderr: " << reference.err;
         EXPECT_EQ(fast.status, row.status);
         EXPECT_EQ(fast.err, row.err);
         EXPECT_EQ(fast.out, row.out);
@@ -201,8 +259,8 @@ struct TidyRow {
     int status;
     std::string err;
     enum class Tables { none, started, complete } tables;  // tides.out: absent, a prefix, whole
-    std::map<std::string, std::string> kept;      // what the tidy files hold; a file not listed is absent
-    std::vector<std::string> present = {};        // files that must exist, their bytes not compared (NetCDF)
+    std::map<std::string, std::string> kept;               // what the tidy files hold; a file not listed is absent
+    std::vector<std::string> present = {};                 // files that must exist, their bytes not compared (NetCDF)
     bool in_read_only_folder = false;  // as nobody, in a folder it cannot change (the fixed outputs devices)
 };
 
@@ -228,55 +286,138 @@ TEST(OutputFailure, ATidyOutputThatCannotBeWrittenIsNamedAndTheOtherFinished) {
     using Tables = TidyRow::Tables;
     const std::vector<TidyRow> rows = {
         // Found before the run starts.
-        {"--netcdf in a missing folder", {earlier_csv}, {"--csv", "out.csv", "--netcdf", "missing/x.nc"}, 1,
-         "missing/x.nc: cannot be opened for writing: No such file or directory\n", Tables::none,
+        {"--netcdf in a missing folder",
+         {earlier_csv},
+         {"--csv", "out.csv", "--netcdf", "missing/x.nc"},
+         1,
+         "missing/x.nc: cannot be opened for writing: No such file or directory\n",
+         Tables::none,
          {{"out.csv", earlier_csv.content}}},
-        {"--csv in a missing folder", {earlier_nc}, {"--csv", "missing/out.csv", "--netcdf", "x.nc"}, 1,
-         "missing/out.csv: cannot be opened for writing: No such file or directory\n", Tables::none,
+        {"--csv in a missing folder",
+         {earlier_nc},
+         {"--csv", "missing/out.csv", "--netcdf", "x.nc"},
+         1,
+         "missing/out.csv: cannot be opened for writing: No such file or directory\n",
+         Tables::none,
          {{"x.nc", earlier_nc.content}}},
-        {"--csv a link into a missing folder", {{"out.csv", Make::symlink, "missing/real.csv"}}, {"--csv", "out.csv"}, 1,
-         "out.csv: cannot be opened for writing: No such file or directory\n", Tables::none, {}},
-        {"--csv a directory", {{"out.csv", Make::directory, ""}}, {"--csv", "out.csv"}, 1,
-         "out.csv: cannot be opened for writing: Is a directory\n", Tables::none, {}},
-        {"--netcdf a FIFO", {{"x.nc", Make::fifo, ""}}, {"--netcdf", "x.nc"}, 1,
-         std::string("x.nc") + no_regular_file, Tables::none, {}},
-        {"--netcdf /dev/null", {}, {"--netcdf", "/dev/null"}, 1, std::string("/dev/null") + no_regular_file, Tables::none, {}},
+        {"--csv a link into a missing folder",
+         {{"out.csv", Make::symlink, "missing/real.csv"}},
+         {"--csv", "out.csv"},
+         1,
+         "out.csv: cannot be opened for writing: No such file or directory\n",
+         Tables::none,
+         {}},
+        {"--csv a directory",
+         {{"out.csv", Make::directory, ""}},
+         {"--csv", "out.csv"},
+         1,
+         "out.csv: cannot be opened for writing: Is a directory\n",
+         Tables::none,
+         {}},
+        {"--netcdf a FIFO",
+         {{"x.nc", Make::fifo, ""}},
+         {"--netcdf", "x.nc"},
+         1,
+         std::string("x.nc") + no_regular_file,
+         Tables::none,
+         {}},
+        {"--netcdf /dev/null",
+         {},
+         {"--netcdf", "/dev/null"},
+         1,
+         std::string("/dev/null") + no_regular_file,
+         Tables::none,
+         {}},
         // Failing during the run: the other output is finished.
-        {"--csv on /dev/full, --netcdf finished", {}, {"--csv", "/dev/full", "--netcdf", "x.nc"}, 1,
-         "/dev/full: cannot be written: No space left on device\n", Tables::complete, {}, {"x.nc"}},
-        {"--csv on /dev/full after many positions", {many_positions}, {"--csv", "/dev/full", "--netcdf", "x.nc"}, 1,
-         "/dev/full: cannot be written: No space left on device\n", Tables::complete, {}, {"x.nc"}},
+        {"--csv on /dev/full, --netcdf finished",
+         {},
+         {"--csv", "/dev/full", "--netcdf", "x.nc"},
+         1,
+         "/dev/full: cannot be written: No space left on device\n",
+         Tables::complete,
+         {},
+         {"x.nc"}},
+        {"--csv on /dev/full after many positions",
+         {many_positions},
+         {"--csv", "/dev/full", "--netcdf", "x.nc"},
+         1,
+         "/dev/full: cannot be written: No space left on device\n",
+         Tables::complete,
+         {},
+         {"x.nc"}},
         // A link is written through, its target created by renaming.
-        {"--csv a link to a file not there yet", {{"out.csv", Make::symlink, "real.csv"}}, {"--csv", "out.csv"}, 0, "",
-         Tables::complete, {{"out.csv", csv}, {"real.csv", csv}}},
-        {"--csv replacing an earlier file", {earlier_csv}, {"--csv", "out.csv"}, 0, "", Tables::complete,
+        {"--csv a link to a file not there yet",
+         {{"out.csv", Make::symlink, "real.csv"}},
+         {"--csv", "out.csv"},
+         0,
+         "",
+         Tables::complete,
+         {{"out.csv", csv}, {"real.csv", csv}}},
+        {"--csv replacing an earlier file",
+         {earlier_csv},
+         {"--csv", "out.csv"},
+         0,
+         "",
+         Tables::complete,
          {{"out.csv", csv}}},
         // A run that fails leaves no tidy file: the earlier ones are gone at its start.
-        {"an input failure", {earlier_csv, earlier_nc, bad_position}, {"--csv", "out.csv", "--netcdf", "x.nc"}, 1,
-         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n", Tables::started, {}},
+        {"an input failure",
+         {earlier_csv, earlier_nc, bad_position},
+         {"--csv", "out.csv", "--netcdf", "x.nc"},
+         1,
+         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n",
+         Tables::started,
+         {}},
         // A folder that takes no new file: its file written in place, emptied when the run fails.
-        {"--csv in a folder that takes no new file", {{"out.csv", Make::shared, "an earlier run's table\n"}},
-         {"--csv", "out.csv"}, 0, "", Tables::none, {{"out.csv", csv}}, {}, true},
+        {"--csv in a folder that takes no new file",
+         {{"out.csv", Make::shared, "an earlier run's table\n"}},
+         {"--csv", "out.csv"},
+         0,
+         "",
+         Tables::none,
+         {{"out.csv", csv}},
+         {},
+         true},
         {"--csv in a folder that takes no new file, then an input failure",
-         {{"out.csv", Make::shared, "an earlier run's table\n"}, bad_position}, {"--csv", "out.csv"}, 1,
-         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n", Tables::none,
-         {{"out.csv", ""}}, {}, true},
-        {"--csv a file nobody may write", {{"out.csv", Make::read_only, "an earlier run's table\n"}},
-         {"--csv", "out.csv"}, 1, "out.csv: cannot be opened for writing: Permission denied\n", Tables::none,
-         {{"out.csv", "an earlier run's table\n"}}, {}, true},
-        {"tides.out on /dev/full at its end", {earlier_csv, {"tides.out", Make::symlink, "/dev/full"}},
-         {"--csv", "out.csv", "--netcdf", "x.nc"}, 1, "tides.out: cannot be written: No space left on device\n",
-         Tables::none, {}},
-        {"tides.out on /dev/full during the tables", {earlier_csv, many_positions, {"tides.out", Make::symlink, "/dev/full"}},
-         {"--csv", "out.csv", "--netcdf", "x.nc"}, 1, "tides.out: cannot be written: No space left on device\n",
-         Tables::none, {}},
+         {{"out.csv", Make::shared, "an earlier run's table\n"}, bad_position},
+         {"--csv", "out.csv"},
+         1,
+         "tides.in:2: expected a real number (longitude of position 1), found \"1e\"\n",
+         Tables::none,
+         {{"out.csv", ""}},
+         {},
+         true},
+        {"--csv a file nobody may write",
+         {{"out.csv", Make::read_only, "an earlier run's table\n"}},
+         {"--csv", "out.csv"},
+         1,
+         "out.csv: cannot be opened for writing: Permission denied\n",
+         Tables::none,
+         {{"out.csv", "an earlier run's table\n"}},
+         {},
+         true},
+        {"tides.out on /dev/full at its end",
+         {earlier_csv, {"tides.out", Make::symlink, "/dev/full"}},
+         {"--csv", "out.csv", "--netcdf", "x.nc"},
+         1,
+         "tides.out: cannot be written: No space left on device\n",
+         Tables::none,
+         {}},
+        {"tides.out on /dev/full during the tables",
+         {earlier_csv, many_positions, {"tides.out", Make::symlink, "/dev/full"}},
+         {"--csv", "out.csv", "--netcdf", "x.nc"},
+         1,
+         "tides.out: cannot be written: No space left on device\n",
+         Tables::none,
+         {}},
     };
     for (const TidyRow& row : rows) {
         SCOPED_TRACE(row.name);
         CaseSetup setup;
         setup.entries = with_changes(base_case, row.changes);
         if (row.in_read_only_folder) {
-            setup.entries = with_changes(setup.entries, {to_null("tides.out"), to_null("tides.dia"), to_null("diag.out")});
+            setup.entries =
+                with_changes(setup.entries, {to_null("tides.out"), to_null("tides.dia"), to_null("diag.out")});
             setup.unprivileged = setup.read_only_dir = true;
         }
         setup.args = row.args;
@@ -290,15 +431,20 @@ TEST(OutputFailure, ATidyOutputThatCannotBeWrittenIsNamedAndTheOtherFinished) {
             }
             ASSERT_FALSE(run.timed_out);
             EXPECT_EQ(run.status, row.status);
-            EXPECT_EQ(run.err.substr(0, run.err.find(" position read, ") != std::string::npos ? run.err.find("tides_coastdata: ") : run.err.size()), row.err);
+            EXPECT_EQ(run.err.substr(0, run.err.find(" position read, ") != std::string::npos
+                                            ? run.err.find("tides_coastdata: ")
+                                            : run.err.size()),
+                      row.err);
             EXPECT_EQ(run.out.find(closing_lines) != std::string::npos, row.status == 0);
-            const std::size_t positions = std::count(setup.entries[0].content.begin(), setup.entries[0].content.end(), '\n') - 1;
-            const std::string whole = results_header + constituent_heading("M2") + repeated(data_line_of_base, positions);
-            const Tables tables = !run.tides_out             ? Tables::none
+            const std::size_t positions =
+                std::count(setup.entries[0].content.begin(), setup.entries[0].content.end(), '\n') - 1;
+            const std::string whole =
+                results_header + constituent_heading("M2") + repeated(data_line_of_base, positions);
+            const Tables tables = !run.tides_out            ? Tables::none
                                   : *run.tides_out == whole ? Tables::complete
                                                             : Tables::started;
-            EXPECT_TRUE(tables == row.tables) << "tides.out holds " << (run.tides_out ? run.tides_out->size() : 0)
-                                              << " bytes";
+            EXPECT_TRUE(tables == row.tables)
+                << "tides.out holds " << (run.tides_out ? run.tides_out->size() : 0) << " bytes";
             std::map<std::string, std::string> kept = run.kept;
             for (const std::string& name : row.present) EXPECT_EQ(kept.erase(name), 1u) << name;
             EXPECT_EQ(kept, row.kept);

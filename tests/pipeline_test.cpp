@@ -40,8 +40,8 @@ std::vector<Entry> grid_case(int n, int nhc, int positions, std::uint32_t seed) 
     int e = 0;
     for (int j = 0; j + 1 < n; ++j) {
         for (int i = 0; i + 1 < n; ++i) {
-            grd += std::to_string(++e) + " 0 " + std::to_string(node(i, j)) + " " + std::to_string(node(i + 1, j)) + " " +
-                   std::to_string(node(i + 1, j + 1)) + "\n";
+            grd += std::to_string(++e) + " 0 " + std::to_string(node(i, j)) + " " + std::to_string(node(i + 1, j)) +
+                   " " + std::to_string(node(i + 1, j + 1)) + "\n";
             grd += std::to_string(++e) + " 0 " + std::to_string(node(i, j)) + " " + std::to_string(node(i + 1, j + 1)) +
                    " " + std::to_string(node(i, j + 1)) + "\n";
         }
@@ -51,7 +51,8 @@ std::vector<Entry> grid_case(int n, int nhc, int positions, std::uint32_t seed) 
     std::vector<NodeBlock> blocks;
     auto pairs = [&] {
         std::string text;
-        for (int k = 0; k < nhc; ++k) text += std::to_string(unit(rng)) + " " + std::to_string(360.0f * unit(rng)) + " ";
+        for (int k = 0; k < nhc; ++k)
+            text += std::to_string(unit(rng)) + " " + std::to_string(360.0f * unit(rng)) + " ";
         return text;
     };
     for (int m = 0; m < n * n; ++m) blocks.push_back({pairs(), pairs(), pairs()});
@@ -62,8 +63,9 @@ std::vector<Entry> grid_case(int n, int nhc, int positions, std::uint32_t seed) 
         const float x = outside ? side + 0.5f * unit(rng) : side * unit(rng);
         in += std::to_string(x) + " " + std::to_string(side * unit(rng)) + "\n";
     }
-    return {{"tides.in", Make::file, in}, {"coastdata.grd", Make::file, grd}, {"coastdata.tdb", Make::file,
-                                                                                database(names, blocks)}};
+    return {{"tides.in", Make::file, in},
+            {"coastdata.grd", Make::file, grd},
+            {"coastdata.tdb", Make::file, database(names, blocks)}};
 }
 
 CaseSetup setup_of(std::vector<Entry> entries) {

@@ -19,8 +19,8 @@
 namespace {
 
 using ::testing::HasSubstr;
-using tides::FreeFormRead;
 using tides::FileFailure;
+using tides::FreeFormRead;
 using tides::RecordInput;
 
 using tides_test::TempFile;

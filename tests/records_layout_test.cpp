@@ -22,8 +22,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using tides::FieldValue;
-using tides::FixedFormat;
 using tides::FileFailure;
+using tides::FixedFormat;
 using tides::ReadValue;
 using tides::RecordInput;
 using namespace tides::layout;
@@ -49,8 +49,10 @@ TEST(RecordsLayoutWrite, RecordCountFollowsTheRecordBreaks) {
         {"two breaks at the start", record_break() + record_break() + text(" TITLE"), {}, "\n\n TITLE\n"},
         {"a break at the end", text("A") + record_break(), {}, "A\n\n"},
         {"two breaks in a row", text("A") + record_break() + record_break() + text("B"), {}, "A\n\nB\n"},
-        {"constituent heading", record_break() + record_break() + blanks(1) + text_field(10) + record_break(),
-         {std::string_view("M2        ")}, "\n\n M2        \n\n"},
+        {"constituent heading",
+         record_break() + record_break() + blanks(1) + text_field(10) + record_break(),
+         {std::string_view("M2        ")},
+         "\n\n M2        \n\n"},
         {"no items at all", FixedFormat{}, {}, "\n"},
         {"only a break", record_break(), {}, "\n\n"},
     };
@@ -122,13 +124,13 @@ TEST(RecordsLayoutWrite, StopsAtTheFirstValueFieldWithoutAValue) {
         const char* expected;
     };
     const Case cases[] = {
-        {"one of two values", text("A") + integer_field(3) + text("B") + integer_field(3) + text("C"), {1},
-         "A  1B\n"},
+        {"one of two values", text("A") + integer_field(3) + text("B") + integer_field(3) + text("C"), {1}, "A  1B\n"},
         {"no values", text("x") + record_break() + integer_field(3) + text("y") + record_break(), {}, "x\n\n"},
         {"pending blanks dropped", integer_field(2) + blanks(4) + integer_field(2) + text("z"), {9}, " 9\n"},
-        {"texts and breaks before the field", integer_field(1) + text("a") + record_break() + text("b") +
-                                                  real_fixed(4, 1),
-         {3}, "3a\nb\n"},
+        {"texts and breaks before the field",
+         integer_field(1) + text("a") + record_break() + text("b") + real_fixed(4, 1),
+         {3},
+         "3a\nb\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(write(c.format, c.values), c.expected) << c.name;
 }
@@ -191,23 +193,28 @@ TEST(RecordsLayoutRead, ConstituentLines) {
         Constituent expected;
     };
     const Case cases[] = {
-        {"full line", constituent_record("0.1405189026E-03", "1.0000000", "45.12345678", "M2        "),
+        {"full line",
+         constituent_record("0.1405189026E-03", "1.0000000", "45.12345678", "M2        "),
          {0.1405189026E-03f, 1.0f, 45.12345678f, "M2        "}},
-        {"name without its trailing blanks", constituent_record("0.1405189026E-03", "1.0000000", "45.12345678", "M2"),
+        {"name without its trailing blanks",
+         constituent_record("0.1405189026E-03", "1.0000000", "45.12345678", "M2"),
          {0.1405189026E-03f, 1.0f, 45.12345678f, "M2        "}},
-        {"no point: implied decimals", constituent_record("1405189026E-03", "19322736", "12345678", "K1        "),
+        {"no point: implied decimals",
+         constituent_record("1405189026E-03", "19322736", "12345678", "K1        "),
          {0.1405189026E-03f, 1.9322736f, 0.12345678f, "K1        "}},
         {"line ends inside the third field",
          constituent_record("0.1405189026E-03", "1.0000000", "12      ", "", 39),
          {0.1405189026E-03f, 1.0f, 0.00000012f, "          "}},
-        {"line ends before the name", constituent_record("-0.5E-1", "1.0", "-2.5", "", 46),
+        {"line ends before the name",
+         constituent_record("-0.5E-1", "1.0", "-2.5", "", 46),
          {-0.05f, 1.0f, -2.5f, "          "}},
-        {"longer line", constituent_record("0.1405189026E-03", "1.0000000", "45.12345678", "S2        and more"),
+        {"longer line",
+         constituent_record("0.1405189026E-03", "1.0000000", "45.12345678", "S2        and more"),
          {0.1405189026E-03f, 1.0f, 45.12345678f, "S2        "}},
         {"blank fields read 0", constituent_record("", "", "", "2N2       "), {0.0f, 0.0f, 0.0f, "2N2       "}},
-        {"name keeps its blanks", constituent_record("1.0", "1.0", "1.0", " M 2 x"),
-         {1.0f, 1.0f, 1.0f, " M 2 x    "}},
-        {"the skip is not examined", constituent_record("1.0", "1.0", "1.0", "") .substr(0, 45) + "xyM2",
+        {"name keeps its blanks", constituent_record("1.0", "1.0", "1.0", " M 2 x"), {1.0f, 1.0f, 1.0f, " M 2 x    "}},
+        {"the skip is not examined",
+         constituent_record("1.0", "1.0", "1.0", "").substr(0, 45) + "xyM2",
          {1.0f, 1.0f, 1.0f, "M2        "}},
     };
     for (const Case& c : cases) {
@@ -281,8 +288,8 @@ TEST(RecordsLayoutRead, FieldsAcrossRecords) {
     TempFile file("  1.5\n\n   25 tail\n9\n");
     RecordInput in(file.path());
     std::vector<ReadValue> values;
-    tides::read_layout(in, real_fixed(5, 1) + record_break() + record_break() + blanks(2) + real_fixed(3, 1), "the test",
-                       values);
+    tides::read_layout(in, real_fixed(5, 1) + record_break() + record_break() + blanks(2) + real_fixed(3, 1),
+                       "the test", values);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(std::get<float>(values[0]), 1.5f);
     EXPECT_EQ(std::get<float>(values[1]), 2.5f);

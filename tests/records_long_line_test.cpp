@@ -65,8 +65,8 @@ TEST(RecordsLongLine, ALongRecordReadsWholeFromAFifo) {
     // No size to go by: the buffer grows by halves until the record fits.
     const std::string line((5 << 20) / 2, 'y');
     const std::string content = line + "\nend";
-    const std::string fifo = (std::filesystem::temp_directory_path() /
-                              ("tides_long_line_" + std::to_string(::getpid()) + ".fifo")).string();
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("tides_long_line_" + std::to_string(::getpid()) + ".fifo")).string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
         const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader

@@ -62,7 +62,8 @@ std::string file_text(const std::filesystem::path& path) {
 TEST(ShortDecimals, EveryNumberOfTheInputsReadsAsTheExactParserReadsIt) {
     Agreement agreement;
     const std::filesystem::path source = TIDES_SOURCE_DIR;
-    for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb"}) check_text(file_text(source / "examples" / name), agreement);
+    for (const char* name : {"tides.in", "coastdata.grd", "coastdata.tdb"})
+        check_text(file_text(source / "examples" / name), agreement);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(source / "fuzz" / "corpus")) {
         if (entry.is_regular_file()) check_text(file_text(entry.path()), agreement);
     }
@@ -96,10 +97,38 @@ TEST(ShortDecimals, EveryNumberOfTheInputsReadsAsTheExactParserReadsIt) {
 // a character it does not take), the exact parser reads the token anew: same value, same status.
 TEST(ShortDecimals, TokensThatLeaveThePathReadAsTheExactParserReadsThem) {
     const char* const tokens[] = {
-        "16777215", "16777216", "16777217", "-16777216", "1677721.6", "167772.16", "1.6777216", "0.0000016777216",
-        "-69.981147", "213.48726500", "0.1405189025E-03", "1.5e2", "1.5d2", "12345678901234567890123", "1.0000000000",
-        "1.00000000000", "0.00000000001", "000000000000000000000000001.5", "0000000000000000000000.25", "1.2.3",
-        "16777216x", "1677x", "-", "+", ".", "-.", "+.5", "5.", "-0.0", "1e", "--1", "99999999999999999999e-30",
+        "16777215",
+        "16777216",
+        "16777217",
+        "-16777216",
+        "1677721.6",
+        "167772.16",
+        "1.6777216",
+        "0.0000016777216",
+        "-69.981147",
+        "213.48726500",
+        "0.1405189025E-03",
+        "1.5e2",
+        "1.5d2",
+        "12345678901234567890123",
+        "1.0000000000",
+        "1.00000000000",
+        "0.00000000001",
+        "000000000000000000000000001.5",
+        "0000000000000000000000.25",
+        "1.2.3",
+        "16777216x",
+        "1677x",
+        "-",
+        "+",
+        ".",
+        "-.",
+        "+.5",
+        "5.",
+        "-0.0",
+        "1e",
+        "--1",
+        "99999999999999999999e-30",
     };
     Agreement agreement;
     for (const char* token : tokens) check_token(token, agreement);
@@ -112,7 +141,8 @@ TEST(ShortDecimals, TheWholeDomainSampledReadsAsFromChars) {
     std::string first_difference;
     auto check = [&](std::uint32_t w, int decimals, int leading_zeros, char sign, bool trailing_point) {
         std::string digits = std::to_string(w);
-        if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        if (static_cast<int>(digits.size()) <= decimals)
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
         digits.insert(0, static_cast<std::size_t>(leading_zeros), '0');
         if (decimals > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
         if (decimals == 0 && trailing_point) digits += '.';

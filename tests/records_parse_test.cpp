@@ -58,15 +58,15 @@ constexpr ParseStatus range = ParseStatus::out_of_range;
 TEST(RecordsParseFixedField, ImpliedDecimalsAndBlanksInF11_7) {
     const RealCase cases[] = {
         {"        1.5", ok, 1.5f},
-        {"         15", ok, 0.0000015f},   // no point: the last seven digits are decimals
-        {"        1 5", ok, 0.0000015f},   // blanks inside are ignored
+        {"         15", ok, 0.0000015f},  // no point: the last seven digits are decimals
+        {"        1 5", ok, 0.0000015f},  // blanks inside are ignored
         {"1         5", ok, 0.0000015f},
-        {"           ", ok, 0.0f},         // all blanks read 0
+        {"           ", ok, 0.0f},  // all blanks read 0
         {"", ok, 0.0f},
         {"   12345678", ok, 1.2345678f},
         {"  -12345678", ok, -1.2345678f},
         {"  123456789", ok, 12.3456789f},
-        {" 1.5       ", ok, 1.5f},         // left-justified
+        {" 1.5       ", ok, 1.5f},  // left-justified
         {" -  1 . 5  ", ok, -1.5f},
         {"       +.25", ok, 0.25f},
         {"         5.", ok, 5.0f},
@@ -83,17 +83,13 @@ TEST(RecordsParseFixedField, ImpliedDecimalsAndBlanksInF11_7) {
 
 TEST(RecordsParseFixedField, Exponents) {
     const RealCase cases[] = {
-        {"1.5E+3", ok, 1500.0f},
-        {"1.5e3", ok, 1500.0f},
-        {"1.5D3", ok, 1500.0f},
-        {"1.5d-3", ok, 0.0015f},
-        {"1.5+3", ok, 1500.0f},        // a sign directly followed by the exponent
-        {"1.5-3", ok, 0.0015f},
-        {"-1.5-03", ok, -0.0015f},
+        {"1.5E+3", ok, 1500.0f},      {"1.5e3", ok, 1500.0f},
+        {"1.5D3", ok, 1500.0f},       {"1.5d-3", ok, 0.0015f},
+        {"1.5+3", ok, 1500.0f},  // a sign directly followed by the exponent
+        {"1.5-3", ok, 0.0015f},       {"-1.5-03", ok, -0.0015f},
         {" 1.5 E - 3 ", ok, 0.0015f},  // blanks ignored throughout
         {"15E2", ok, 0.00015f},        // no point: implied decimals apply to the mantissa
-        {"15+2", ok, 0.00015f},
-        {"0.1405189026E-03", ok, 0.1405189026E-03f},
+        {"15+2", ok, 0.00015f},       {"0.1405189026E-03", ok, 0.1405189026E-03f},
         {"1E0", ok, 0.0000001f},
     };
     for (const RealCase& c : cases) {
@@ -106,14 +102,29 @@ TEST(RecordsParseFixedField, Exponents) {
 
 TEST(RecordsParseFixedField, BadFormsAndRange) {
     const RealCase cases[] = {
-        {"abc", bad, 0}, {"1.2.3", bad, 0},  {"+", bad, 0},      {".", bad, 0},    {"-.", bad, 0},
-        {"1e", bad, 0},  {"1.5e+", bad, 0},  {"1.5+", bad, 0},   {"E5", bad, 0},   {"1.5x", bad, 0},
-        {"--1", bad, 0}, {"1.5e3.0", bad, 0}, {"1,5", bad, 0},   {"1.5e3e2", bad, 0}, {"1.5+-3", bad, 0},
-        {"inf", bad, 0}, {"nan", bad, 0},    {"0x10", bad, 0},   {"1.5/", bad, 0},
+        {"abc", bad, 0},
+        {"1.2.3", bad, 0},
+        {"+", bad, 0},
+        {".", bad, 0},
+        {"-.", bad, 0},
+        {"1e", bad, 0},
+        {"1.5e+", bad, 0},
+        {"1.5+", bad, 0},
+        {"E5", bad, 0},
+        {"1.5x", bad, 0},
+        {"--1", bad, 0},
+        {"1.5e3.0", bad, 0},
+        {"1,5", bad, 0},
+        {"1.5e3e2", bad, 0},
+        {"1.5+-3", bad, 0},
+        {"inf", bad, 0},
+        {"nan", bad, 0},
+        {"0x10", bad, 0},
+        {"1.5/", bad, 0},
         {"1.0e39", range, 0},
         {"-1.0e39", range, 0},
-        {"1e46", range, 0},            // seven implied decimals: 1e39
-        {"3.4028236e38", range, 0},   // beyond half a unit above the largest float
+        {"1e46", range, 0},          // seven implied decimals: 1e39
+        {"3.4028236e38", range, 0},  // beyond half a unit above the largest float
         {"1e999999999", range, 0},
     };
     for (const RealCase& c : cases) {
@@ -140,12 +151,27 @@ TEST(RecordsParseFreeReal, Forms) {
         {"000000000000000000000000000000000123.5", ok, 123.5f},
         {"0.0e99", ok, 0.0f},  // zero stays zero under any exponent
         {"-0e-99999", ok, -0.0f},
-        {"", bad, 0}, {"+", bad, 0}, {"-", bad, 0}, {".", bad, 0}, {"-.", bad, 0}, {"1e", bad, 0},
-        {"1e+", bad, 0}, {"1.2.3", bad, 0}, {"abc", bad, 0}, {"inf", bad, 0}, {"nan", bad, 0},
-        {"1.5/", bad, 0}, {"'1.5'", bad, 0}, {"0x1p3", bad, 0}, {"1e5x", bad, 0}, {"e5", bad, 0},
+        {"", bad, 0},
+        {"+", bad, 0},
+        {"-", bad, 0},
+        {".", bad, 0},
+        {"-.", bad, 0},
+        {"1e", bad, 0},
+        {"1e+", bad, 0},
+        {"1.2.3", bad, 0},
+        {"abc", bad, 0},
+        {"inf", bad, 0},
+        {"nan", bad, 0},
+        {"1.5/", bad, 0},
+        {"'1.5'", bad, 0},
+        {"0x1p3", bad, 0},
+        {"1e5x", bad, 0},
+        {"e5", bad, 0},
         {"1.5+3", bad, 0},  // the sign-only exponent belongs to fixed fields
         {"1 5", bad, 0},
-        {"1e39", range, 0}, {"-3.5e38", range, 0}, {"1e2147483648", range, 0},
+        {"1e39", range, 0},
+        {"-3.5e38", range, 0},
+        {"1e2147483648", range, 0},
     };
     for (const RealCase& c : cases) {
         float value = -99.0f;
@@ -177,9 +203,19 @@ TEST(RecordsParseFreeInteger, Forms) {
         {"-999999999", ok, -999999999},
         {"1000000000", ok, 1000000000},
         {"0000000002147483647", ok, 2147483647},
-        {"99999999x", bad, 0}, {"-9999999/", bad, 0}, {"12345:", bad, 0},
-        {"", bad, 0}, {"+", bad, 0}, {"-", bad, 0}, {"3.0", bad, 0}, {"12x", bad, 0}, {"1e3", bad, 0},
-        {"--1", bad, 0}, {"1-", bad, 0}, {" 1", bad, 0}, {"0x10", bad, 0},
+        {"99999999x", bad, 0},
+        {"-9999999/", bad, 0},
+        {"12345:", bad, 0},
+        {"", bad, 0},
+        {"+", bad, 0},
+        {"-", bad, 0},
+        {"3.0", bad, 0},
+        {"12x", bad, 0},
+        {"1e3", bad, 0},
+        {"--1", bad, 0},
+        {"1-", bad, 0},
+        {" 1", bad, 0},
+        {"0x10", bad, 0},
     };
     for (const Case& c : cases) {
         std::int32_t value = -99;
@@ -224,8 +260,8 @@ TEST(RecordsParseExactness, NoDoubleRounding) {
         {"3.4028234e38", flt_max},
         {"3.40282356779733661637539395458142568447e38", flt_max},  // just below the overflow tie
         {"1e-45", denorm_min},
-        {"7.1e-46", denorm_min},            // above half the smallest float
-        {"7.006e-46", 0.0f},                // below it: underflow to zero is no failure
+        {"7.1e-46", denorm_min},  // above half the smallest float
+        {"7.006e-46", 0.0f},      // below it: underflow to zero is no failure
         {"-1e-50", -0.0f},
         {"1e-999999999", 0.0f},
         {"0.000000000000000000000000000000000000000000001401298464324817070923729583289916131280", denorm_min},

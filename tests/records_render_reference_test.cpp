@@ -32,9 +32,9 @@ struct Shape {
 // shapes beyond them, and the odd ones: no decimals, no digits, fields too narrow for anything.
 const Shape tool_shapes[] = {{'F', 11, 6}, {'F', 8, 3}, {'E', 12, 5}, {'E', 15, 6}};
 const Shape other_shapes[] = {
-    {'F', 19, 11}, {'F', 19, 0}, {'F', 20, 11}, {'F', 19, 12}, {'F', 24, 9}, {'F', 45, 2}, {'F', 5, 0},
-    {'F', 1, 0},   {'F', 2, 0},  {'F', 3, 2},   {'F', 12, 10}, {'F', 30, 20}, {'E', 13, 7}, {'E', 14, 8},
-    {'E', 7, 1},   {'E', 8, 1},  {'E', 6, 0},   {'E', 12, 0},  {'E', 9, 5},  {'E', 24, 17}, {'E', 10, 3},
+    {'F', 19, 11}, {'F', 19, 0}, {'F', 20, 11}, {'F', 19, 12}, {'F', 24, 9},  {'F', 45, 2},  {'F', 5, 0},
+    {'F', 1, 0},   {'F', 2, 0},  {'F', 3, 2},   {'F', 12, 10}, {'F', 30, 20}, {'E', 13, 7},  {'E', 14, 8},
+    {'E', 7, 1},   {'E', 8, 1},  {'E', 6, 0},   {'E', 12, 0},  {'E', 9, 5},   {'E', 24, 17}, {'E', 10, 3},
 };
 
 std::string shape_name(const Shape& s) {
@@ -63,8 +63,8 @@ void expect_agreement(const std::vector<float>& values, const std::vector<Shape>
             std::string written(buffer, static_cast<std::size_t>(end - buffer));
             if (written != expected || appended != "<" + expected) {
                 ADD_FAILURE() << shape_name(s) << " of " << value << " (0x" << std::hex
-                              << std::bit_cast<std::uint32_t>(value) << std::dec << "): \"" << written
-                              << "\" and \"" << appended.substr(1) << "\", expected \"" << expected << "\"";
+                              << std::bit_cast<std::uint32_t>(value) << std::dec << "): \"" << written << "\" and \""
+                              << appended.substr(1) << "\", expected \"" << expected << "\"";
                 break;
             }
         }
@@ -179,9 +179,11 @@ TEST(RecordsRenderReference, Integers) {
     std::mt19937 engine(31337);
     for (int i = 0; i < 20000; ++i) values.push_back(static_cast<std::int32_t>(engine()));
     for (std::int64_t base = 1; base <= std::numeric_limits<std::int32_t>::max(); base *= 10) {
-        for (std::int64_t d = -1; d <= 1; ++d) values.insert(values.end(), {static_cast<std::int32_t>(base + d), static_cast<std::int32_t>(-(base + d))});
+        for (std::int64_t d = -1; d <= 1; ++d)
+            values.insert(values.end(), {static_cast<std::int32_t>(base + d), static_cast<std::int32_t>(-(base + d))});
     }
-    values.insert(values.end(), {0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()});
+    values.insert(values.end(),
+                  {0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()});
     for (int width : {0, 1, 2, 8, 10, 11, 12, 20}) {
         for (std::int32_t value : values) {
             std::string expected, appended = "<";
@@ -189,7 +191,8 @@ TEST(RecordsRenderReference, Integers) {
             tides_reference::render_integer(expected, value, width);
             char* end = tides::render_integer(buffer, value, width);
             tides::render_integer(appended, value, width);
-            ASSERT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), expected) << "I" << width << " of " << value;
+            ASSERT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), expected)
+                << "I" << width << " of " << value;
             ASSERT_EQ(appended, "<" + expected) << "I" << width << " of " << value;
         }
     }

@@ -49,10 +49,10 @@ TEST(RecordsRenderInteger, RightJustifiedOrAsterisks) {
         {0, 3, "  0"},
         {7, 8, "       7"},
         {-42, 8, "     -42"},
-        {12345678, 8, "12345678"},        // exactly fills the field
-        {-1234567, 8, "-1234567"},        // the sign takes the last free column
-        {123456789, 8, "********"},       // one digit too many
-        {-12345678, 8, "********"},       // digits fit, the sign does not
+        {12345678, 8, "12345678"},   // exactly fills the field
+        {-1234567, 8, "-1234567"},   // the sign takes the last free column
+        {123456789, 8, "********"},  // one digit too many
+        {-12345678, 8, "********"},  // digits fit, the sign does not
         {std::numeric_limits<std::int32_t>::min(), 11, "-2147483648"},
         {std::numeric_limits<std::int32_t>::max(), 12, "  2147483647"},
         {5, 1, "5"},
@@ -99,12 +99,12 @@ TEST(RecordsRenderFixed, Examples) {
         {45.5f, 8, 3, "  45.500"},
         {360.0f, 8, 3, " 360.000"},
         {0.0f, 8, 3, "   0.000"},
-        {0.25f, 5, 2, " 0.25"},          // a 0 before the point
+        {0.25f, 5, 2, " 0.25"},  // a 0 before the point
         {-0.5f, 6, 3, "-0.500"},
         {-123.456787f, 11, 6, "-123.456787"},  // fills all eleven columns
-        {-1234.5f, 11, 6, "***********"},     // needs twelve
+        {-1234.5f, 11, 6, "***********"},      // needs twelve
         {1234.5f, 11, 6, "1234.500000"},
-        {12.0f, 4, 0, " 12."},             // no decimals: the point is still written
+        {12.0f, 4, 0, " 12."},  // no decimals: the point is still written
         {0.4f, 2, 0, "0."},
         {123.0f, 3, 0, "***"},
         {16777216.0f, 12, 1, "  16777216.0"},
@@ -117,8 +117,8 @@ TEST(RecordsRenderFixed, Examples) {
 
 TEST(RecordsRenderFixed, TiesGoToEvenOnTheExactBinaryValue) {
     const RealCase cases[] = {
-        {45.0625f, 8, 3, "  45.062"},   // exactly halfway: to the even 2
-        {45.1875f, 8, 3, "  45.188"},   // exactly halfway: to the even 8
+        {45.0625f, 8, 3, "  45.062"},  // exactly halfway: to the even 2
+        {45.1875f, 8, 3, "  45.188"},  // exactly halfway: to the even 8
         {0.125f, 5, 2, " 0.12"},
         {0.375f, 5, 2, " 0.38"},
         {-0.125f, 5, 2, "-0.12"},
@@ -138,12 +138,9 @@ TEST(RecordsRenderFixed, TiesGoToEvenOnTheExactBinaryValue) {
 
 TEST(RecordsRenderFixed, NegativeValuesRoundingToZeroKeepTheirSign) {
     const RealCase cases[] = {
-        {-0.0001f, 8, 3, "  -0.000"},
-        {-0.0f, 11, 6, "  -0.000000"},
-        {-0.0f, 5, 0, "  -0."},
-        {-denorm_min, 8, 3, "  -0.000"},
-        {0.0001f, 8, 3, "   0.000"},
-        {-0.0004f, 5, 3, "*****"},  // "-0.000" needs six columns
+        {-0.0001f, 8, 3, "  -0.000"}, {-0.0f, 11, 6, "  -0.000000"},
+        {-0.0f, 5, 0, "  -0."},       {-denorm_min, 8, 3, "  -0.000"},
+        {0.0001f, 8, 3, "   0.000"},  {-0.0004f, 5, 3, "*****"},  // "-0.000" needs six columns
     };
     for (const RealCase& c : cases) {
         EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.expected)
@@ -154,15 +151,12 @@ TEST(RecordsRenderFixed, NegativeValuesRoundingToZeroKeepTheirSign) {
 TEST(RecordsRenderFixed, RoundingThatCarriesIntoANewDigit) {
     // 999.9996f is 999.99957275390625.
     const RealCase cases[] = {
-        {999.9996f, 8, 3, "1000.000"},     // the carry just fits
-        {999.9996f, 7, 3, "*******"},      // and here it does not
-        {-999.9996f, 9, 3, "-1000.000"},
-        {-999.9996f, 8, 3, "********"},
-        {9999.999f, 8, 2, "10000.00"},    // 9999.9990234375
-        {9999.999f, 7, 2, "*******"},
-        {0.9996f, 5, 3, "1.000"},
-        {-0.9996f, 5, 3, "*****"},
-        {359.9999f, 8, 3, " 360.000"},
+        {999.9996f, 8, 3, "1000.000"},  // the carry just fits
+        {999.9996f, 7, 3, "*******"},   // and here it does not
+        {-999.9996f, 9, 3, "-1000.000"}, {-999.9996f, 8, 3, "********"},
+        {9999.999f, 8, 2, "10000.00"},  // 9999.9990234375
+        {9999.999f, 7, 2, "*******"},    {0.9996f, 5, 3, "1.000"},
+        {-0.9996f, 5, 3, "*****"},       {359.9999f, 8, 3, " 360.000"},
     };
     for (const RealCase& c : cases) {
         EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.expected)
@@ -220,8 +214,8 @@ TEST(RecordsRenderExponent, RoundingReachingOneBumpsTheExponent) {
         {-9.999996f, 12, 5, "-0.10000E+02"},
         {0.99999994f, 12, 5, " 0.10000E+01"},  // largest float below 1
         {9.99999e-11f, 12, 3, "   0.100E-09"},
-        {99999.5f, 12, 5, " 0.10000E+06"},     // a tie, resolved upward to the even 10000
-        {99998.5f, 12, 5, " 0.99998E+05"},     // a tie, resolved downward to the even 8
+        {99999.5f, 12, 5, " 0.10000E+06"},  // a tie, resolved upward to the even 10000
+        {99998.5f, 12, 5, " 0.99998E+05"},  // a tie, resolved downward to the even 8
         {0.125f, 8, 2, "0.12E+00"},
         {0.375f, 8, 2, "0.38E+00"},
     };
@@ -278,7 +272,8 @@ TEST(RecordsRenderNotFinite, WordsWhenTheyFitElseAsterisks) {
         {nan_value, 2, 1, "**", "**"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.fixed) << "F" << c.width << "." << c.decimals << " of " << c.value;
+        EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.fixed)
+            << "F" << c.width << "." << c.decimals << " of " << c.value;
         EXPECT_EQ(exponent(c.value, c.width, c.decimals), c.exponent)
             << "E" << c.width << "." << c.decimals << " of " << c.value;
     }

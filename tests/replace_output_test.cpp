@@ -65,8 +65,7 @@ TEST(ReplaceOutput, OtherNamesAreOpenedWithTruncationAsBefore) {
     };
     const std::string earlier = "an earlier run's bytes\n";
     const Case cases[] = {
-        {"no file yet", [](const ScratchDir&) {},
-         [](const ScratchDir& dir) { EXPECT_EQ(dir.read("out"), "new\n"); }},
+        {"no file yet", [](const ScratchDir&) {}, [](const ScratchDir& dir) { EXPECT_EQ(dir.read("out"), "new\n"); }},
         {"a symbolic link to an earlier file: written through, still a link",
          [&](const ScratchDir& dir) {
              dir.write("target", earlier);

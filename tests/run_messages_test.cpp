@@ -29,11 +29,21 @@ const FixedFormat element_layout = text(" SPECIFIED LOCATION WAS FOUND IN ELEMEN
                                    record_break() + blanks(5) + text(" WHICH IS MADE UP OF NODES ") +
                                    repeat(3, integer_field(8)) + record_break() + record_break();
 
-const float reals[] = {0.0f,     -0.0f,    -69.32281f, 42.14658f, 1e-7f,   -1e-7f,    9999.9999f, -999.99999f,
-                       1e25f,    45.518f,  1e-30f,     -1e30f,    1e38f,   123456.7f, std::numeric_limits<float>::denorm_min(),
-                       INFINITY, -INFINITY, NAN,       0.5e-6f,   -0.5e-6f};
-const std::int32_t integers[] = {0, 1, -1, 7, 479670, 99999999, 100000000, -9999999, -10000000,
-                                 std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+const float reals[] = {0.0f,     -0.0f,      -69.32281f,  42.14658f, 1e-7f,
+                       -1e-7f,   9999.9999f, -999.99999f, 1e25f,     45.518f,
+                       1e-30f,   -1e30f,     1e38f,       123456.7f, std::numeric_limits<float>::denorm_min(),
+                       INFINITY, -INFINITY,  NAN,         0.5e-6f,   -0.5e-6f};
+const std::int32_t integers[] = {0,
+                                 1,
+                                 -1,
+                                 7,
+                                 479670,
+                                 99999999,
+                                 100000000,
+                                 -9999999,
+                                 -10000000,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min()};
 
 TEST(RunMessages, BlocksMatchTheirLayouts) {
     for (const float x : reals) {

@@ -43,15 +43,13 @@ TEST_P(Run, WorkedExampleOfTwoConstituentsAndTwoPositions) {
     const std::string p1 = "    0.000000     0.000000  ";
     const std::string p2 = "    0.000000     1.000000  ";
     EXPECT_EQ(dir.read("tides.out"),
-              header +
-                  "\n\n M2        \n\n" +
-                  p1 + " 0.50000E+00     0.000    0.10000E+00    45.000    0.00000E+00     0.000\n" +
-                  p2 + " 0.12500E+01   270.000    0.30000E+00    90.000    0.50000E-01     0.000\n" +
-                  "\n\n K1        \n\n" +
-                  p1 + " 0.25000E+00    90.000    0.20000E+00   270.000    0.15000E+01   180.000\n" +
-                  p2 + " 0.20000E+01     0.000    0.00000E+00     0.000    0.40000E+00    45.000\n");
-    const std::string reports = element_report("       1", "       1       2       3") +
-                                element_report("       2", "       1       3       4");
+              header + "\n\n M2        \n\n" + p1 +
+                  " 0.50000E+00     0.000    0.10000E+00    45.000    0.00000E+00     0.000\n" + p2 +
+                  " 0.12500E+01   270.000    0.30000E+00    90.000    0.50000E-01     0.000\n" + "\n\n K1        \n\n" +
+                  p1 + " 0.25000E+00    90.000    0.20000E+00   270.000    0.15000E+01   180.000\n" + p2 +
+                  " 0.20000E+01     0.000    0.00000E+00     0.000    0.40000E+00    45.000\n");
+    const std::string reports =
+        element_report("       1", "       1       2       3") + element_report("       2", "       1       3       4");
     EXPECT_EQ(dir.read("tides.dia"),
               position_block("   0.000000", "   0.000000") + position_block("   0.000000", "   1.000000") + reports);
     EXPECT_EQ(run.out, mesh_progress + reports + closing);
@@ -114,9 +112,10 @@ TEST_P(Run, SparseNodeNumbers) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, mesh_progress + element_report("       1", "       5    2000    3000") + closing);
     // 0.25 of node 5, 0.5 of node 2000 and 0.25 of node 3000.
-    EXPECT_EQ(dir.read("tides.out"),
-              header + "\n\n M2        \n\n" +
-                  "    0.250000     0.500000   0.22500E+01     0.000    0.22500E+01     0.000    0.22500E+01     0.000\n");
+    EXPECT_EQ(
+        dir.read("tides.out"),
+        header + "\n\n M2        \n\n" +
+            "    0.250000     0.500000   0.22500E+01     0.000    0.22500E+01     0.000    0.22500E+01     0.000\n");
 }
 
 TEST_P(Run, PositionTooFarForAnyIndexIsBlamedOnThePositionList) {
@@ -149,17 +148,18 @@ TEST_P(Run, PositionOutsideTheMeshIsWarnedAndExtrapolated) {
     const std::string report = element_report("       1", "       1       2       3");
     EXPECT_EQ(run.out, mesh_progress + warning + report + closing);
     EXPECT_EQ(dir.read("tides.dia"), position_block("   2.000000", "   0.000000") + warning + report);
-    EXPECT_EQ(dir.read("tides.out"),
-              header + "\n\n M2        \n\n" +
-                  "    2.000000     0.000000   0.50000E+01     0.000    0.50000E+01     0.000    0.50000E+01     0.000\n");
+    EXPECT_EQ(
+        dir.read("tides.out"),
+        header + "\n\n M2        \n\n" +
+            "    2.000000     0.000000   0.50000E+01     0.000    0.50000E+01     0.000    0.50000E+01     0.000\n");
 }
 
 TEST_P(Run, NodeErrorAtSecondOfThreePositionsEndsWithStatusOne) {
     ScratchDir dir;
     dir.write("tides.in", "3\n0.75 0.25\n0.25 0.75\n0.75 0.25\n");
     dir.write("coastdata.grd", square_mesh);
-    std::string tdb = database({"M2"}, {{"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"},
-                                        {"1 0", "1 0", "1 0"}});
+    std::string tdb =
+        database({"M2"}, {{"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}, {"1 0", "1 0", "1 0"}});
     tdb.replace(tdb.rfind("\n4 1 0\n"), 7, "\n5 1 0\n");  // the block of node 4 claims to be node 5
     dir.write("coastdata.tdb", tdb);
     RunResult run = run_tool(dir, {}, GetParam());
@@ -239,10 +239,18 @@ TEST_P(Run, QuietLeavesOnlyThePositionsBlocksOffTheConsole) {
         std::string quiet_out;
     };
     const Case cases[] = {
-        {"inside and outside", "3\n0.75 0.25\n2.0 0.0\n0.25 0.75\n", two_constituent_database(), {}, 0,
+        {"inside and outside",
+         "3\n0.75 0.25\n2.0 0.0\n0.25 0.75\n",
+         two_constituent_database(),
+         {},
+         0,
          mesh_progress + closing},
-        {"strict with a tidy output", "2\n2.0 0.0\n0.25 0.75\n", two_constituent_database(),
-         {"--strict", "--csv", "out.csv"}, 3, mesh_progress + closing},
+        {"strict with a tidy output",
+         "2\n2.0 0.0\n0.25 0.75\n",
+         two_constituent_database(),
+         {"--strict", "--csv", "out.csv"},
+         3,
+         mesh_progress + closing},
         {"no position", "0\n", "", {}, 0, mesh_progress + closing},
         {"node error", "3\n0.75 0.25\n0.25 0.75\n0.75 0.25\n", node_error_tdb, {}, 1, mesh_progress + node_error_lines},
         {"position too far", "2\n0.25 0.5\n1e26 0.5\n", two_constituent_database(), {}, 1, mesh_progress},

@@ -48,9 +48,12 @@ TEST(TidyCsv, HeaderAndRows) {
     const Harmonic h = {{{{0.5f, 0.0f}, {1.0f, 0.0f}, {1.0f, 90.0f}}}};
     const float inf = std::numeric_limits<float>::infinity();
     append_csv_rows(text,
-                    batch_of(41, {{-69.8125f, 41.625f, 0.0f, 3, false, 0.0f}, {-70.4f, 41.2f, 1.737594f, 1, true, 10.0f},
-                                  {1.0f, 2.0f, 1.0e25f, 2, true, 5.0f}, {0.5f, 0.5f, 2.0f, 4, true, 10.000001f},
-                                  {0.5f, 0.5f, 2.0f, 5, true, std::nanf("")}},
+                    batch_of(41,
+                             {{-69.8125f, 41.625f, 0.0f, 3, false, 0.0f},
+                              {-70.4f, 41.2f, 1.737594f, 1, true, 10.0f},
+                              {1.0f, 2.0f, 1.0e25f, 2, true, 5.0f},
+                              {0.5f, 0.5f, 2.0f, 4, true, 10.000001f},
+                              {0.5f, 0.5f, 2.0f, 5, true, std::nanf("")}},
                              {h, {{{{inf, 360.0f}, {0.1f, 0.0f}, {0.0f, 0.0f}}}}, h, h, h}),
                     1.0e20f, 10.0);
     // Past the index (43), farther than 10 km (44), at no known distance (45): no values.
@@ -72,7 +75,8 @@ TEST(TidyCsv, EveryRealReadsBackToItsFloat) {
     for (int i = 0; i < 2000; ++i) {
         auto any = [&] {
             float value;
-            do value = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(value));
+            do value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+            while (!std::isfinite(value));
             return value;
         };
         facts.push_back({any(), any(), any(), 1, false, std::abs(any())});

@@ -81,8 +81,8 @@ TEST(TidyNetcdf, EveryBatchingStoresTheSameValuesInCompressedChunks) {
         all.nhc = split.nhc;
         auto missing = [](std::size_t i) { return i % 4 == 3 || i % 5 == 4 || i % 7 == 6; };
         for (std::int32_t i = 0; i < nout; ++i) {
-            PositionFacts facts{any_float(), any_float(), i % 4 == 3 ? 5.0f : 1.0f,
-                                static_cast<std::int32_t>(random()), random() % 2 == 0};
+            PositionFacts facts{any_float(), any_float(), i % 4 == 3 ? 5.0f : 1.0f, static_cast<std::int32_t>(random()),
+                                random() % 2 == 0};
             facts.distance_km = i % 7 == 6 ? NAN : i % 5 == 4 ? 10.5f : 0.001f * static_cast<float>(i % 1000);
             all.facts.push_back(facts);
         }

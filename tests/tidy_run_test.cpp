@@ -33,8 +33,7 @@ namespace {
 class TidyRun : public ::testing::TestWithParam<std::string> {};
 
 // Two triangles over 70 W to 69 W, 41 N to 42 N.
-const char* const bay_mesh =
-    "bay\n2 4\n1 -70.0 41.0\n2 -69.0 41.0\n3 -69.0 42.0\n4 -70.0 42.0\n1 3 1 2 3\n2 3 1 3 4\n";
+const char* const bay_mesh = "bay\n2 4\n1 -70.0 41.0\n2 -69.0 41.0\n3 -69.0 42.0\n4 -70.0 42.0\n1 3 1 2 3\n2 3 1 3 4\n";
 
 std::string bay_database() {
     return database({"M2"}, {{"1.0 0.0", "0.2 0.0", "0.1 90.0"},
@@ -75,11 +74,13 @@ TEST_P(TidyRun, SummaryConventionCheckAndStrictStatus) {
         {"all inside", "2\n-69.75 41.25\n-69.25 41.75\n", "", 0},
         {"one outside", "3\n-69.75 41.25\n-70.5 41.5\n-69.25 41.75\n", "", 1},
         {"in 0..360 against -180..180", "3\n290.25 41.25\n290.5 41.5\n290.75 41.75\n",
-         "tides_coastdata: 3 of 3 positions lie outside the mesh; shifted by -360 degrees 3 of them would lie inside: " +
+         "tides_coastdata: 3 of 3 positions lie outside the mesh; shifted by -360 degrees 3 of them would lie "
+         "inside: " +
              shift_question,
          3},
         {"below -180", "3\n-429.75 41.25\n-429.5 41.5\n10.0 10.0\n",
-         "tides_coastdata: 3 of 3 positions lie outside the mesh; shifted by +360 degrees 2 of them would lie inside: " +
+         "tides_coastdata: 3 of 3 positions lie outside the mesh; shifted by +360 degrees 2 of them would lie "
+         "inside: " +
              shift_question,
          3},
         {"swapped", "4\n41.25 -69.75\n41.5 -69.5\n-69.5 41.5\n41.75 -69.25\n",
@@ -125,7 +126,8 @@ TEST_P(TidyRun, SummaryConventionCheckAndStrictStatus) {
 // The example: 17 positions, 4 of them outside, 5 constituents.
 void write_example(const ScratchDir& dir) {
     const std::filesystem::path examples = std::filesystem::path(TIDES_SOURCE_DIR) / "examples";
-    for (const char* input : {"tides.in", "coastdata.grd", "coastdata.tdb"}) dir.write(input, read_file(examples / input));
+    for (const char* input : {"tides.in", "coastdata.grd", "coastdata.tdb"})
+        dir.write(input, read_file(examples / input));
 }
 
 float read_float(const std::string& text) {
@@ -274,7 +276,8 @@ TEST_P(TidyRun, DistanceLimitLeavesFarPositionsBlank) {
             if (c.shifted != shifted) continue;
             std::vector<std::string> args = {"--csv", "out.csv"};
             args.insert(args.end(), c.args.begin(), c.args.end());
-            SCOPED_TRACE((shifted ? "shifted " : "") + std::to_string(c.max_distance) + " " + std::to_string(c.max_index));
+            SCOPED_TRACE((shifted ? "shifted " : "") + std::to_string(c.max_distance) + " " +
+                         std::to_string(c.max_index));
             const RunResult run = run_tool(dir, args, GetParam());
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.out, bare.out);
@@ -317,13 +320,16 @@ TEST_P(TidyRun, TidyOutputFailuresAreReportedOnceAfterTheTables) {
         bool needs_netcdf;
     };
     const FailureCase cases[] = {
-        {{"--csv", "absent/out.csv"}, "absent/out.csv: cannot be opened for writing: No such file or directory\n",
+        {{"--csv", "absent/out.csv"},
+         "absent/out.csv: cannot be opened for writing: No such file or directory\n",
          false},
         {{"--csv", "full.csv"}, "full.csv: cannot be written: No space left on device\n", false},
-        {{"--netcdf", "absent/out.nc"}, "absent/out.nc: cannot be opened for writing: No such file or directory\n",
+        {{"--netcdf", "absent/out.nc"},
+         "absent/out.nc: cannot be opened for writing: No such file or directory\n",
          true},
         {{"--csv", "full.csv", "--netcdf", "absent/out.nc"},
-         "absent/out.nc: cannot be opened for writing: No such file or directory\n", true},
+         "absent/out.nc: cannot be opened for writing: No such file or directory\n",
+         true},
         {{"--netcdf", "out.nc", "--csv", "full.csv"}, "full.csv: cannot be written: No space left on device\n", true},
     };
     for (const FailureCase& c : cases) {
@@ -351,11 +357,12 @@ TEST_P(TidyRun, AKilledRunLeavesNoTidyFileThatPassesForComplete) {
     write_example(dir);
     const std::string list = dir.read("tides.in");
     constexpr int copies = 3000;
-    dir.write("tides.in", std::to_string(17 * copies) + "\n" + [&] {
-        std::string positions;
-        for (int c = 0; c < copies; ++c) positions += list.substr(list.find('\n') + 1);
-        return positions;
-    }());
+    dir.write(
+        "tides.in", std::to_string(17 * copies) + "\n" + [&] {
+            std::string positions;
+            for (int c = 0; c < copies; ++c) positions += list.substr(list.find('\n') + 1);
+            return positions;
+        }());
     const std::string command = "cd '" + dir.path().string() + "' && exec timeout -s KILL ";
     const std::string tool = " '" + GetParam() + "' --csv out.csv --netcdf out.nc >/dev/null 2>&1";
     const auto started = std::chrono::steady_clock::now();

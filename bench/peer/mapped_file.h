@@ -74,7 +74,8 @@ inline std::vector<Piece> cut_into_pieces(const char* begin, const char* end, st
     std::vector<std::size_t> newlines(count + 1, 0);
     auto range_start = [&](std::size_t c) { return begin + size * c / count; };
     parallel_pieces(count, 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t c = first; c < last; ++c) newlines[c + 1] = std::count(range_start(c), range_start(c + 1), '\n');
+        for (std::size_t c = first; c < last; ++c)
+            newlines[c + 1] = std::count(range_start(c), range_start(c + 1), '\n');
     });
     std::vector<Piece> pieces(count);
     std::size_t before = 0;

@@ -22,8 +22,8 @@ struct Positions {
 };
 
 struct Mesh {
-    std::vector<float> x, y;              // by node number; entry 0 unused
-    std::vector<std::int32_t> nodes;      // three node numbers per element, element e at 3 * e
+    std::vector<float> x, y;          // by node number; entry 0 unused
+    std::vector<std::int32_t> nodes;  // three node numbers per element, element e at 3 * e
     std::size_t element_count() const { return nodes.size() / 3; }
 };
 
@@ -46,7 +46,7 @@ struct NodesInUse {
 // 6 * (s * nhc + k).
 struct Harmonics {
     int nhc = 0;
-    std::vector<std::string> names;       // ten characters each
+    std::vector<std::string> names;  // ten characters each
     std::unique_ptr<float[]> phasors;
 };
 

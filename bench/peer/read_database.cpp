@@ -26,7 +26,8 @@ Harmonics read_harmonics(const std::string& name, const NodesInUse& in_use) {
     const char* end = file.end();
     const char* p = file.begin();
     Harmonics harmonics;
-    if (!take(p, end, harmonics.nhc) || harmonics.nhc < 0 || harmonics.nhc > 64) fail(name, "line 1: no constituent count");
+    if (!take(p, end, harmonics.nhc) || harmonics.nhc < 0 || harmonics.nhc > 64)
+        fail(name, "line 1: no constituent count");
     p = next_line(p, end);
     for (int k = 0; k < harmonics.nhc; ++k) {
         if (p == end) fail(name, "fewer constituent lines than its count");
@@ -66,8 +67,10 @@ Harmonics read_harmonics(const std::string& name, const NodesInUse& in_use) {
                     const char* e = line_end(q, end);
                     if (record == 0) {
                         long long m = 0;
-                        if (!take(q, e, m)) bad = true;
-                        else if (m != static_cast<long long>(node)) bad_node = static_cast<std::int64_t>(node);
+                        if (!take(q, e, m))
+                            bad = true;
+                        else if (m != static_cast<long long>(node))
+                            bad_node = static_cast<std::int64_t>(node);
                     }
                     float* out = harmonics.phasors.get() + 6 * nhc * static_cast<std::size_t>(slot) + 2 * record;
                     for (std::size_t k = 0; k < nhc; ++k) {

@@ -106,8 +106,10 @@ Mesh read_mesh(const std::string& name) {
                 long long jki = 0;
                 if (line < static_cast<std::size_t>(np)) {
                     float x = 0, y = 0;
-                    if (!take(q, end, jki) || !take(q, end, x) || !take(q, end, y) || jki < 1 || jki > np) bad = true;
-                    else mesh.x[jki] = x, mesh.y[jki] = y;
+                    if (!take(q, end, jki) || !take(q, end, x) || !take(q, end, y) || jki < 1 || jki > np)
+                        bad = true;
+                    else
+                        mesh.x[jki] = x, mesh.y[jki] = y;
                 } else if (line < static_cast<std::size_t>(np + ne)) {
                     long long nhy = 0, n[3] = {0, 0, 0};
                     if (!take(q, end, jki) || !take(q, end, nhy) || !take(q, end, n[0]) || !take(q, end, n[1]) ||
@@ -115,8 +117,10 @@ Mesh read_mesh(const std::string& name) {
                         bad = true;
                     } else {
                         for (int s = 0; s < 3; ++s) {
-                            if (n[s] < 1 || n[s] > np) bad = true;
-                            else mesh.nodes[3 * (jki - 1) + s] = static_cast<std::int32_t>(n[s]);
+                            if (n[s] < 1 || n[s] > np)
+                                bad = true;
+                            else
+                                mesh.nodes[3 * (jki - 1) + s] = static_cast<std::int32_t>(n[s]);
                         }
                     }
                 } else {

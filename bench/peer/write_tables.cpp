@@ -22,7 +22,7 @@ namespace peer {
 
 namespace {
 
-constexpr std::size_t line_width = 100;  // 99 columns and the line end
+constexpr std::size_t line_width = 100;    // 99 columns and the line end
 constexpr std::size_t heading_width = 15;  // "\n\n " + ten characters + "\n\n"
 constexpr std::size_t chunk_positions = 1024;
 
@@ -68,7 +68,7 @@ char* put_digits(char* p, unsigned long long n, int least) {
 // x rounded to the nearest integer, ties to even, for 0 <= x < 2^52 (the default rounding mode).
 double round_to_integer(double x) {
     constexpr double shift = 4503599627370496.0;  // 2^52
-    return (x + shift) - shift;  // without fast-math the compiler keeps both steps
+    return (x + shift) - shift;                   // without fast-math the compiler keeps both steps
 }
 
 void put_text(char* out, int width, const char* text, std::size_t length) {
@@ -120,8 +120,10 @@ void put_exponent(char* out, int width, double value) {
         text[9] = exponent < 0 ? '-' : '+';
         std::memcpy(text + 10, digit_pairs + 2 * (std::abs(exponent) % 100), 2);
     }
-    if (value < 0) put_text(out, width, text, 12);
-    else put_text(out, width, text + 1, 11);
+    if (value < 0)
+        put_text(out, width, text, 12);
+    else
+        put_text(out, width, text + 1, 11);
 }
 
 // Columns 1 to 27 of every data line of a position: its longitude and latitude.
@@ -186,7 +188,8 @@ void prefetch_rows(const Placement& p, const Mesh& mesh, const Harmonics& harmon
     const std::size_t row = 6 * static_cast<std::size_t>(harmonics.nhc);
     for (int s = 0; s < 3; ++s) {
         const char* at = reinterpret_cast<const char*>(
-            harmonics.phasors.get() + row * static_cast<std::size_t>(in_use.slot[mesh.nodes[3 * static_cast<std::size_t>(p.element) + s]]));
+            harmonics.phasors.get() +
+            row * static_cast<std::size_t>(in_use.slot[mesh.nodes[3 * static_cast<std::size_t>(p.element) + s]]));
         for (std::size_t b = 0; b < row * sizeof(float); b += 64) __builtin_prefetch(at + b);
     }
 }

@@ -52,8 +52,8 @@ DatumLevels read_datum_levels(const std::string& path, ChartDatum datum) {
     std::string_view line;
     const std::string_view header = datums_header.substr(0, datums_header.size() - 1);
     if (!in.next(line) || line != header)
-        throw FileFailure(at_line(path, 1) + "expected the header of a datums.csv of tides_datums (" + std::string(header) +
-                          "), found " + quoted(line));
+        throw FileFailure(at_line(path, 1) + "expected the header of a datums.csv of tides_datums (" +
+                          std::string(header) + "), found " + quoted(line));
     while (in.next(line)) {
         const long n = static_cast<long>(in.line());
         const auto fields = split_fields(line);
@@ -65,11 +65,13 @@ DatumLevels read_datum_levels(const std::string& path, ChartDatum datum) {
         row.line = n;
         const std::string_view number = fields[0];
         const auto parsed = std::from_chars(number.data(), number.data() + number.size(), row.position);
-        if (number.empty() || parsed.ec != std::errc() || parsed.ptr != number.data() + number.size() || row.position < 1)
+        if (number.empty() || parsed.ec != std::errc() || parsed.ptr != number.data() + number.size() ||
+            row.position < 1)
             throw FileFailure(at_line(path, n) + "expected a position number from 1, found " + quoted(number));
         if (!levels.rows.empty() && row.position <= levels.rows.back().position)
             throw FileFailure(at_line(path, n) + "position " + std::to_string(row.position) + " comes after position " +
-                              std::to_string(levels.rows.back().position) + ": the rows must be in ascending positions");
+                              std::to_string(levels.rows.back().position) +
+                              ": the rows must be in ascending positions");
         row.lon = fields[1];
         row.lat = fields[2];
         const std::string_view value = fields[column];

@@ -13,9 +13,9 @@
 namespace tides {
 
 struct DatumColumn {
-    std::string_view name;        // the level, e.g. "MLLW"; the column is name + "_m"
+    std::string_view name;  // the level, e.g. "MLLW"; the column is name + "_m"
     double predict::Datums::*level;
-    std::string_view long_name;   // for the NetCDF variable
+    std::string_view long_name;  // for the NetCDF variable
 };
 
 inline constexpr std::array<DatumColumn, 14> datum_columns = {{

@@ -28,17 +28,21 @@ void table_datums(const predict::TideModel& model, predict::NodalConvention noda
         bool any = false;
         for (std::size_t i = 0; i < count; ++i)
             for (std::size_t k = 0; k < nhc; ++k)
-                if (!std::isfinite(a[(first + i) * nhc + k]) || !std::isfinite(b[(first + i) * nhc + k])) missing[i] = 1;
+                if (!std::isfinite(a[(first + i) * nhc + k]) || !std::isfinite(b[(first + i) * nhc + k]))
+                    missing[i] = 1;
         for (const char m : missing) any = any || m != 0;
         if (!any) {
             predict::compute_datums_from_components(model, nodal, epoch, count, a + first * nhc, b + first * nhc,
                                                     out.data() + first);
         } else {
-            std::vector<double> ua(a + first * nhc, a + (first + count) * nhc), ub(b + first * nhc, b + (first + count) * nhc);
+            std::vector<double> ua(a + first * nhc, a + (first + count) * nhc),
+                ub(b + first * nhc, b + (first + count) * nhc);
             for (std::size_t i = 0; i < count; ++i)
-                if (missing[i]) std::fill_n(ua.begin() + static_cast<std::ptrdiff_t>(i * nhc), nhc, 0.0),
-                                std::fill_n(ub.begin() + static_cast<std::ptrdiff_t>(i * nhc), nhc, 0.0);
-            predict::compute_datums_from_components(model, nodal, epoch, count, ua.data(), ub.data(), out.data() + first);
+                if (missing[i])
+                    std::fill_n(ua.begin() + static_cast<std::ptrdiff_t>(i * nhc), nhc, 0.0),
+                        std::fill_n(ub.begin() + static_cast<std::ptrdiff_t>(i * nhc), nhc, 0.0);
+            predict::compute_datums_from_components(model, nodal, epoch, count, ua.data(), ub.data(),
+                                                    out.data() + first);
             const double nan = std::numeric_limits<double>::quiet_NaN();
             for (std::size_t i = 0; i < count; ++i) {
                 if (!missing[i]) continue;

@@ -52,13 +52,15 @@ predict::DatumEpoch parse_epoch(const std::string& text) {
     const bool one = dash == std::string::npos;
     if (!read_year(text.substr(0, dash), epoch.first_year) ||
         !(one ? (epoch.last_year = epoch.first_year, true) : read_year(text.substr(dash + 1), epoch.last_year)))
-        throw FileFailure("--epoch: expected whole calendar years FIRST-LAST such as 1983-2001, or one year such as "
-                          "2001, found \"" + text + "\"");
+        throw FileFailure(
+            "--epoch: expected whole calendar years FIRST-LAST such as 1983-2001, or one year such as "
+            "2001, found \"" +
+            text + "\"");
     if (epoch.last_year < epoch.first_year)
         throw FileFailure("--epoch: " + text + " ends before it starts: give the first year, then the last");
     if (epoch.first_year < earliest_year || epoch.last_year > latest_year)
-        throw FileFailure("--epoch: years from " + std::to_string(earliest_year) + " to " + std::to_string(latest_year) +
-                          " are taken, found \"" + text + "\"");
+        throw FileFailure("--epoch: years from " + std::to_string(earliest_year) + " to " +
+                          std::to_string(latest_year) + " are taken, found \"" + text + "\"");
     return epoch;
 }
 
@@ -92,22 +94,32 @@ Options parse_command_line(int argc, char** argv) {
             if (inline_value) throw UsageError("option " + arg + " takes no value");
             slot = true;
         };
-        if (arg == "--help" || arg == "-h") flag(o.help);
-        else if (arg == "--version") flag(o.version);
-        else if (arg == "--skip-unknown") flag(o.skip_unknown);
-        else if (arg == "--epoch") once(epoch);
-        else if (arg == "--nodal") once(nodal);
-        else if (arg == "--positions") once(positions);
-        else if (arg == "--output") once(output);
-        else if (arg == "--netcdf") once(netcdf);
-        else if (arg == "--max-distance") once(max_distance);
-        else if (arg == "--at-file") once(at_file);
+        if (arg == "--help" || arg == "-h")
+            flag(o.help);
+        else if (arg == "--version")
+            flag(o.version);
+        else if (arg == "--skip-unknown")
+            flag(o.skip_unknown);
+        else if (arg == "--epoch")
+            once(epoch);
+        else if (arg == "--nodal")
+            once(nodal);
+        else if (arg == "--positions")
+            once(positions);
+        else if (arg == "--output")
+            once(output);
+        else if (arg == "--netcdf")
+            once(netcdf);
+        else if (arg == "--max-distance")
+            once(max_distance);
+        else if (arg == "--at-file")
+            once(at_file);
         else if (arg == "--at") {
             std::optional<std::string> one;
             once(one);
             at.push_back(*one);
-        }
-        else throw UsageError("unknown argument " + std::string(argv[k]));
+        } else
+            throw UsageError("unknown argument " + std::string(argv[k]));
     }
     if (o.help || o.version) {
         if (argc != 2) throw UsageError("-h, --help and --version take no other argument");
@@ -121,13 +133,13 @@ Options parse_command_line(int argc, char** argv) {
     if (max_distance) {
         const auto limit = parse_max_distance(*max_distance);
         if (!limit)
-            throw UsageError("--max-distance: expected a distance in km, 0 or more, or inf, found \"" + *max_distance + "\"");
+            throw UsageError("--max-distance: expected a distance in km, 0 or more, or inf, found \"" + *max_distance +
+                             "\"");
         o.max_distance_km = *limit;
     }
     if (at_file) o.at_file = *at_file;
     if (netcdf && *netcdf == "-") throw UsageError("--netcdf needs a file: a NetCDF file cannot go to standard output");
-    if (netcdf && !netcdf_available())
-        throw UsageError("--netcdf: this build of tides_datums has no NetCDF library");
+    if (netcdf && !netcdf_available()) throw UsageError("--netcdf: this build of tides_datums has no NetCDF library");
     if (nodal) o.nodal = parse_nodal("--nodal", *nodal);
     if (output) o.output = *output;
     if (netcdf) o.netcdf = *netcdf;
@@ -135,14 +147,15 @@ Options parse_command_line(int argc, char** argv) {
     if (positions) {
         const auto list = predict_tool::parse_position_list(*positions);
         if (!list)
-            throw FileFailure("--positions: expected numbers from 1 and ranges such as 1,5,10-20, found \"" + *positions +
-                              "\"");
+            throw FileFailure("--positions: expected numbers from 1 and ranges such as 1,5,10-20, found \"" +
+                              *positions + "\"");
         o.positions = *list;
     }
     for (const std::string& text : at) {
         float lon = 0.0f, lat = 0.0f;
         if (!predict_tool::parse_lon_lat(text, lon, lat))
-            throw FileFailure("--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"" + text + "\"");
+            throw FileFailure("--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"" +
+                              text + "\"");
         o.at.lon.push_back(lon);
         o.at.lat.push_back(lat);
     }

@@ -23,10 +23,10 @@ struct Options {
     predict::DatumEpoch epoch;
     predict::NodalConvention nodal = predict::NodalConvention::instant;
     std::vector<predict_tool::PositionRange> positions;  // empty: all
-    std::string output = "datums.csv";                  // "-": standard output
-    std::string netcdf;                                 // empty: none
+    std::string output = "datums.csv";                   // "-": standard output
+    std::string netcdf;                                  // empty: none
     bool skip_unknown = false;
-    double max_distance_km = default_max_distance_km;   // levels left blank beyond it
+    double max_distance_km = default_max_distance_km;  // levels left blank beyond it
     // Straight from the mesh and the database instead of tides.out: the positions of --at, or
     // of the file of --at-file, as tides_predict takes them.
     predict_tool::GivenPositions at;

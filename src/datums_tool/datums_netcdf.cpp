@@ -57,8 +57,8 @@ DatumsNetcdf::DatumsNetcdf(std::string name, const std::string& path, const Datu
     std::string comment =
         "Levels in metres relative to the mean sea level of the constituent database coastdata.tdb (MSL = 0: the "
         "predicted tide is a sum of cosines without a constant term), from the tide predicted from 1 January " +
-        std::to_string(facts.epoch.first_year) + " 00:00 UTC to 1 January " + std::to_string(facts.epoch.last_year + 1) +
-        " 00:00 UTC with the node factors and nodal phases " +
+        std::to_string(facts.epoch.first_year) + " 00:00 UTC to 1 January " +
+        std::to_string(facts.epoch.last_year + 1) + " 00:00 UTC with the node factors and nodal phases " +
         (yearly ? std::string("of the middle of each calendar year") : std::string("of each instant")) +
         ". High and low waters are the turning points of the predicted elevation; MHHW and MLLW are means over "
         "tidal days of 24.84 hours from the epoch's start; MHWS and MLWS are MSL plus and minus the sum of the M2 "
@@ -90,7 +90,8 @@ DatumsNetcdf::DatumsNetcdf(std::string name, const std::string& path, const Datu
     position_vars_[2] = define("latitude", NC_FLOAT, "latitude");
     put_text(position_vars_[2], "standard_name", "latitude");
     put_text(position_vars_[2], "units", "degrees_north");
-    position_vars_[3] = define("outside", NC_BYTE, "position outside the mesh: its constants are extrapolated from the nearest element");
+    position_vars_[3] = define("outside", NC_BYTE,
+                               "position outside the mesh: its constants are extrapolated from the nearest element");
     const std::array<signed char, 2> flags = {0, 1};
     check(nc_put_att_schar(ncid_, position_vars_[3], "flag_values", NC_BYTE, flags.size(), flags.data()));
     put_text(position_vars_[3], "flag_meanings", "inside_mesh outside_mesh");

@@ -22,9 +22,9 @@ struct DatumsNetcdfFacts {
     std::size_t positions = 0;
     predict::DatumEpoch epoch;
     predict::NodalConvention nodal = predict::NodalConvention::instant;
-    std::string constituents;       // names, blank-separated
-    bool seasonal = false;          // Sa or Ssa among them
-    double max_distance_km = 0;     // the limit of --max-distance (infinite: none)
+    std::string constituents;    // names, blank-separated
+    bool seasonal = false;       // Sa or Ssa among them
+    double max_distance_km = 0;  // the limit of --max-distance (infinite: none)
     std::string source, history;
 };
 

@@ -57,9 +57,9 @@ namespace tides::datums_tool {
 
 namespace {
 
+using predict_tool::DistanceTally;
 using predict_tool::OutsideReports;
 using predict_tool::PositionBatches;
-using predict_tool::DistanceTally;
 using predict_tool::PositionTable;
 
 // The constants of one batch of positions: a quarter of tides_predict's, since the scan of a
@@ -107,9 +107,12 @@ void write_outputs(const Options& o, const std::string& arguments, const predict
     const StagedOutputs staged = stage_outputs(to_stdout ? std::string() : o.output, o.netcdf);
     std::fputs(warnings.c_str(), stderr);
     std::optional<TextOutput> csv;
-    if (to_stdout) csv.emplace(TextOutput::standard_output());
-    else if (staged.csv->kind() == StagedOutput::Kind::direct) csv.emplace(TextOutput::create(o.output));
-    else csv.emplace(TextOutput::adopt(o.output, staged.csv->take_descriptor()));
+    if (to_stdout)
+        csv.emplace(TextOutput::standard_output());
+    else if (staged.csv->kind() == StagedOutput::Kind::direct)
+        csv.emplace(TextOutput::create(o.output));
+    else
+        csv.emplace(TextOutput::adopt(o.output, staged.csv->take_descriptor()));
     std::unique_ptr<DatumsNetcdf> netcdf;
     if (!o.netcdf.empty()) {
         DatumsNetcdfFacts facts;
@@ -175,30 +178,39 @@ int datums_run(const Options& o, const std::string& arguments) {
     if (!o.at_file.empty()) at = predict_tool::read_position_file(o.at_file);
     const auto db = predict_tool::read_database_header("coastdata.tdb");
     std::vector<bool> keep(db.size(), true);
-    const predict::TideModel model = predict::astronomical_model(predict_tool::predicted_constituents(db, o.skip_unknown, keep));
+    const predict::TideModel model =
+        predict::astronomical_model(predict_tool::predicted_constituents(db, o.skip_unknown, keep));
     const int threads = usable_cores();
     if (given) {
         const std::size_t positions = at.lon.size();
-        predict_tool::GivenSource source = predict_tool::open_given(std::move(at), keep, o.max_distance_km, threads, batch_budget_bytes);
-        write_outputs(o, arguments, model, positions, predict_tool::batch_count(source), [&](std::size_t b) -> const PositionTable& {
-            return predict_tool::read_batch(source, b, threads);
-        }, source.extent, std::string(), threads);
+        predict_tool::GivenSource source =
+            predict_tool::open_given(std::move(at), keep, o.max_distance_km, threads, batch_budget_bytes);
+        write_outputs(
+            o, arguments, model, positions, predict_tool::batch_count(source),
+            [&](std::size_t b) -> const PositionTable& { return predict_tool::read_batch(source, b, threads); },
+            source.extent, std::string(), threads);
         return 0;
     }
     OutsideReports dia;
     JobThread dia_reader(true);
     dia_reader.hand_over([&dia] { dia = predict_tool::scan_outside("tides.dia"); });
-    PositionBatches source = predict_tool::open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
+    PositionBatches source =
+        predict_tool::open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
     dia_reader.finish();
     predict_tool::set_outside(source, predict_tool::outside_marks(dia, "tides.dia", source.numbers, source.total));
     // The distances of positions inside the mesh are 0: the mesh is read only for those outside.
     const bool any_outside = std::find(source.outside.begin(), source.outside.end(), 1) != source.outside.end();
-    const predict_tool::RunMesh mesh = any_outside ? predict_tool::read_run_mesh("coastdata.grd") : predict_tool::RunMesh{};
-    write_outputs(o, arguments, model, source.numbers.size(), predict_tool::batch_count(source), [&](std::size_t b) -> const PositionTable& {
-        PositionTable& table = predict_tool::read_batch(source, b, threads);
-        if (table.distance_km.size() != table.numbers.size()) predict_tool::set_distances(mesh, table, o.max_distance_km, threads);
-        return table;
-    }, mesh.extent, source.unshown.warnings(source.path, "tides_datums"), threads);
+    const predict_tool::RunMesh mesh =
+        any_outside ? predict_tool::read_run_mesh("coastdata.grd") : predict_tool::RunMesh{};
+    write_outputs(
+        o, arguments, model, source.numbers.size(), predict_tool::batch_count(source),
+        [&](std::size_t b) -> const PositionTable& {
+            PositionTable& table = predict_tool::read_batch(source, b, threads);
+            if (table.distance_km.size() != table.numbers.size())
+                predict_tool::set_distances(mesh, table, o.max_distance_km, threads);
+            return table;
+        },
+        mesh.extent, source.unshown.warnings(source.path, "tides_datums"), threads);
     return 0;
 }
 

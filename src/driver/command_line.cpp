@@ -93,8 +93,9 @@ std::string shell_words(int argc, const char* const* argv) {
     std::string words = "tides_coastdata";
     for (int a = 1; a < argc; ++a) {
         const std::string_view word = argv[a];
-        const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                                   "0123456789-_./+=:,@%") == std::string_view::npos;
+        const bool plain = !word.empty() && word.find_first_not_of(
+                                                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789-_./+=:,@%") == std::string_view::npos;
         words += ' ';
         if (plain) {
             words += word;
@@ -115,7 +116,8 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
     const std::string_view first = argv[1];
     const bool help = first == "--help" || first == "-h";
     if (help || first == "--version") {
-        if (argc > 2) return refuse_with("-h, --help and --version take no further argument, found " + in_quotes(argv[2]));
+        if (argc > 2)
+            return refuse_with("-h, --help and --version take no further argument, found " + in_quotes(argv[2]));
         return print_requested(help ? usage_text : version_line);
     }
     options = RunOptions{};
@@ -126,7 +128,9 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
     bool max_distance_given = false;
     for (int a = 1; a < argc; ++a) {
         const std::string_view argument = argv[a];
-        std::string* file = argument == "--csv" ? &options.tidy.csv : argument == "--netcdf" ? &options.tidy.netcdf : nullptr;
+        std::string* file = argument == "--csv"      ? &options.tidy.csv
+                            : argument == "--netcdf" ? &options.tidy.netcdf
+                                                     : nullptr;
         const bool takes_value = file != nullptr || argument == "--max-index" || argument == "--max-distance";
         if (argument == "--help" || argument == "-h" || argument == "--version") {
             return refuse_with(std::string(argument) + " takes no other argument");
@@ -159,7 +163,9 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, RunOpt
         if (argument == "--max-distance") {
             if (max_distance_given) return refuse_with("--max-distance given twice");
             const std::optional<double> km = parse_max_distance(value);
-            if (!km) return refuse_with("--max-distance needs a distance in km, 0 or more, or inf, found " + in_quotes(value));
+            if (!km)
+                return refuse_with("--max-distance needs a distance in km, 0 or more, or inf, found " +
+                                   in_quotes(value));
             options.tidy.max_distance_km = *km;
             max_distance_given = true;
             continue;

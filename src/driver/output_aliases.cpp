@@ -19,7 +19,7 @@ namespace tides {
 namespace {
 
 struct FileIdentity {
-    std::string name;  // as the refusal line names it
+    std::string name;    // as the refusal line names it
     bool known = false;  // stat of the file or of its directory succeeded
     bool exists = false;
     bool is_device = false;
@@ -62,7 +62,8 @@ bool same_file(const FileIdentity& a, const FileIdentity& b) {
 
 }  // namespace
 
-std::optional<std::string> find_alias(const std::vector<RunFile>& input_files, const std::vector<RunFile>& output_files) {
+std::optional<std::string> find_alias(const std::vector<RunFile>& input_files,
+                                      const std::vector<RunFile>& output_files) {
     std::vector<FileIdentity> inputs;
     for (const RunFile& f : input_files) inputs.push_back(identity_of(f.path, f.name));
     // The console of the run, which must not be one of the files either: the run would write
@@ -75,9 +76,12 @@ std::optional<std::string> find_alias(const std::vector<RunFile>& input_files, c
     std::vector<FileIdentity> outputs;
     for (const RunFile& f : output_files) {
         struct stat status;
-        if (f.path != "-") outputs.push_back(identity_of(f.path, f.name));
-        else if (::fstat(1, &status) == 0) outputs.push_back(identity_of_status(f.name, status));
-        else outputs.emplace_back();  // no standard output: writing to it fails and says so
+        if (f.path != "-")
+            outputs.push_back(identity_of(f.path, f.name));
+        else if (::fstat(1, &status) == 0)
+            outputs.push_back(identity_of_status(f.name, status));
+        else
+            outputs.emplace_back();  // no standard output: writing to it fails and says so
     }
 
     auto refusal = [](const FileIdentity& output, const FileIdentity& other) {

@@ -67,8 +67,8 @@ struct Outputs {
     }
     if (!usable) {
         fail_file("coastdata.grd", 0,
-                   "no element of the mesh can serve position " + std::to_string(i) +
-                       " (the mesh has no element, or none of its elements has a usable area)");
+                  "no element of the mesh can serve position " + std::to_string(i) +
+                      " (the mesh has no element, or none of its elements has a usable area)");
     }
     const std::size_t at = static_cast<std::size_t>(i);
     fail_file("tides.in", points.line[at], far_from_mesh(i, points.xout[at], points.yout[at]));
@@ -87,8 +87,8 @@ struct Outputs {
 // go there. An output that is no regular file (a pipe, a terminal, a device) is written in this
 // thread, where a signal cuts a blocked write short.
 void process_positions(const Mesh& mesh, const PointList& points, const LocatedPositions& located,
-                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, bool quiet,
-                       int threads, std::size_t batch_size) {
+                       HarmonicsDatabase& database, TextOutput& console, TextOutput& tides_dia, bool quiet, int threads,
+                       std::size_t batch_size) {
     struct Batch {
         std::string text;
         std::vector<std::size_t> warning_end;  // by position in the batch: end of its warning block
@@ -243,7 +243,8 @@ RunTally tally_run(const Mesh& mesh, const PointList& points, const LocatedPosit
         ElementChoice choice;
         choice.nne = located.nne[i - 1];
         choice.aemin = located.aemin[i - 1];
-        tally_position(tally, extent, static_cast<std::int32_t>(i), position_facts(points.xout[i], points.yout[i], choice));
+        tally_position(tally, extent, static_cast<std::int32_t>(i),
+                       position_facts(points.xout[i], points.yout[i], choice));
     }
     return tally;
 }

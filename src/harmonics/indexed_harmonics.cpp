@@ -22,7 +22,8 @@ IndexedHarmonics::IndexedHarmonics(const Mesh& mesh, const std::vector<std::int3
     std::vector<char> marked(mesh.x.size(), 0);
     for (const std::int32_t nne : elements) {
         if (nne == 0) continue;
-        for (std::int32_t slot : {mesh.nm1[nne], mesh.nm2[nne], mesh.nm3[nne]}) marked[static_cast<std::size_t>(slot)] = 1;
+        for (std::int32_t slot : {mesh.nm1[nne], mesh.nm2[nne], mesh.nm3[nne]})
+            marked[static_cast<std::size_t>(slot)] = 1;
     }
     std::vector<std::int32_t> needed;
     for (std::size_t slot = 1; slot < marked.size(); ++slot) {
@@ -73,13 +74,13 @@ void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* ou
         static_cast<std::size_t>(std::max(count, 0)), index_.nhc,
         [&](std::size_t j) {
             const Slots& s = slots_[from + j];
-            return SlotPhasors{phasors_of(index_.rows, s.s1), phasors_of(index_.rows, s.s2), phasors_of(index_.rows, s.s3)};
+            return SlotPhasors{phasors_of(index_.rows, s.s1), phasors_of(index_.rows, s.s2),
+                               phasors_of(index_.rows, s.s3)};
         },
         [&](std::size_t j) -> const Weights& { return weights_[from + j]; }, out);
 }
 
-void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count,
-                                        Harmonic* out) const {
+void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) const {
     // One constituent of three rows anywhere in the table: fetched a few positions ahead, so
     // that the misses overlap the arithmetic. (Written out in the loop: GCC 12 drops a prefetch
     // made inside a lambda.)

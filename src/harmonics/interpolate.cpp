@@ -41,8 +41,7 @@ Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const
                      const Weights& w) {
     Harmonic result;
     for (std::size_t q = 0; q < quantity_count; ++q) {
-        result.quantities[q] =
-            amplitude_phase(weighted_sum(s1.quantities[q], s2.quantities[q], s3.quantities[q], w));
+        result.quantities[q] = amplitude_phase(weighted_sum(s1.quantities[q], s2.quantities[q], s3.quantities[q], w));
     }
     return result;
 }

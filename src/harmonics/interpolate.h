@@ -41,8 +41,7 @@ inline Phasor weighted_sum(Phasor p1, Phasor p2, Phasor p3, const Weights& w) {
 AmplitudePhase amplitude_phase(Phasor total);
 
 // One constituent at a position whose element slots 1, 2, 3 hold nodes with phasors s1, s2, s3.
-Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const HarmonicPhasors& s3,
-                     const Weights& w);
+Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const HarmonicPhasors& s3, const Weights& w);
 
 // Constituents 1 .. nhc of one load into out[0 .. nhc); nothing when nhc is below 1.
 void interpolate_position(std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w, Harmonic* out);

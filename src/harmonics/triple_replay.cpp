@@ -32,7 +32,8 @@ std::array<std::int32_t, 3> TripleReplay::rows_by_slot(const Mesh& mesh, const E
         found = replayed_.emplace(nn, rows).first;
     }
     std::array<std::int32_t, 3> by_slot{};
-    for (int ii = 0; ii < 3; ++ii) by_slot[static_cast<std::size_t>(order.no[ii] - 1)] = found->second[static_cast<std::size_t>(ii)];
+    for (int ii = 0; ii < 3; ++ii)
+        by_slot[static_cast<std::size_t>(order.no[ii] - 1)] = found->second[static_cast<std::size_t>(ii)];
     return by_slot;
 }
 

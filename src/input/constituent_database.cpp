@@ -70,9 +70,8 @@ std::int32_t read_node_block(RecordInput& tdb, std::int32_t nhc, std::int32_t so
         FreeFormRead record(tdb);
         if (q == 0) node = record.integer([&] { return "node number of the block of node " + std::to_string(sought); });
         read_pairs(record, nhc, sought, q, out);
-        record.finish([&] {
-            return "the " + std::string(quantity_names[q]) + " record of node " + std::to_string(sought);
-        });
+        record.finish(
+            [&] { return "the " + std::string(quantity_names[q]) + " record of node " + std::to_string(sought); });
     }
     return node;
 }
@@ -106,7 +105,7 @@ void load_node_blocks(RecordInput& tdb, std::int32_t nhc, std::int32_t first_blo
         for (std::int32_t m = ibeg; m <= sought - 1; ++m) {
             if (tdb.skip(3) != 3) {
                 fail_file(tdb.name(), tdb.line() + 1,
-                           "expected the block of node " + std::to_string(m) + ", found the end of the file");
+                          "expected the block of node " + std::to_string(m) + ", found the end of the file");
             }
         }
         node = read_node_block(tdb, nhc, sought, harmonics.slot(no[ii]));

@@ -22,7 +22,7 @@ struct AmplitudePhase {
 inline constexpr std::size_t quantity_count = 3;
 // The names the diagnostics give the quantities, by quantity.
 inline constexpr std::array<std::string_view, quantity_count> quantity_names = {"elevation", "east velocity",
-                                                                                 "north velocity"};
+                                                                                "north velocity"};
 
 struct Harmonic {
     std::array<AmplitudePhase, quantity_count> quantities;  // elevation, east, north

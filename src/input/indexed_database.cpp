@@ -37,11 +37,11 @@ constexpr std::size_t replay_first_read = std::size_t{64} << 10;
 
 struct BlockTask {
     std::int32_t node;
-    std::size_t place;       // in the index's nodes
-    std::size_t begin;       // in the window
-    std::size_t length;      // its three records, line ends included
+    std::size_t place;   // in the index's nodes
+    std::size_t begin;   // in the window
+    std::size_t length;  // its three records, line ends included
     std::int64_t lines_before;
-    std::int32_t row = -1;   // given before the parse to a block long enough to be blank-separated
+    std::int32_t row = -1;  // given before the parse to a block long enough to be blank-separated
 };
 
 class FileDescriptor {
@@ -153,7 +153,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     if (!index.nodes.empty() && index.nodes.back() <= 4 * static_cast<std::int64_t>(index.nodes.size()) + 1024) {
         index.row_of_node.assign(static_cast<std::size_t>(std::max(index.nodes.back(), 0)) + 1, -1);
         for (std::size_t p = 0; p < index.nodes.size(); ++p) {
-            if (index.nodes[p] >= 0) index.row_of_node[static_cast<std::size_t>(index.nodes[p])] = static_cast<std::int32_t>(p);
+            if (index.nodes[p] >= 0)
+                index.row_of_node[static_cast<std::size_t>(index.nodes[p])] = static_cast<std::int32_t>(p);
         }
     }
     if (is_other_than_a_regular_file(name)) return index;  // not even opened: the sequential loader refuses it
@@ -188,7 +189,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     std::size_t have = 0;
     bool eof = false;
     std::int64_t window_offset = index.header_bytes;  // of the window's first byte in the file
-    std::int64_t lines_before = index.header_lines;  // records before the next block
+    std::int64_t lines_before = index.header_lines;   // records before the next block
     std::int32_t m = 1;
     std::size_t next_place = 0;  // the first needed node not yet passed
     while (next_place < place_count && index.nodes[next_place] < 1) ++next_place;
@@ -210,7 +211,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
                 ++lines;
             }
             if (lines < 3) {
-                if (!eof) break;  // the block runs past the window: read on
+                if (!eof) break;   // the block runs past the window: read on
                 if (end < have) {  // the last record of the file has no line end
                     end = have;
                     ++lines;

@@ -26,11 +26,11 @@ namespace tides {
 struct DatabaseIndex {
     bool usable = false;  // the header was read: rows and replays can be had
     ConstituentTable constituents;
-    std::int32_t nhc = 0;              // constituents per row: nhc of the header, or 0
-    std::vector<std::int32_t> nodes;   // the nodes needed, ascending
-    std::vector<std::int32_t> kept;    // by place in `nodes`: the row of its block, or -1
+    std::int32_t nhc = 0;                   // constituents per row: nhc of the header, or 0
+    std::vector<std::int32_t> nodes;        // the nodes needed, ascending
+    std::vector<std::int32_t> kept;         // by place in `nodes`: the row of its block, or -1
     std::vector<std::int32_t> row_of_node;  // by node number: place in `nodes`, when dense enough
-    HarmonicRows rows;                 // phases in degrees as read
+    HarmonicRows rows;                      // phases in degrees as read
 
     // Where the sequential loader's pass over the blocks can be taken up: the byte offset of the
     // first record of the block of node nodes[p], by place p, for the blocks before `resume_block`,

@@ -39,7 +39,9 @@ struct ElementRows {
     std::vector<ElementRow> rows;
     std::vector<std::int64_t> line;
     std::int64_t first_line = 0;
-    std::int64_t line_of(std::size_t r) const { return line.empty() ? first_line + static_cast<std::int64_t>(r) : line[r]; }
+    std::int64_t line_of(std::size_t r) const {
+        return line.empty() ? first_line + static_cast<std::int64_t>(r) : line[r];
+    }
 };
 
 // For each element number 1 .. ne, 1 + the place of the last row that defines it; 0 when none.
@@ -95,22 +97,22 @@ bool element_fault(const Mesh& mesh, const ElementPlaces& places, std::int32_t e
     const std::uint32_t place = places[static_cast<std::size_t>(e)];
     if (place == 0) {
         fail_file(grd.name(), 0,
-                   "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
-                       std::to_string(mesh.ne) + " elements)");
+                  "element " + std::to_string(e) + " is not defined by any element line (the counts line gives " +
+                      std::to_string(mesh.ne) + " elements)");
     }
     const std::int64_t line = rows.line_of(place - 1);
     const std::int32_t nodes[3] = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
     if (nodes[0] == nodes[1] || nodes[0] == nodes[2] || nodes[1] == nodes[2]) {
         fail_file(grd.name(), line,
-                   "element " + std::to_string(e) + " names node " +
-                       std::to_string(nodes[0] == nodes[1] || nodes[0] == nodes[2] ? nodes[0] : nodes[1]) +
-                       " twice; its three node numbers must be distinct");
+                  "element " + std::to_string(e) + " names node " +
+                      std::to_string(nodes[0] == nodes[1] || nodes[0] == nodes[2] ? nodes[0] : nodes[1]) +
+                      " twice; its three node numbers must be distinct");
     }
     for (std::int32_t node : nodes) {
         if (mesh.node_slot(node) == 0) {
             fail_file(grd.name(), line,
-                       "element " + std::to_string(e) + " names node " + std::to_string(node) +
-                           ", which no node line defines");
+                      "element " + std::to_string(e) + " names node " + std::to_string(node) +
+                          ", which no node line defines");
         }
     }
     fail_file(grd.name(), line, "element " + std::to_string(e) + " is broken");  // not reached
@@ -249,7 +251,8 @@ void read_tables(RecordInput& grd, TextOutput* console, Mesh& mesh, const TableR
             constexpr std::size_t range = 1 << 14;
             parallel_for(ne / range + 1, reading.threads, [&](std::size_t k) {
                 const std::size_t end = std::min(ne + 1, (k + 1) * range);
-                for (std::size_t e = std::max<std::size_t>(1, k * range); e < end; ++e) (*table)[e] = mesh.node_slot((*table)[e]);
+                for (std::size_t e = std::max<std::size_t>(1, k * range); e < end; ++e)
+                    (*table)[e] = mesh.node_slot((*table)[e]);
             });
         }
     }

@@ -24,7 +24,7 @@ struct Mesh {
     std::vector<float> y{0.0f};
     std::vector<char> node_defined{0};         // by node slot
     std::vector<std::int32_t> number_of_slot;  // empty when every slot is its node's number
-    std::vector<std::int32_t> nm1{0};  // by element number: node slots; entry 0 unused
+    std::vector<std::int32_t> nm1{0};          // by element number: node slots; entry 0 unused
     std::vector<std::int32_t> nm2{0};
     std::vector<std::int32_t> nm3{0};
 

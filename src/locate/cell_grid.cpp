@@ -17,10 +17,10 @@ namespace tides {
 namespace {
 
 constexpr std::size_t most_unlisted = 64;
-constexpr std::int64_t most_tops = 4;   // top cells an element may be listed in
-constexpr std::int32_t most_cells = 9;  // sub-cells an element may be listed in, over its top cells
+constexpr std::int64_t most_tops = 4;     // top cells an element may be listed in
+constexpr std::int32_t most_cells = 9;    // sub-cells an element may be listed in, over its top cells
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
-constexpr std::size_t top_chunk = 64;      // top cells to a task
+constexpr std::size_t top_chunk = 64;     // top cells to a task
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
 std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {

@@ -43,8 +43,8 @@ inline constexpr std::int32_t inline_slots = 14;
 // is covered: its list gives no certificate, and a position there goes on to the tree.
 struct alignas(64) CellList {
     std::int32_t count;
-    std::int32_t covered;              // 0 or 1
-    std::int32_t slot[inline_slots];   // the last starts the rest in overflow when count > inline_slots
+    std::int32_t covered;             // 0 or 1
+    std::int32_t slot[inline_slots];  // the last starts the rest in overflow when count > inline_slots
 };
 
 struct TopCell {

@@ -22,8 +22,6 @@ std::optional<double> parse_max_distance(std::string_view text);
 // Whether values at `distance_km` from the mesh are left blank under `limit`: they lie farther
 // than it. An unknown (NaN) distance is beyond every finite limit; an infinite limit blanks
 // nothing.
-inline bool beyond_limit(double distance_km, double limit) {
-    return !std::isinf(limit) && !(distance_km <= limit);
-}
+inline bool beyond_limit(double distance_km, double limit) { return !std::isinf(limit) && !(distance_km <= limit); }
 
 }  // namespace tides

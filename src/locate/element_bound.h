@@ -110,9 +110,9 @@ struct GroupExtent {
 // The bound of a group, ready to be evaluated at a position.
 struct GroupBound {
     float lo[slab_count], hi[slab_count];
-    float gain[slab_count];           // (1-u)^4 (1 - e_l) 2/w, rounded down
-    float coef_x, coef_y, coef_xy;    // 2g H/|l|, 2g W/|l|, 2g/|l|, rounded up
-    float constant;                   // 2u + e_l + 2^-40, rounded up
+    float gain[slab_count];         // (1-u)^4 (1 - e_l) 2/w, rounded down
+    float coef_x, coef_y, coef_xy;  // 2g H/|l|, 2g W/|l|, 2g/|l|, rounded up
+    float constant;                 // 2u + e_l + 2^-40, rounded up
 };
 
 // An element with a corner beyond this gets no bound (it is examined for every position), which

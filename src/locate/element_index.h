@@ -27,9 +27,9 @@ struct CachedElement {
 };
 
 struct alignas(64) IndexNode {
-    BoundLanes bounds;                // of the children; unused lanes hold zeros
+    BoundLanes bounds;               // of the children; unused lanes hold zeros
     std::int32_t child[lane_count];  // >= 0: a node; < 0: ~leaf, its elements being 4 leaf .. 4 leaf + 3
-    std::int32_t count;               // children in use
+    std::int32_t count;              // children in use
 };
 
 struct ElementIndex {

@@ -67,9 +67,8 @@ std::size_t chunk_count(std::size_t n) { return (n + chunk_size - 1) / chunk_siz
 // task(begin, end, chunk) over the chunks of [0, n) on up to `threads` threads.
 template <typename Task>
 void for_chunks(std::size_t n, int threads, Task task) {
-    parallel_for(chunk_count(n), threads, [&](std::size_t c) {
-        task(c * chunk_size, std::min(n, (c + 1) * chunk_size), c);
-    });
+    parallel_for(chunk_count(n), threads,
+                 [&](std::size_t c) { task(c * chunk_size, std::min(n, (c + 1) * chunk_size), c); });
 }
 
 // Least significant digit first, each pass stable: every chunk counts its digits, the places
@@ -179,8 +178,8 @@ struct TreeBuilder {
             const std::size_t begin = c == 0 ? first : ends[c - 1];
             const std::size_t end = ends[c];
             if (end - begin > 4) {
-                child[c] = build(child_slot[c], begin, end, child_next[c], std::max(1, threads / count),
-                                 parallel_depth - 1);
+                child[c] =
+                    build(child_slot[c], begin, end, child_next[c], std::max(1, threads / count), parallel_depth - 1);
             } else {
                 child[c] = leaves[begin / 4];
             }
@@ -196,7 +195,7 @@ struct TreeBuilder {
         for (int c = 0; c < count; ++c) {
             const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
             node.child[c] = ends[static_cast<std::size_t>(c)] - begin > 4 ? static_cast<std::int32_t>(child_slot[c])
-                                                                            : ~static_cast<std::int32_t>(begin / 4);
+                                                                          : ~static_cast<std::int32_t>(begin / 4);
             set_lane(node.bounds, c, group_bound(child[c]));
             extent = c == 0 ? child[c] : combine(extent, child[c]);
         }

@@ -58,8 +58,8 @@ SlotPhasors Model::replayed_phasors(const ElementChoice& choice) const {
     return {phasors_of(replayed_, rows[0]), phasors_of(replayed_, rows[1]), phasors_of(replayed_, rows[2])};
 }
 
-void Model::constants(const float* x, const float* y, std::size_t n, ElementChoice* choices, Harmonic* out,
-                      int threads, const std::function<bool()>& stop) const {
+void Model::constants(const float* x, const float* y, std::size_t n, ElementChoice* choices, Harmonic* out, int threads,
+                      const std::function<bool()>& stop) const {
     const std::size_t nhc = static_cast<std::size_t>(index_.nhc);
     constexpr std::size_t chunk = 1024;
     const Mesh& mesh = *mesh_;
@@ -84,9 +84,10 @@ void Model::constants(const float* x, const float* y, std::size_t n, ElementChoi
                     r = rows_by_slot(index_, plan.order);
                 }
                 left[j - first] = r[0] < 0 || r[1] < 0 || r[2] < 0;
-                slots[j - begin] = left[j - first] ? SlotPhasors{none.data(), none.data(), none.data()}
-                                                   : SlotPhasors{phasors_of(index_.rows, r[0]), phasors_of(index_.rows, r[1]),
-                                                                 phasors_of(index_.rows, r[2])};
+                slots[j - begin] = left[j - first]
+                                       ? SlotPhasors{none.data(), none.data(), none.data()}
+                                       : SlotPhasors{phasors_of(index_.rows, r[0]), phasors_of(index_.rows, r[1]),
+                                                     phasors_of(index_.rows, r[2])};
             }
             combine_positions(
                 end - begin, index_.nhc, [&](std::size_t j) { return slots[j]; },
@@ -99,8 +100,8 @@ void Model::constants(const float* x, const float* y, std::size_t n, ElementChoi
             const SlotPhasors slots = replayed_phasors(choice);
             const Weights weights = plan_position(mesh, choice, x[j], y[j]).weights;
             combine_positions(
-                1, index_.nhc, [&](std::size_t) { return slots; }, [&](std::size_t) -> const Weights& { return weights; },
-                out + j * nhc);
+                1, index_.nhc, [&](std::size_t) { return slots; },
+                [&](std::size_t) -> const Weights& { return weights; }, out + j * nhc);
         }
     }
 }

@@ -71,8 +71,8 @@ private:
     std::unique_ptr<Mesh> mesh_;  // the locator's index refers to it
     std::unique_ptr<FastDesign::Locator> locator_;
     DatabaseIndex index_;
-    mutable std::mutex replay_mutex_;       // over the two below
-    mutable HarmonicRows replayed_;         // rows of replayed triples; a row never moves
+    mutable std::mutex replay_mutex_;  // over the two below
+    mutable HarmonicRows replayed_;    // rows of replayed triples; a row never moves
     mutable std::optional<TripleReplay> replay_;
 };
 

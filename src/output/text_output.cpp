@@ -37,13 +37,8 @@ TextOutput TextOutput::console() {
 TextOutput TextOutput::standard_output() { return TextOutput("standard output", stdout, false); }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
-    : name_(std::move(other.name_)),
-      file_(other.file_),
-      owned_(other.owned_),
-      failed_(other.failed_),
-      keeps_going_(other.keeps_going_),
-      lost_(std::move(other.lost_)),
-      buffer_(std::move(other.buffer_)) {
+    : name_(std::move(other.name_)), file_(other.file_), owned_(other.owned_), failed_(other.failed_),
+      keeps_going_(other.keeps_going_), lost_(std::move(other.lost_)), buffer_(std::move(other.buffer_)) {
     other.file_ = nullptr;
     other.owned_ = false;
 }
@@ -104,9 +99,7 @@ bool TextOutput::is_regular_file() const {
     return file_ != nullptr && ::fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string TextOutput::failure_line(int error) const {
-    return name_ + ": cannot be written: " + std::strerror(error);
-}
+std::string TextOutput::failure_line(int error) const { return name_ + ": cannot be written: " + std::strerror(error); }
 
 void TextOutput::fail() {
     const int error = errno;

@@ -32,8 +32,8 @@ public:
 
     // Appends records, each ended by '\n'.
     void append(std::string_view records);
-    void flush();  // hands what was collected to the file now
-    void close();  // flush, then close the file (the console stays open)
+    void flush();                        // hands what was collected to the file now
+    void close();                        // flush, then close the file (the console stays open)
     void discard() { buffer_.clear(); }  // drops what was collected: a stopped run writes no more
     bool failed() const { return failed_; }
     // The console's failure line ("standard output: cannot be written: Broken pipe"), or "".

@@ -37,7 +37,7 @@ private:
     std::function<void()> job_;
     bool pending_ = false;  // job_ is handed over and has not run yet
     bool stopping_ = false;
-    bool failed_ = false;   // a job threw: the later ones do not run
+    bool failed_ = false;  // a job threw: the later ones do not run
     std::exception_ptr failure_;
     std::thread thread_;
 };

@@ -37,7 +37,8 @@ void ordered_for(std::size_t count, int threads, const std::function<void(std::s
         std::unique_lock lock(mutex);
         try {
             while (true) {
-                place_freed.wait(lock, [&] { return failed || next_unit >= count || next_unit - next_to_write < window; });
+                place_freed.wait(lock,
+                                 [&] { return failed || next_unit >= count || next_unit - next_to_write < window; });
                 if (failed || next_unit >= count) return;
                 const std::size_t unit = next_unit++;
                 if (next_unit == count) place_freed.notify_all();  // the waiting threads have nothing left to take

@@ -43,7 +43,7 @@ struct Mantissa {
     std::int64_t count = 0;       // significant digits, from d1 on
     std::int64_t magnitude = 0;
     bool has_point = false;
-    bool any_digit = false;       // a digit at all, be it only zeros
+    bool any_digit = false;  // a digit at all, be it only zeros
 };
 
 // A free-form run of digits from p added to `leading` (which wraps once the number has more than
@@ -197,8 +197,8 @@ ParseStatus parse_real(std::string_view text, std::int64_t decimals, float& valu
         value = negative ? -0.0f : 0.0f;  // zero under any exponent
         return ParseStatus::ok;
     }
-    SignificantDigits digits{m.first, m.end, m.leading, m.count, m.count,
-                             m.magnitude + exponent - (m.has_point ? 0 : decimals)};
+    SignificantDigits digits{m.first, m.end,   m.leading,
+                             m.count, m.count, m.magnitude + exponent - (m.has_point ? 0 : decimals)};
     if (m.count > 19) recount_long_digits(digits);
     return significant_digits_to_float(digits, negative, value);
 }

@@ -87,7 +87,8 @@ inline void position_results(const Mesh& mesh, const LocatedPositions& located, 
                              std::int32_t first, std::int32_t count, std::vector<ElementChoice>& choices,
                              std::vector<Harmonic>& harmonics) {
     choices.resize(static_cast<std::size_t>(std::max(count, 0)));
-    for (std::int32_t j = 0; j < count; ++j) choices[static_cast<std::size_t>(j)] = choice_of(mesh, located, static_cast<std::size_t>(first + j - 1));
+    for (std::int32_t j = 0; j < count; ++j)
+        choices[static_cast<std::size_t>(j)] = choice_of(mesh, located, static_cast<std::size_t>(first + j - 1));
     harmonics.resize(choices.size() * static_cast<std::size_t>(std::max(database.constituents().nhc, 0)));
     database.rows(first, count, harmonics.data());
 }

@@ -85,10 +85,10 @@ NodeAngles node_angles(double N) {
     // the non-negative cos(N / 2) picks them; at N = 180 both are 90 and nu = xi = 0.
     double half = wrap_degrees(N) / 2.0;
     if (half > 90.0) half -= 180.0;
-    const double sum = atan2d(sind(half) * cosd((obliquity - inclination) / 2.0) / cosd((obliquity + inclination) / 2.0),
-                              cosd(half));
-    const double difference = atan2d(sind(half) * sind((obliquity - inclination) / 2.0) / sind((obliquity + inclination) / 2.0),
-                                     cosd(half));
+    const double sum =
+        atan2d(sind(half) * cosd((obliquity - inclination) / 2.0) / cosd((obliquity + inclination) / 2.0), cosd(half));
+    const double difference =
+        atan2d(sind(half) * sind((obliquity - inclination) / 2.0) / sind((obliquity + inclination) / 2.0), cosd(half));
     a.nu = sum - difference;
     a.xi = 2.0 * half - (sum + difference);
     // K1 and K2 each combine a lunar and a solar term; their resultants (Schureman's formulas

@@ -59,7 +59,7 @@ std::vector<Constituent> build_table() {
     t.reserve(48);
     // u multiples:                      xi  nu  nu' 2nu'' Q   R
     constexpr std::array<int, 6> none{0, 0, 0, 0, 0, 0};
-    constexpr std::array<int, 6> lunar_diurnal{2, -1, 0, 0, 0, 0};    // O1 and its kin
+    constexpr std::array<int, 6> lunar_diurnal{2, -1, 0, 0, 0, 0};      // O1 and its kin
     constexpr std::array<int, 6> lunar_semidiurnal{2, -2, 0, 0, 0, 0};  // M2 and its kin
     // Long period.           V:  T   s   h   p  p1
     t.push_back(elementary("MM", "", {0, 1, 0, -1, 0}, 0, none, {{f_Mm, 1}}));
@@ -164,9 +164,7 @@ double speed_degrees_per_hour(const Constituent& c) {
     return speed + c.u[u_Q] * r.p;
 }
 
-double speed_radians_per_second(const Constituent& c) {
-    return speed_degrees_per_hour(c) * degree / 3600.0;
-}
+double speed_radians_per_second(const Constituent& c) { return speed_degrees_per_hour(c) * degree / 3600.0; }
 
 bool turns_at_its_speed(const Constituent& c, double radians_per_second) {
     const double speed = speed_radians_per_second(c);

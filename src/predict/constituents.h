@@ -22,12 +22,12 @@ enum NodeFactor { f_Mm, f_Mf, f_O1, f_J1, f_OO1, f_M2, f_K1, f_K2, f_M1, f_L2, f
 enum NodePhase { u_xi, u_nu, u_nu_prime, u_two_nu_second, u_Q, u_R, node_phase_count };
 
 struct Constituent {
-    std::string name;                       // the usual spelling, upper case (M2, RHO1, MSF)
-    std::string aliases;                    // other spellings, blank-separated
-    std::array<int, 5> v{};                 // multiples of T, s, h, p, p1 in V
-    double v0 = 0.0;                        // constant of V, degrees
-    std::array<int, node_phase_count> u{};  // multiples of xi, nu, nu', 2nu'', Q, R in u
-    std::array<int, node_factor_count> f{}; // powers of the basic node factors in f
+    std::string name;                        // the usual spelling, upper case (M2, RHO1, MSF)
+    std::string aliases;                     // other spellings, blank-separated
+    std::array<int, 5> v{};                  // multiples of T, s, h, p, p1 in V
+    double v0 = 0.0;                         // constant of V, degrees
+    std::array<int, node_phase_count> u{};   // multiples of xi, nu, nu', 2nu'', Q, R in u
+    std::array<int, node_factor_count> f{};  // powers of the basic node factors in f
 };
 
 // All constituents, in a fixed order (the 37 of national harmonic analyses first).

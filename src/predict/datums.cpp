@@ -24,7 +24,7 @@ struct DatumSums {
     double hat = -inf, lat = inf;
     double high_sum = 0.0, low_sum = 0.0;
     std::size_t highs = 0, lows = 0;
-    long day = -1;                      // the tidal day being gathered
+    long day = -1;  // the tidal day being gathered
     double day_high = -inf, day_low = inf;
     double higher_high_sum = 0.0, lower_low_sum = 0.0;
     std::size_t days_with_high = 0, days_with_low = 0;

@@ -43,7 +43,7 @@ struct DatumEpoch {
 struct Datums {
     double HAT, MHHW, MHW, MTL, DTL, MLW, MLLW, LAT, GT, MN, DHQ, DLQ, MHWS, MLWS;
     double MSL = 0.0;
-    std::size_t high_waters = 0, low_waters = 0;   // of the whole epoch
+    std::size_t high_waters = 0, low_waters = 0;  // of the whole epoch
     std::size_t days_with_high = 0, days_with_low = 0, tidal_days = 0;
 };
 

@@ -28,7 +28,8 @@ struct Components {
     double a, b;
 };
 inline Components to_components(const HarmonicConstant& constant) {
-    return {constant.amplitude * std::cos(constant.phase * degree), constant.amplitude * std::sin(constant.phase * degree)};
+    return {constant.amplitude * std::cos(constant.phase * degree),
+            constant.amplitude * std::sin(constant.phase * degree)};
 }
 
 // a[k], b[k] the components of amp[k], pha[k].

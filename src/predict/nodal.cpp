@@ -20,7 +20,6 @@ namespace tides::predict {
 
 namespace {
 
-
 double sind(double x) { return std::sin(x * degree); }
 double cosd(double x) { return std::cos(x * degree); }
 

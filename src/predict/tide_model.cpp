@@ -12,8 +12,7 @@
 
 namespace tides::predict {
 
-namespace {
-}
+namespace {}
 
 TideModel astronomical_model(std::vector<const Constituent*> constituents) {
     TideModel model;

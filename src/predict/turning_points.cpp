@@ -126,8 +126,7 @@ constexpr int newton_steps = 3;
 TIDES_VECTOR_CLONES
 void refine_brackets(std::size_t nb, std::size_t degree, const double* __restrict coef, double* __restrict lo,
                      double* __restrict hi, const double* __restrict rising, double* __restrict tau,
-                     double* __restrict value, double* __restrict p0, double* __restrict p1,
-                     double* __restrict p2) {
+                     double* __restrict value, double* __restrict p0, double* __restrict p1, double* __restrict p2) {
     const double* __restrict top = coef + degree * nb;
     for (int step = 0; step < newton_steps; ++step) {
         for (std::size_t b = 0; b < nb; ++b) p0[b] = top[b], p1[b] = 0.0, p2[b] = 0.0;

@@ -47,10 +47,10 @@ using TurningPoint = Extreme;
 // What the search needs of the model and the grid, shared by every position.
 struct TurningPointSearch {
     std::size_t nhc = 0;
-    double step = 3600.0;          // seconds
-    std::size_t degree = 0;        // of the Taylor series
-    std::vector<double> theta;     // w_k h, radians a step
-    std::vector<double> weight;    // [m * nhc + k]: theta_k^m / m!, signed as Re((i theta)^m p) takes it
+    double step = 3600.0;        // seconds
+    std::size_t degree = 0;      // of the Taylor series
+    std::vector<double> theta;   // w_k h, radians a step
+    std::vector<double> weight;  // [m * nhc + k]: theta_k^m / m!, signed as Re((i theta)^m p) takes it
 };
 
 TurningPointSearch turning_point_search(const TideModel& model, const DayGrid& grid);
@@ -69,8 +69,8 @@ PositionTerms position_terms(const TurningPointSearch& search, const double* a, 
 
 // Scratch space of one caller, reused from block to block.
 struct ScanBuffers {
-    std::vector<double> e, d;              // elevation and scaled derivative h dq/dt per instant
-    std::vector<std::int64_t> flags;       // per interval: 1 a sign change, 2 a possible pair
+    std::vector<double> e, d;                // elevation and scaled derivative h dq/dt per instant
+    std::vector<std::int64_t> flags;         // per interval: 1 a sign change, 2 a possible pair
     std::vector<std::uint32_t> flagged, jj;  // flagged intervals; each bracket's first instant
     std::vector<char> paired, keep;          // one of a pair found by the cubic; kept
     std::vector<double> pr, pi, coef, tau;

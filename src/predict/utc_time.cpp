@@ -24,8 +24,7 @@ void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day
     days += 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const std::int64_t day_of_era = days - era * 146097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
     const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const std::int64_t mp = (5 * day_of_year + 2) / 153;
     day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
@@ -60,9 +59,12 @@ std::optional<int> zone_to_utc(std::string_view zone) {
     zone.remove_prefix(1);
     const auto hours = digits(zone, 0, 2);
     std::optional<int> minutes = 0;
-    if (zone.size() == 5 && zone[2] == ':') minutes = digits(zone, 3, 2);
-    else if (zone.size() == 4) minutes = digits(zone, 2, 2);
-    else if (zone.size() != 2) return std::nullopt;
+    if (zone.size() == 5 && zone[2] == ':')
+        minutes = digits(zone, 3, 2);
+    else if (zone.size() == 4)
+        minutes = digits(zone, 2, 2);
+    else if (zone.size() != 2)
+        return std::nullopt;
     if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
     return sign * (*hours * 3600 + *minutes * 60);
 }
@@ -73,16 +75,15 @@ std::optional<double> parse_utc_time(std::string_view text) {
     const auto year = digits(text, 0, 4);
     const auto month = digits(text, 5, 2);
     const auto day = digits(text, 8, 2);
-    if (!year || !month || !day || text[4] != '-' || text[7] != '-' || *year < 1000 ||
-        *month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month))
+    if (!year || !month || !day || text[4] != '-' || text[7] != '-' || *year < 1000 || *month < 1 || *month > 12 ||
+        *day < 1 || *day > days_in_month(*year, *month))
         return std::nullopt;
     double seconds_of_day = 0.0;
     std::string_view rest = text.substr(10);
     if (!rest.empty() && (rest[0] == 'T' || rest[0] == 't' || rest[0] == ' ')) {
         const auto hour = digits(rest, 1, 2);
         const auto minute = digits(rest, 4, 2);
-        if (!hour || !minute || rest.size() < 6 || rest[3] != ':' || *hour > 23 || *minute > 59)
-            return std::nullopt;
+        if (!hour || !minute || rest.size() < 6 || rest[3] != ':' || *hour > 23 || *minute > 59) return std::nullopt;
         seconds_of_day = *hour * 3600.0 + *minute * 60.0;
         rest.remove_prefix(6);
         if (!rest.empty() && rest[0] == ':') {
@@ -109,17 +110,20 @@ std::optional<double> parse_utc_time(std::string_view text) {
 
 std::optional<double> parse_duration(std::string_view text) {
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::fixed);
-    if (error != std::errc() || end == text.data() || !std::isfinite(value) || value < 0.0)
-        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end == text.data() || !std::isfinite(value) || value < 0.0) return std::nullopt;
     const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
     double scale = 0.0;
-    if (unit == "s") scale = 1.0;
-    else if (unit == "m" || unit == "min") scale = 60.0;
-    else if (unit == "h") scale = 3600.0;
-    else if (unit == "d") scale = 86400.0;
-    else return std::nullopt;
+    if (unit == "s")
+        scale = 1.0;
+    else if (unit == "m" || unit == "min")
+        scale = 60.0;
+    else if (unit == "h")
+        scale = 3600.0;
+    else if (unit == "d")
+        scale = 86400.0;
+    else
+        return std::nullopt;
     return value * scale;
 }
 
@@ -140,8 +144,12 @@ char* format_utc_time(double seconds, char* out) {
     std::int64_t year = 0;
     int month = 0, day = 0;
     civil_from_days(days, year, month, day);
-    const int fields[] = {static_cast<int>(year), month, day, static_cast<int>(second_of_day / 3600),
-                          static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60)};
+    const int fields[] = {static_cast<int>(year),
+                          month,
+                          day,
+                          static_cast<int>(second_of_day / 3600),
+                          static_cast<int>(second_of_day / 60 % 60),
+                          static_cast<int>(second_of_day % 60)};
     static constexpr char separators[] = "--T::Z";
     char* at = out;
     for (int k = 0; k < 6; ++k) {

@@ -66,7 +66,8 @@ double time_value(const std::string& option, const std::string& text, double now
 // An instant of the series: whole seconds, as the outputs write them.
 double instant_value(const std::string& option, const std::string& text, double now) {
     const double t = time_value(option, text, now);
-    if (!whole_seconds(t)) throw FileFailure(option + ": " + std::string(fraction_refusal) + ", found \"" + text + "\"");
+    if (!whole_seconds(t))
+        throw FileFailure(option + ": " + std::string(fraction_refusal) + ", found \"" + text + "\"");
     return t;
 }
 
@@ -107,7 +108,8 @@ std::optional<std::vector<PositionRange>> parse_position_list(const std::string&
         if (dash == std::string_view::npos) {
             if (!number(item, r.first)) return std::nullopt;
             r.last = r.first;
-        } else if (!number(item.substr(0, dash), r.first) || !number(item.substr(dash + 1), r.last) || r.last < r.first) {
+        } else if (!number(item.substr(0, dash), r.first) || !number(item.substr(dash + 1), r.last) ||
+                   r.last < r.first) {
             return std::nullopt;
         }
         ranges.push_back(r);
@@ -143,30 +145,50 @@ Options parse_command_line(int argc, char** argv, double now) {
             if (inline_value) throw UsageError("option " + arg + " takes no value");
             slot = true;
         };
-        if (arg == "--help" || arg == "-h") flag(o.help);
-        else if (arg == "--version") flag(o.version);
-        else if (arg == "--skip-unknown") flag(o.skip_unknown);
-        else if (arg == "--start") once(start);
-        else if (arg == "--end") once(end);
-        else if (arg == "--days") once(days);
-        else if (arg == "--step") once(step);
-        else if (arg == "--positions") once(positions);
-        else if (arg == "--reference-time") once(reference);
-        else if (arg == "--check-reference") once(check);
-        else if (arg == "--max-rows") once(max_rows);
-        else if (arg == "--max-distance") once(max_distance);
-        else if (arg == "--at-file") once(at_file);
-        else if (arg == "--at") at.push_back(value());
-        else if (arg == "--nodal") once(nodal);
-        else if (arg == "--datum") once(datum);
-        else if (arg == "--datums") once(datums);
+        if (arg == "--help" || arg == "-h")
+            flag(o.help);
+        else if (arg == "--version")
+            flag(o.version);
+        else if (arg == "--skip-unknown")
+            flag(o.skip_unknown);
+        else if (arg == "--start")
+            once(start);
+        else if (arg == "--end")
+            once(end);
+        else if (arg == "--days")
+            once(days);
+        else if (arg == "--step")
+            once(step);
+        else if (arg == "--positions")
+            once(positions);
+        else if (arg == "--reference-time")
+            once(reference);
+        else if (arg == "--check-reference")
+            once(check);
+        else if (arg == "--max-rows")
+            once(max_rows);
+        else if (arg == "--max-distance")
+            once(max_distance);
+        else if (arg == "--at-file")
+            once(at_file);
+        else if (arg == "--at")
+            at.push_back(value());
+        else if (arg == "--nodal")
+            once(nodal);
+        else if (arg == "--datum")
+            once(datum);
+        else if (arg == "--datums")
+            once(datums);
         else if (arg == "--times") {
             if (times) throw UsageError("option --times given twice");
             times = true;
             o.times_file = value();
-        } else if (arg == "--output") output = value();
-        else if (arg == "--extremes") o.extremes = value();
-        else throw UsageError("unknown argument " + std::string(argv[k]));
+        } else if (arg == "--output")
+            output = value();
+        else if (arg == "--extremes")
+            o.extremes = value();
+        else
+            throw UsageError("unknown argument " + std::string(argv[k]));
     }
     if (o.help || o.version) {
         if (argc != 2) throw UsageError("-h, --help and --version take no other argument");
@@ -197,18 +219,22 @@ Options parse_command_line(int argc, char** argv, double now) {
     if (max_distance) {
         const auto limit = parse_max_distance(*max_distance);
         if (!limit)
-            throw UsageError("--max-distance: expected a distance in km, 0 or more, or inf, found \"" + *max_distance + "\"");
+            throw UsageError("--max-distance: expected a distance in km, 0 or more, or inf, found \"" + *max_distance +
+                             "\"");
         o.max_distance_km = *limit;
     }
     o.output = series ? output.value_or("predict.csv") : std::string();
     if (at_file) o.at_file = *at_file;
     if (nodal) {
-        if (*nodal == "yearly") o.nodal = predict::NodalConvention::yearly;
-        else if (*nodal != "instant") throw UsageError("--nodal: expected instant or yearly, found \"" + *nodal + "\"");
+        if (*nodal == "yearly")
+            o.nodal = predict::NodalConvention::yearly;
+        else if (*nodal != "instant")
+            throw UsageError("--nodal: expected instant or yearly, found \"" + *nodal + "\"");
     }
     if (o.nodal == predict::NodalConvention::yearly && reference)
-        throw UsageError("--nodal yearly takes the node factors of each year's middle, --reference-time those of the "
-                         "database: give one of them");
+        throw UsageError(
+            "--nodal yearly takes the node factors of each year's middle, --reference-time those of the "
+            "database: give one of them");
     if (datum) {
         o.datum = parse_chart_datum(*datum);
         if (!o.datum) throw UsageError("--datum: expected LAT, MLLW or MSL, found \"" + *datum + "\"");
@@ -218,7 +244,8 @@ Options parse_command_line(int argc, char** argv, double now) {
         o.datums_file = *datums;
     }
     if (reference && o.datum && *o.datum != ChartDatum::MSL && !datums)
-        throw UsageError("--datum " + *datum + " with --reference-time needs its levels from --datums FILE: the "
+        throw UsageError("--datum " + *datum +
+                         " with --reference-time needs its levels from --datums FILE: the "
                          "datums are computed from the astronomical arguments");
 
     if (check) o.check_reference = time_value("--check-reference", *check, now);
@@ -226,14 +253,16 @@ Options parse_command_line(int argc, char** argv, double now) {
     if (start) o.start = instant_value("--start", *start, now);
     if (end && end->starts_with('+')) {
         const auto after = predict::parse_duration(std::string_view(*end).substr(1));
-        if (!after) throw FileFailure("--end: expected a duration after the start such as +7d or +36h, found \"" + *end + "\"");
+        if (!after)
+            throw FileFailure("--end: expected a duration after the start such as +7d or +36h, found \"" + *end + "\"");
         o.end = *o.start + *after;
     } else if (end) {
         o.end = instant_value("--end", *end, now);
     }
     if (days) {
         double count = 0.0;
-        const auto [stop, error] = std::from_chars(days->data(), days->data() + days->size(), count, std::chars_format::fixed);
+        const auto [stop, error] =
+            std::from_chars(days->data(), days->data() + days->size(), count, std::chars_format::fixed);
         if (error != std::errc() || stop != days->data() + days->size() || !std::isfinite(count) || count < 0.0)
             throw FileFailure("--days: expected a number of days such as 7 or 1.5, found \"" + *days + "\"");
         o.end = *o.start + count * 86400.0;
@@ -243,11 +272,13 @@ Options parse_command_line(int argc, char** argv, double now) {
                           (end ? *end : *days) + "\"");
     if (step) {
         o.step = predict::parse_duration(*step);
-        if (!o.step) throw FileFailure("--step: expected a duration such as 30s, 10min, 1h or 1d, found \"" + *step + "\"");
+        if (!o.step)
+            throw FileFailure("--step: expected a duration such as 30s, 10min, 1h or 1d, found \"" + *step + "\"");
         if (*o.step == 0.0) throw FileFailure("--step: a step of zero gives no series");
         if (!whole_seconds(*o.step))
-            throw FileFailure("--step: the times are written to the whole second: give a whole number of seconds, found \"" +
-                              *step + "\"");
+            throw FileFailure(
+                "--step: the times are written to the whole second: give a whole number of seconds, found \"" + *step +
+                "\"");
     }
     if (max_rows) {
         std::uint64_t n = 0;
@@ -257,16 +288,20 @@ Options parse_command_line(int argc, char** argv, double now) {
         o.max_rows = n;
     }
     if (o.start && o.end && *o.end < *o.start)
-        throw FileFailure("--end " + predict::format_utc_time(*o.end) + " is before --start " + predict::format_utc_time(*o.start));
+        throw FileFailure("--end " + predict::format_utc_time(*o.end) + " is before --start " +
+                          predict::format_utc_time(*o.start));
     if (positions) {
         const auto list = parse_position_list(*positions);
-        if (!list) throw FileFailure("--positions: expected numbers from 1 and ranges such as 1,5,10-20, found \"" + *positions + "\"");
+        if (!list)
+            throw FileFailure("--positions: expected numbers from 1 and ranges such as 1,5,10-20, found \"" +
+                              *positions + "\"");
         o.positions = *list;
     }
     for (std::size_t n = 0; n < at.size(); ++n) {
         float lon = 0.0f, lat = 0.0f;
         if (!parse_lon_lat(at[n], lon, lat))
-            throw FileFailure("--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"" + at[n] + "\"");
+            throw FileFailure("--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"" +
+                              at[n] + "\"");
         o.at.lon.push_back(lon);
         o.at.lat.push_back(lat);
     }

@@ -28,11 +28,13 @@ std::vector<DatabaseConstituent> read_database_header(const std::string& path) {
     long nhc = 0;
     const auto [end, error] = std::from_chars(count_text.data(), count_text.data() + count_text.size(), nhc);
     if (error != std::errc() || end != count_text.data() + count_text.size() || nhc < 0 || nhc > 100000)
-        throw FileFailure(where() + ": expected the constituent count, found \"" + std::string(trim_blanks(line)) + "\"");
+        throw FileFailure(where() + ": expected the constituent count, found \"" + std::string(trim_blanks(line)) +
+                          "\"");
     std::vector<DatabaseConstituent> out;
     for (long k = 1; k <= nhc; ++k) {
         if (!in.next(line))
-            throw FileFailure(path + ": ended before constituent line " + std::to_string(k) + " of " + std::to_string(nhc));
+            throw FileFailure(path + ": ended before constituent line " + std::to_string(k) + " of " +
+                              std::to_string(nhc));
         DatabaseConstituent c;
         c.line = static_cast<long>(in.line());
         std::string what;
@@ -43,9 +45,11 @@ std::vector<DatabaseConstituent> read_database_header(const std::string& path) {
         else if (!fixed_field(line, equilibrium_argument_columns, c.eqarg))
             what = "an equilibrium argument in " + columns_text(equilibrium_argument_columns);
         if (line.size() >= constituent_name_columns.first)
-            c.name = std::string(trim_blanks(line.substr(constituent_name_columns.first - 1, constituent_name_columns.width())));
+            c.name = std::string(
+                trim_blanks(line.substr(constituent_name_columns.first - 1, constituent_name_columns.width())));
         if (what.empty() && c.name.empty()) what = "a name in " + columns_text(constituent_name_columns);
-        if (!what.empty()) throw FileFailure(where() + ": expected " + what + " (constituent " + std::to_string(k) + ")");
+        if (!what.empty())
+            throw FileFailure(where() + ": expected " + what + " (constituent " + std::to_string(k) + ")");
         out.push_back(c);
     }
     return out;

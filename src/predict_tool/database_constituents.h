@@ -10,7 +10,7 @@
 namespace tides::predict_tool {
 
 struct DatabaseConstituent {
-    std::string name;  // blanks around it removed
+    std::string name;                       // blanks around it removed
     double freq = 0, nfact = 0, eqarg = 0;  // rad/s, factor, degrees
     long line = 0;
 };

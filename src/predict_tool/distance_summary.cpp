@@ -50,10 +50,12 @@ std::string distance_summary(const DistanceTally& tally, double max_distance_km,
                 verb(tally.blank_far) + " left blank";
     if (tally.blank_far > 0 && tally.blank_unknown > 0) line += "; ";
     if (tally.blank_unknown > 0)
-        line += grouped(tally.blank_unknown) + ", at no known distance from it," + verb(tally.blank_unknown) + " left blank";
+        line += grouped(tally.blank_unknown) + ", at no known distance from it," + verb(tally.blank_unknown) +
+                " left blank";
     if (tally.blank_far + tally.blank_unknown == 0)
-        line += std::isinf(max_distance_km) ? "--max-distance inf leaves every value"
-                                            : "none is farther than " + limit + " km (--max-distance), no value is left blank";
+        line += std::isinf(max_distance_km)
+                    ? "--max-distance inf leaves every value"
+                    : "none is farther than " + limit + " km (--max-distance), no value is left blank";
     line += '\n';
     std::string convention = convention_line(run);
     if (!convention.empty()) convention.replace(0, convention.find(':'), tool);

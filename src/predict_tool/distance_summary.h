@@ -30,6 +30,7 @@ void tally_table(DistanceTally& tally, const MeshExtent& extent, const PositionT
 // tides.out does not show, a position no element serves), then the convention line; each with
 // its line end.
 // `tool` names the executable that says it.
-std::string distance_summary(const DistanceTally& tally, double max_distance_km, std::string_view tool = "tides_predict");
+std::string distance_summary(const DistanceTally& tally, double max_distance_km,
+                             std::string_view tool = "tides_predict");
 
 }  // namespace tides::predict_tool

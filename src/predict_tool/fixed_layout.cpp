@@ -46,13 +46,15 @@ struct LineCursor {
 
 }  // namespace
 
-std::optional<ResultsLayout> find_fixed_layout(const std::string& path, const std::vector<DatabaseConstituent>& database) {
+std::optional<ResultsLayout> find_fixed_layout(const std::string& path,
+                                               const std::vector<DatabaseConstituent>& database) {
     if (database.empty()) return std::nullopt;
     const ReadOnlyFile file(path);
     LineCursor cursor{file, 0, 0, {}};
     std::string line;
     for (std::size_t k = 1; k <= results_header_records; ++k)
-        if (!cursor.next(line) || (k == results_header_mark_record && line.find(results_header_mark) == std::string::npos))
+        if (!cursor.next(line) ||
+            (k == results_header_mark_record && line.find(results_header_mark) == std::string::npos))
             return std::nullopt;
     ResultsLayout layout;
     for (std::size_t table = 0; table < database.size(); ++table) {

@@ -19,15 +19,16 @@
 namespace tides::predict_tool {
 
 struct ResultsLayout {
-    std::size_t positions = 0;             // data lines per table
+    std::size_t positions = 0;               // data lines per table
     std::vector<std::uint64_t> data_offset;  // per table, the byte offset of its first data line
-    std::vector<long> first_line;          // per table, the number (from 1) of that line
+    std::vector<long> first_line;            // per table, the number (from 1) of that line
 };
 
 // The layout of `path` when its headings and its first table have the shape above and name
 // the database's constituents in order; the data lines of the other tables are not looked at
 // here (fits_data_line checks each one as it is read).
-std::optional<ResultsLayout> find_fixed_layout(const std::string& path, const std::vector<DatabaseConstituent>& database);
+std::optional<ResultsLayout> find_fixed_layout(const std::string& path,
+                                               const std::vector<DatabaseConstituent>& database);
 
 // The data_line_bytes at `line` are a data line's characters without a newline, then a newline.
 bool fits_data_line(const char* line);

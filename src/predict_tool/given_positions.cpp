@@ -17,7 +17,8 @@ namespace tides::predict_tool {
 
 namespace {
 
-const std::string_view mesh_and_database = " (--at and --at-file predict from the mesh and the database of this directory)";
+const std::string_view mesh_and_database =
+    " (--at and --at-file predict from the mesh and the database of this directory)";
 
 }  // namespace
 

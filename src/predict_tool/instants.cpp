@@ -24,9 +24,10 @@ Instants read_instants(const Options& o) {
         in.start = *o.start;
         in.step = *o.step;
         const double span = *o.end - *o.start;
-        in.count = *o.step > span ? 1
-                                  : static_cast<std::size_t>(static_cast<std::int64_t>(span) /
-                                                             static_cast<std::int64_t>(*o.step)) + 1;
+        in.count =
+            *o.step > span
+                ? 1
+                : static_cast<std::size_t>(static_cast<std::int64_t>(span) / static_cast<std::int64_t>(*o.step)) + 1;
         return in;
     }
     RecordInput file;
@@ -38,7 +39,8 @@ Instants read_instants(const Options& o) {
         const auto t = predict::parse_utc_time(line);
         if (!t)
             throw FileFailure(o.times_file + ":" + std::to_string(file.line()) +
-                              ": expected a time in UTC such as 2026-01-01T00:00Z, found \"" + std::string(line) + "\"");
+                              ": expected a time in UTC such as 2026-01-01T00:00Z, found \"" + std::string(line) +
+                              "\"");
         if (!whole_seconds(*t))
             throw FileFailure(o.times_file + ":" + std::to_string(file.line()) + ": " + std::string(fraction_refusal) +
                               ", found \"" + std::string(line) + "\"");

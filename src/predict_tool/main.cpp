@@ -106,8 +106,8 @@ void refuse_aliases(const Options& o) {
         if (!o.times_file.empty()) inputs.push_back({o.times_file, o.times_file + " (--times)"});
         if (!o.datums_file.empty()) inputs.push_back({o.datums_file, o.datums_file + " (--datums)"});
         const auto named = [](const std::string& path, const char* option) {
-            return RunFile{path, path == "-" ? std::string("standard output (") + option + " -)"
-                                             : path + " (" + option + ")"};
+            return RunFile{
+                path, path == "-" ? std::string("standard output (") + option + " -)" : path + " (" + option + ")"};
         };
         if (!o.output.empty())
             outputs.push_back(o.output == "predict.csv" ? RunFile{o.output, o.output} : named(o.output, "--output"));
@@ -138,7 +138,8 @@ void set_datum_levels(const Options& o, const predict::TideModel& model, const s
     const std::size_t npos = table.numbers.size();
     table.datum_level.resize(npos);
     if (file) {
-        for (std::size_t i = 0; i < npos; ++i) table.datum_level[i] = file->level_of(table.numbers[i], table.lon[i], table.lat[i]);
+        for (std::size_t i = 0; i < npos; ++i)
+            table.datum_level[i] = file->level_of(table.numbers[i], table.lon[i], table.lat[i]);
         return;
     }
     std::vector<predict::Datums> datums;
@@ -163,8 +164,8 @@ void set_datum_levels(const Options& o, const predict::TideModel& model, const s
 // every position, come before any output is touched, so that a file that does not fit leaves
 // every file as it was.
 template <class ReadBatch>
-void write_outputs(const Options& o, const predict::TideModel& model, const Instants& instants, double start, double end,
-                   const std::vector<long>& numbers, std::size_t batches, ReadBatch&& read_table,
+void write_outputs(const Options& o, const predict::TideModel& model, const Instants& instants, double start,
+                   double end, const std::vector<long>& numbers, std::size_t batches, ReadBatch&& read_table,
                    const MeshExtent& extent, const std::string& warnings, int threads) {
     std::optional<DatumLevels> levels;
     if (!o.datums_file.empty()) levels = read_datum_levels(o.datums_file, *o.datum);
@@ -256,9 +257,10 @@ int predict_run(const Options& o) {
         const OutputSize size = output_size(numbers, coordinate_bytes, {}, instants, !o.extremes.empty(), start, end);
         if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
         GivenSource source = open_given(std::move(at), keep, o.max_distance_km, threads, batch_budget_bytes);
-        write_outputs(o, model, instants, start, end, numbers, batch_count(source), [&](std::size_t b) -> PositionTable& {
-            return read_batch(source, b, threads);
-        }, source.extent, std::string(), threads);
+        write_outputs(
+            o, model, instants, start, end, numbers, batch_count(source),
+            [&](std::size_t b) -> PositionTable& { return read_batch(source, b, threads); }, source.extent,
+            std::string(), threads);
         return 0;
     }
     // tides.dia is read beside tides.out, by a job thread; its refusals come after those of
@@ -278,11 +280,15 @@ int predict_run(const Options& o) {
     const OutputSize size =
         output_size(source.numbers, source.coordinate_bytes, source.outside, instants, !o.extremes.empty(), start, end);
     if (const auto refusal = size_refusal(size, o.max_rows)) throw FileFailure(*refusal);
-    write_outputs(o, model, instants, start, end, source.numbers, batch_count(source), [&](std::size_t b) -> PositionTable& {
-        PositionTable& table = read_batch(source, b, threads);
-        if (table.distance_km.size() != table.numbers.size()) set_distances(mesh, table, o.max_distance_km, threads);
-        return table;
-    }, mesh.extent, source.unshown.warnings(source.path), threads);
+    write_outputs(
+        o, model, instants, start, end, source.numbers, batch_count(source),
+        [&](std::size_t b) -> PositionTable& {
+            PositionTable& table = read_batch(source, b, threads);
+            if (table.distance_km.size() != table.numbers.size())
+                set_distances(mesh, table, o.max_distance_km, threads);
+            return table;
+        },
+        mesh.extent, source.unshown.warnings(source.path), threads);
     return 0;
 }
 

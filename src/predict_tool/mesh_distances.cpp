@@ -25,7 +25,8 @@ RunMesh read_run_mesh(const std::string& path) {
     RunMesh run;
     run.mesh = std::make_unique<Mesh>();
     RecordInput input;
-    open_records(input, path, " (tides_predict locates the positions on the mesh of the run, for their distance from it)");
+    open_records(input, path,
+                 " (tides_predict locates the positions on the mesh of the run, for their distance from it)");
     read_mesh_counts(input, *run.mesh);
     read_mesh_tables(input, *run.mesh, FastDesign::table_reading());
     run.locator = std::make_unique<FastDesign::Locator>(*run.mesh);

@@ -26,15 +26,17 @@ std::uint64_t digits(long n) {
 
 std::string count_text(std::uint64_t n) {
     return n == most ? "more than " + grouped(std::numeric_limits<std::int64_t>::max())
-                     : grouped(static_cast<std::int64_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::int64_t>::max())));
+                     : grouped(static_cast<std::int64_t>(
+                           std::min<std::uint64_t>(n, std::numeric_limits<std::int64_t>::max())));
 }
 
 std::string positions_text(std::uint64_t n) { return count_text(n) + (n == 1 ? " position" : " positions"); }
 
 }  // namespace
 
-OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const std::vector<char>& outside,
-                       const Instants& instants, bool extremes, double extremes_start, double extremes_end) {
+OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes,
+                       const std::vector<char>& outside, const Instants& instants, bool extremes, double extremes_start,
+                       double extremes_end) {
     OutputSize size;
     size.positions = numbers.size();
     size.instants = instants.count;
@@ -50,20 +52,22 @@ OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinat
     size.series_bytes_at_least = plus(times(per_instant, instants.count), series_header.size());
     if (extremes && extremes_end > extremes_start) {
         const double span = extremes_end - extremes_start;
-        size.extremes_intervals = times(size.positions, static_cast<std::uint64_t>(std::ceil(span / extremes_interval)));
+        size.extremes_intervals =
+            times(size.positions, static_cast<std::uint64_t>(std::ceil(span / extremes_interval)));
         size.extremes_days = static_cast<std::uint64_t>(std::ceil(span / 86400.0));
     }
     return size;
 }
 
 std::optional<std::string> size_refusal(const OutputSize& size, std::uint64_t max_rows) {
-    const std::string limit = ", more than the limit of " + count_text(max_rows) +
-                              " rows (--max-rows N raises it); no file was written";
+    const std::string limit =
+        ", more than the limit of " + count_text(max_rows) + " rows (--max-rows N raises it); no file was written";
     if (size.series_rows > max_rows) {
         const std::uint64_t instants = size.instants;
         return "tides_predict: the series would have " + count_text(size.series_rows) + " rows (" +
-               positions_text(size.positions) + " at " + count_text(instants) + (instants == 1 ? " instant" : " instants") +
-               ", at least " + count_text(size.series_bytes_at_least) + " bytes)" + limit;
+               positions_text(size.positions) + " at " + count_text(instants) +
+               (instants == 1 ? " instant" : " instants") + ", at least " + count_text(size.series_bytes_at_least) +
+               " bytes)" + limit;
     }
     if (size.extremes_intervals > max_rows) {
         return "tides_predict: the high and low waters would be sought in " + count_text(size.extremes_intervals) +

@@ -34,8 +34,9 @@ struct OutputSize {
 
 // `numbers` are the chosen positions, whose coordinates as written take `coordinate_bytes`;
 // `outside` marks those outside the mesh (empty when not known: all may be).
-OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes, const std::vector<char>& outside,
-                       const Instants& instants, bool extremes, double extremes_start, double extremes_end);
+OutputSize output_size(const std::vector<long>& numbers, std::uint64_t coordinate_bytes,
+                       const std::vector<char>& outside, const Instants& instants, bool extremes, double extremes_start,
+                       double extremes_end);
 
 // The refusal when an output would have more rows than `max_rows`, or none.
 std::optional<std::string> size_refusal(const OutputSize& size, std::uint64_t max_rows);

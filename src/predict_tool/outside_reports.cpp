@@ -27,8 +27,8 @@ OutsideReports scan_outside(const std::string& path) {
 std::vector<char> outside_marks(const OutsideReports& scan, const std::string& path, const std::vector<long>& numbers,
                                 std::size_t total) {
     if (scan.reports != total)
-        throw FileFailure(path + ": " + std::to_string(scan.reports) + " element reports for the " + std::to_string(total) +
-                          " positions of tides.out: run tides_coastdata again");
+        throw FileFailure(path + ": " + std::to_string(scan.reports) + " element reports for the " +
+                          std::to_string(total) + " positions of tides.out: run tides_coastdata again");
     std::vector<char> outside(numbers.size(), 0);
     std::size_t slot = 0;
     for (const long n : scan.warned) {

@@ -166,8 +166,8 @@ std::vector<long> chosen_numbers(const std::vector<PositionRange>& chosen, std::
 std::size_t batch_count(const PositionBatches& source) { return source.batch_first.size() - 1; }
 
 PositionBatches open_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
-                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen, int threads,
-                           std::size_t budget_bytes) {
+                             const std::vector<bool>& keep, const std::vector<PositionRange>& chosen, int threads,
+                             std::size_t budget_bytes) {
     PositionBatches s;
     s.path = path;
     s.keep = keep;

@@ -41,8 +41,8 @@ struct PositionBatches {
 // keep[k] and the positions in `chosen` (all when empty); a batch holds at most
 // `budget_bytes` of constants.
 PositionBatches open_results(const std::string& path, const std::vector<DatabaseConstituent>& database,
-                           const std::vector<bool>& keep, const std::vector<PositionRange>& chosen, int threads,
-                           std::size_t budget_bytes);
+                             const std::vector<bool>& keep, const std::vector<PositionRange>& chosen, int threads,
+                             std::size_t budget_bytes);
 
 std::size_t batch_count(const PositionBatches& source);
 

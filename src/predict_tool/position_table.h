@@ -45,14 +45,14 @@ struct QuantityComponents {
 };
 
 struct PositionTable {
-    std::size_t total = 0;               // positions in tides.out
-    std::size_t nhc = 0;                 // constituents kept
-    std::vector<long> numbers;           // chosen positions, ascending, from 1
-    std::vector<std::string> lon, lat;   // as written in tides.out, blanks removed
-    std::vector<char> outside;           // 1 for a position that drew the warning
-    std::vector<float> x, y;             // the coordinates as floats (set with the distances)
-    std::vector<double> distance_km;     // from the mesh: 0 inside, NaN when unknown
-    std::vector<char> blank;             // 1 for a position whose values are left blank
+    std::size_t total = 0;              // positions in tides.out
+    std::size_t nhc = 0;                // constituents kept
+    std::vector<long> numbers;          // chosen positions, ascending, from 1
+    std::vector<std::string> lon, lat;  // as written in tides.out, blanks removed
+    std::vector<char> outside;          // 1 for a position that drew the warning
+    std::vector<float> x, y;            // the coordinates as floats (set with the distances)
+    std::vector<double> distance_km;    // from the mesh: 0 inside, NaN when unknown
+    std::vector<char> blank;            // 1 for a position whose values are left blank
     // The level of the chart datum the elevations are given above (--datum), per chosen
     // position, NaN where it is unknown; empty: above the mean sea level of the constants.
     std::vector<double> datum_level;

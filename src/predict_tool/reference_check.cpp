@@ -51,7 +51,8 @@ int check_reference(const Options& o) {
         out += line;
     }
     char line[160];
-    std::snprintf(line, sizeof line, "largest differences: nodal factor %.7f, argument %.6f degrees\n", worst_f, worst_phase);
+    std::snprintf(line, sizeof line, "largest differences: nodal factor %.7f, argument %.6f degrees\n", worst_f,
+                  worst_phase);
     out += line;
     TextOutput standard = TextOutput::standard_output();
     standard.append(out);

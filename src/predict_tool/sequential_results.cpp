@@ -32,8 +32,10 @@ struct Chooser {
         std::sort(ranges.begin(), ranges.end(), [](auto& x, auto& y) { return x.first < y.first; });
         std::vector<PositionRange> merged;
         for (const auto& q : ranges) {
-            if (!merged.empty() && q.first <= merged.back().last + 1) merged.back().last = std::max(merged.back().last, q.last);
-            else merged.push_back(q);
+            if (!merged.empty() && q.first <= merged.back().last + 1)
+                merged.back().last = std::max(merged.back().last, q.last);
+            else
+                merged.push_back(q);
         }
         ranges = merged;
     }
@@ -56,10 +58,12 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
     bool header = true;
     for (std::size_t k = 1; k <= results_header_records && header; ++k) {
         header = in.next(line);
-        if (header && k == results_header_mark_record) header = line.find(results_header_mark) != std::string_view::npos;
+        if (header && k == results_header_mark_record)
+            header = line.find(results_header_mark) != std::string_view::npos;
     }
     if (!header)
-        throw FileFailure(path + ": no results header; is this the output of tides_coastdata?" + std::string(run_first));
+        throw FileFailure(path + ": no results header; is this the output of tides_coastdata?" +
+                          std::string(run_first));
 
     PositionTable t;
     t.nhc = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
@@ -82,17 +86,20 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
     bool more = in.next(line);
     while (more) {
         // Heading: empty, empty, " " and the name, empty.
-        bool heading = line.empty() && in.next(line) && line.empty() && in.next(line) && line.size() >= 2 && line[0] == ' ';
-        const std::string name(heading ? trim_blanks(line.substr(heading_name_columns.first - 1, heading_name_columns.width()))
-                                       : std::string_view());
+        bool heading =
+            line.empty() && in.next(line) && line.empty() && in.next(line) && line.size() >= 2 && line[0] == ' ';
+        const std::string name(
+            heading ? trim_blanks(line.substr(heading_name_columns.first - 1, heading_name_columns.width()))
+                    : std::string_view());
         heading = heading && in.next(line) && line.empty();
         if (!heading) throw FileFailure(where(in) + ": expected the heading of a constituent table" + run_again);
         if (table >= database.size())
             throw FileFailure(path + ": more constituent tables than the " + std::to_string(database.size()) +
-                          " constituents of coastdata.tdb" + run_again);
+                              " constituents of coastdata.tdb" + run_again);
         if (name != database[table].name)
-            throw FileFailure(path + ": table " + std::to_string(table + 1) + " is for \"" + name + "\", but coastdata.tdb names constituent " +
-                          std::to_string(table + 1) + " \"" + database[table].name + "\"" + run_again);
+            throw FileFailure(path + ": table " + std::to_string(table + 1) + " is for \"" + name +
+                              "\", but coastdata.tdb names constituent " + std::to_string(table + 1) + " \"" +
+                              database[table].name + "\"" + run_again);
         const bool kept_table = keep[table];
         chooser.restart();
         std::size_t n = 0, slot = 0;
@@ -100,14 +107,16 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
             ++n;
             if (table > 0 && n > t.total)
                 throw FileFailure(where(in) + ": table " + std::to_string(table + 1) + " holds more than the " +
-                              std::to_string(t.total) + " positions of the first" + run_again);
+                                  std::to_string(t.total) + " positions of the first" + run_again);
             if (!chooser.chosen(static_cast<long>(n))) continue;
             TableLine row;
-            if (const auto bad = parse_table_line(line, row)) throw FileFailure(field_refusal(path, in.line(), *bad, n));
+            if (const auto bad = parse_table_line(line, row))
+                throw FileFailure(field_refusal(path, in.line(), *bad, n));
             if (unshown && table == 0 && row.unshown_coordinate)
                 unshown->add(path, in.line(), n, row.unshown_coordinate->field, row.unshown_coordinate->text, {});
             if (unshown && kept_table && row.unshown_value)
-                unshown->add(path, in.line(), n, row.unshown_value->field, row.unshown_value->text, database[table].name);
+                unshown->add(path, in.line(), n, row.unshown_value->field, row.unshown_value->text,
+                             database[table].name);
             if (table == 0) {
                 t.numbers.push_back(static_cast<long>(n));
                 t.lon.emplace_back(row.lon);
@@ -125,8 +134,8 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
             t.total = n;
             refuse_positions_beyond(chosen, t.total, path);
         } else if (n != t.total) {
-            throw FileFailure(path + ": table " + std::to_string(table + 1) + " holds " + std::to_string(n) + " positions, the first " +
-                          std::to_string(t.total) + run_again);
+            throw FileFailure(path + ": table " + std::to_string(table + 1) + " holds " + std::to_string(n) +
+                              " positions, the first " + std::to_string(t.total) + run_again);
         }
         if (kept_table) ++kept;
         ++table;
@@ -135,7 +144,7 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
         throw FileFailure(path + ": no constituent table (no position in tides.in, or a run that ended early)");
     if (table != database.size())
         throw FileFailure(path + ": " + std::to_string(table) + " constituent tables, but coastdata.tdb lists " +
-                      std::to_string(database.size()) + " constituents" + run_again);
+                          std::to_string(database.size()) + " constituents" + run_again);
     t.outside.assign(t.numbers.size(), 0);
     return t;
 }
@@ -143,8 +152,9 @@ PositionTable read_results(const std::string& path, const std::vector<DatabaseCo
 void refuse_positions_beyond(const std::vector<PositionRange>& chosen, std::size_t total, const std::string& path) {
     for (const auto& r : chosen)
         if (static_cast<std::size_t>(r.last) > total)
-            throw FileFailure("--positions: position " + std::to_string(std::max<long>(r.first, static_cast<long>(total) + 1)) +
-                              " is not in " + path + ", which has " + std::to_string(total));
+            throw FileFailure("--positions: position " +
+                              std::to_string(std::max<long>(r.first, static_cast<long>(total) + 1)) + " is not in " +
+                              path + ", which has " + std::to_string(total));
 }
 
 }  // namespace tides::predict_tool

@@ -91,8 +91,8 @@ bool parse_plain_decimal(std::string_view text, double& out) {
     }
     const int scale = exponent - decimals;
     if (scale < -22 || scale > 22) return false;
-    const double value = scale < 0 ? static_cast<double>(m) / powers_of_ten[-scale]
-                                   : static_cast<double>(m) * powers_of_ten[scale];
+    const double value =
+        scale < 0 ? static_cast<double>(m) / powers_of_ten[-scale] : static_cast<double>(m) * powers_of_ten[scale];
     out = negative ? -value : value;
     return true;
 }
@@ -130,7 +130,8 @@ std::optional<LineRefusal> parse_table_line(std::string_view line, TableLine& ou
     out.unshown_coordinate.reset();
     const auto refused = [&](LineField f, bool out_of_range) {
         const Columns columns = field_columns(f);
-        return LineRefusal{f, out_of_range, std::string(line.size() >= columns.last ? trim_blanks(columns.in(line)) : "")};
+        return LineRefusal{f, out_of_range,
+                           std::string(line.size() >= columns.last ? trim_blanks(columns.in(line)) : "")};
     };
     const auto unshown = [&](LineField f) {
         std::optional<UnshownField>& first = f.part == LineField::longitude || f.part == LineField::latitude
@@ -143,7 +144,10 @@ std::optional<LineRefusal> parse_table_line(std::string_view line, TableLine& ou
         std::string_view& text = f.part == LineField::longitude ? out.lon : out.lat;
         switch (read_field(line, field_columns(f), value)) {
             case FieldRead::refused: return refused(f, false);
-            case FieldRead::unshown: unshown(f); text = {}; break;
+            case FieldRead::unshown:
+                unshown(f);
+                text = {};
+                break;
             case FieldRead::number: text = trim_blanks(field_columns(f).in(line)); break;
         }
     }
@@ -154,7 +158,10 @@ std::optional<LineRefusal> parse_table_line(std::string_view line, TableLine& ou
             double& value = f.part == LineField::phase ? constant.phase : constant.amplitude;
             switch (read_field(line, field_columns(f), value)) {
                 case FieldRead::refused: return refused(f, false);
-                case FieldRead::unshown: unshown(f); known = false; break;
+                case FieldRead::unshown:
+                    unshown(f);
+                    known = false;
+                    break;
                 case FieldRead::number:
                     if (f.part == LineField::amplitude ? value < 0 : value < 0 || value > 360) return refused(f, true);
                     break;
@@ -172,7 +179,8 @@ std::string field_refusal(const std::string& path, long line, const LineRefusal&
     const std::string at = path + ":" + std::to_string(line) + ": ";
     if (!r.out_of_range) return at + "expected a number in " + where + what;
     const bool phase = r.field.part == LineField::phase;
-    return at + r.text + " in " + where + (phase ? " is not a phase from 0 to 360 degrees" : " is a negative amplitude") + what;
+    return at + r.text + " in " + where +
+           (phase ? " is not a phase from 0 to 360 degrees" : " is a negative amplitude") + what;
 }
 
 void UnshownFields::add(const std::string& path, long line, std::size_t n, LineField f, std::string_view text,
@@ -192,7 +200,8 @@ void UnshownFields::add(const std::string& path, long line, std::size_t n, LineF
                " (\"" + std::string(text) + "\"): ";
     warning += coordinate ? std::string("it is left blank")
                           : "its " + std::string(quantity_names[f.quantity]) + " is left blank";
-    const auto place = std::lower_bound(first.begin(), first.end(), line, [](const auto& e, long l) { return e.first < l; });
+    const auto place =
+        std::lower_bound(first.begin(), first.end(), line, [](const auto& e, long l) { return e.first < l; });
     first.insert(place, {line, std::move(warning)});
     if (first.size() > lines_named) first.pop_back();
 }
@@ -201,8 +210,9 @@ std::string UnshownFields::warnings(const std::string& path, std::string_view to
     if (positions == 0) return {};
     std::string out;
     for (const auto& [line, warning] : first) out += warning + "\n";
-    out += std::string(tool) + ": warning: " + std::to_string(positions) + (positions == 1 ? " position" : " positions") +
-           " of " + path + " with a value not shown as a number (not finite, or too wide for its columns), on " +
+    out += std::string(tool) + ": warning: " + std::to_string(positions) +
+           (positions == 1 ? " position" : " positions") + " of " + path +
+           " with a value not shown as a number (not finite, or too wide for its columns), on " +
            std::to_string(lines) + (lines == 1 ? " line" : " lines");
     if (lines > first.size()) out += ", the first " + std::to_string(first.size()) + " named above";
     out += "; those values are left blank\n";

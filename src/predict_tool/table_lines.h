@@ -70,7 +70,8 @@ struct UnshownFields {
     std::vector<char> marked;                         // by position number
     std::size_t positions = 0, lines = 0;
     // Notes field `f` of position n on `line`, in the table of constituent `name`.
-    void add(const std::string& path, long line, std::size_t n, LineField f, std::string_view text, std::string_view name);
+    void add(const std::string& path, long line, std::size_t n, LineField f, std::string_view text,
+             std::string_view name);
     // The warning lines, each ended by '\n': the first lines, then the count (said by `tool`);
     // "" when none.
     std::string warnings(const std::string& path, std::string_view tool = "tides_predict") const;

@@ -50,7 +50,9 @@ bool read_blank_records(RecordInput& in, std::int64_t count, std::vector<Row>& r
         std::size_t r = pieces.first_row[p];
         for (std::size_t at = pieces.begin[p]; at < piece_end && blank_separated.load(std::memory_order_relaxed); ++r) {
             const void* newline = std::memchr(text.data() + at, '\n', piece_end - at);
-            const std::size_t end = newline == nullptr ? piece_end : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+            const std::size_t end = newline == nullptr
+                                        ? piece_end
+                                        : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
             std::string_view record = text.substr(at, end - at);
             at = end + 1;
             if (!record.empty() && record.back() == '\r') record.remove_suffix(1);

@@ -134,14 +134,12 @@ void write_layout(std::string& out, const FixedFormat& format, std::span<const F
     out.resize(static_cast<std::size_t>(at - base));
 }
 
-void read_layout(RecordInput& in, const FixedFormat& format, std::string_view what,
-                 std::vector<ReadValue>& values) {
+void read_layout(RecordInput& in, const FixedFormat& format, std::string_view what, std::vector<ReadValue>& values) {
     values.clear();
     std::string_view record;
     auto next_record = [&] {
         if (!in.next(record)) {
-            fail_file(in.name(), in.line() + 1,
-                       "expected " + std::string(what) + ", found the end of the file");
+            fail_file(in.name(), in.line() + 1, "expected " + std::string(what) + ", found the end of the file");
         }
     };
     next_record();
@@ -158,16 +156,12 @@ void read_layout(RecordInput& in, const FixedFormat& format, std::string_view wh
     };
     for (const FormatItem& item : format.items) {
         switch (item.kind) {
-            case FormatItem::Kind::blanks:
-                column += static_cast<std::size_t>(item.width);
-                break;
+            case FormatItem::Kind::blanks: column += static_cast<std::size_t>(item.width); break;
             case FormatItem::Kind::record_break:
                 next_record();
                 column = 0;
                 break;
-            case FormatItem::Kind::text_field:
-                values.emplace_back(take(item.width));
-                break;
+            case FormatItem::Kind::text_field: values.emplace_back(take(item.width)); break;
             case FormatItem::Kind::fixed_field:
             case FormatItem::Kind::exponent_field: {
                 std::size_t first_column = column + 1;
@@ -185,8 +179,7 @@ void read_layout(RecordInput& in, const FixedFormat& format, std::string_view wh
                 break;
             }
             case FormatItem::Kind::text:
-            case FormatItem::Kind::integer_field:
-                throw std::logic_error("layout item that cannot be read");
+            case FormatItem::Kind::integer_field: throw std::logic_error("layout item that cannot be read");
         }
     }
 }

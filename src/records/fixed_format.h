@@ -41,12 +41,12 @@ FixedFormat operator+(FixedFormat left, const FixedFormat& right);
 
 namespace layout {
 FixedFormat text(std::string_view characters);
-FixedFormat blanks(int count);              // nX
-FixedFormat record_break();                 // /
-FixedFormat text_field(int width);          // Aw
-FixedFormat integer_field(int width);       // Iw
-FixedFormat real_fixed(int width, int decimals);     // Fw.d
-FixedFormat real_exponent(int width, int digits);    // Ew.d
+FixedFormat blanks(int count);                            // nX
+FixedFormat record_break();                               // /
+FixedFormat text_field(int width);                        // Aw
+FixedFormat integer_field(int width);                     // Iw
+FixedFormat real_fixed(int width, int decimals);          // Fw.d
+FixedFormat real_exponent(int width, int digits);         // Ew.d
 FixedFormat repeat(int count, const FixedFormat& group);  // k(...)
 }  // namespace layout
 
@@ -61,7 +61,6 @@ using ReadValue = std::variant<float, std::string>;
 // Consumes the records of one read (one more than the layout has record breaks) and fills
 // `values` with one value per field. A record shorter than the layout reads as if padded with
 // blanks. `what` names the record in diagnostics ("the constituent line of constituent 2").
-void read_layout(RecordInput& in, const FixedFormat& format, std::string_view what,
-                 std::vector<ReadValue>& values);
+void read_layout(RecordInput& in, const FixedFormat& format, std::string_view what, std::vector<ReadValue>& values);
 
 }  // namespace tides

@@ -73,8 +73,8 @@ void FreeFormRead::fail_value(std::string_view kind, const std::string& what, st
                               ParseStatus status) {
     std::string message = "expected " + std::string(kind) + " (" + what + "), found " + quoted(token);
     if (status == ParseStatus::out_of_range) {
-        message += kind == "an integer" ? " (beyond the range of a 32-bit integer)"
-                                        : " (beyond the range of a 32-bit real)";
+        message +=
+            kind == "an integer" ? " (beyond the range of a 32-bit integer)" : " (beyond the range of a 32-bit real)";
     }
     fail_file(in_.name(), in_.line(), message);
 }

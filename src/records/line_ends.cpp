@@ -52,8 +52,10 @@ std::size_t after_line_end(std::string_view text, std::int64_t k, int threads, s
             const std::string_view found = piece(p);
             std::size_t at = 0;
             for (std::int64_t left = k - before; left > 0; --left) {
-                at = static_cast<std::size_t>(static_cast<const char*>(std::memchr(found.data() + at, '\n', found.size() - at)) -
-                                              found.data()) + 1;
+                at = static_cast<std::size_t>(
+                         static_cast<const char*>(std::memchr(found.data() + at, '\n', found.size() - at)) -
+                         found.data()) +
+                     1;
             }
             ends = k;
             return p * step + at;
@@ -72,7 +74,9 @@ void cut_into_records(std::string_view text, int threads, RecordPieces& pieces) 
     for (std::size_t p = 1; p < count; ++p) {
         const std::size_t from = std::max(pieces.begin[p - 1], text.size() / count * p);
         const void* newline = from < text.size() ? std::memchr(text.data() + from, '\n', text.size() - from) : nullptr;
-        pieces.begin[p] = newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+        pieces.begin[p] = newline == nullptr
+                              ? text.size()
+                              : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
     }
     parallel_for(count, threads, [&](std::size_t p) {
         const std::string_view piece = text.substr(pieces.begin[p], pieces.begin[p + 1] - pieces.begin[p]);

@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t initial_buffer = 1 << 20;
 // A read of a regular file is shared out over threads in pieces of this size, when there are two.
 constexpr std::size_t read_piece = std::size_t{1} << 20;
-}
+}  // namespace
 
 RecordInput::RecordInput(std::string name, std::string_view text, std::int64_t lines_before)
     : name_(std::move(name)), data_(text.data()), end_(text.size()), at_eof_(true), line_(lines_before) {}
@@ -165,7 +165,8 @@ void RecordInput::grow(std::size_t wanted) {
         // The rest of the file, and a little room to meet its end (or what was appended since).
         const std::int64_t left = file_size_ - dropped_ - static_cast<std::int64_t>(end_);
         constexpr std::size_t room = 1 << 16;
-        if (left >= 0 && static_cast<std::size_t>(left) < wanted - end_ - room) wanted = end_ + static_cast<std::size_t>(left) + room;
+        if (left >= 0 && static_cast<std::size_t>(left) < wanted - end_ - room)
+            wanted = end_ + static_cast<std::size_t>(left) + room;
     }
     if (wanted <= capacity_) return;
     char* grown = static_cast<char*>(std::realloc(buffer_.get(), wanted));

@@ -76,10 +76,10 @@ private:
     std::unique_ptr<char, Release> buffer_;
     std::size_t capacity_ = 0;
     std::int64_t file_size_ = -1;  // of a regular file, at its opening; -1 for any other kind
-    const char* data_ = nullptr;  // buffer_ for a file, the caller's text otherwise
-    std::size_t begin_ = 0;       // first unread byte
-    std::size_t end_ = 0;         // one past the last byte available
-    std::int64_t dropped_ = 0;    // bytes moved out of the front of the buffer
+    const char* data_ = nullptr;   // buffer_ for a file, the caller's text otherwise
+    std::size_t begin_ = 0;        // first unread byte
+    std::size_t end_ = 0;          // one past the last byte available
+    std::int64_t dropped_ = 0;     // bytes moved out of the front of the buffer
     bool at_eof_ = false;
     std::int64_t line_ = 0;
     std::size_t next_read_ = SIZE_MAX;  // the most bytes the next fill reads

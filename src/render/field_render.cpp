@@ -29,7 +29,8 @@ void append_field(std::string& out, int width, Render render) {
 // Any width, digit by digit.
 char* render_integer_any(char* out, std::int32_t value, int width) {
     // The magnitude in unsigned arithmetic, so that -2^31 has one.
-    const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     if (decimal_length(magnitude) + (value < 0 ? 1 : 0) > width) return render::fill_asterisks(out, width);
     std::memset(out, ' ', static_cast<std::size_t>(width));
     char* first = render::put_digits(out + width, magnitude);
@@ -42,7 +43,8 @@ template <int width>
 char* render_integer_width(char* out, std::int32_t value) {
     static_assert(width >= 8 && width <= 16);
     const bool negative = value < 0;
-    const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude =
+        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     if (magnitude >= 100000000u || (width == 8 && negative && magnitude >= 10000000u)) {
         return render_integer_any(out, value, width);
     }

@@ -143,9 +143,8 @@ inline Decimal round_to_digits(const render::FloatParts& parts, int count) {
     exponent += parts.magnitude >= power_of_ten_floors[static_cast<std::size_t>(exponent - lowest_power)] ? 1 : 0;
     const int q = count - exponent;
     const int twos = parts.exponent + q;
-    const Scaled scaled = q >= 0 && q <= 17 && twos < 0
-                              ? shifted<std::uint64_t>(parts.mantissa * narrow_five(q), -twos)
-                              : scaled_by_ten(parts.mantissa, parts.exponent, q);
+    const Scaled scaled = q >= 0 && q <= 17 && twos < 0 ? shifted<std::uint64_t>(parts.mantissa * narrow_five(q), -twos)
+                                                        : scaled_by_ten(parts.mantissa, parts.exponent, q);
     // Up when the rest passes the half, or equals it and the whole part is odd.
     std::uint64_t n = scaled.whole + (scaled.above_half | (scaled.at_half & scaled.whole & 1));
     // A rounding that reaches 10^d is 0.1 times the next power: |value| is within half a unit
@@ -168,7 +167,8 @@ inline std::uint32_t exponent_columns(int exponent) {
 constexpr std::uint32_t exponent_word(int exponent) {
     const int magnitude = exponent < 0 ? -exponent : exponent;
     return 'E' | static_cast<std::uint32_t>(exponent < 0 ? '-' : '+') << 8 |
-           static_cast<std::uint32_t>('0' + magnitude / 10) << 16 | static_cast<std::uint32_t>('0' + magnitude % 10) << 24;
+           static_cast<std::uint32_t>('0' + magnitude / 10) << 16 |
+           static_cast<std::uint32_t>('0' + magnitude % 10) << 24;
 }
 
 // What round_to_digits works out for every normal float of one binade, made once: a binade holds
@@ -226,8 +226,7 @@ char* render_exponent_shape(char* out, float value) {
     // Normal floats whose binade takes the product path: round_to_digits with its choices looked up.
     if (biased - 1 < 254 && (lead > 0 || bits >> 31 == 0)) {
         const BinadeTable<digits>& table = binade_table<digits>;
-        const BinadeStep& step =
-            table.steps[2 * biased + (magnitude >= table.upper_from[biased] ? 1 : 0)];
+        const BinadeStep& step = table.steps[2 * biased + (magnitude >= table.upper_from[biased] ? 1 : 0)];
         if (step.shift != 0) {
             const std::uint64_t product = ((magnitude & 0x7fffffu) | 0x800000u) * step.five;
             const std::uint64_t half = std::uint64_t{1} << (step.shift - 1);
@@ -259,8 +258,7 @@ char* render_exponent_shape(char* out, float value) {
         out[lead - 1] = parts.negative ? '-' : ' ';
     }
     // The eight digits keep their last `digits` above "0.": bytes 2 to digits + 1.
-    const std::uint64_t body =
-        ('0' | '.' << 8) | (render::eight_digits(decimal.digits) >> (8 * (8 - digits)) << 16);
+    const std::uint64_t body = ('0' | '.' << 8) | (render::eight_digits(decimal.digits) >> (8 * (8 - digits)) << 16);
     std::memcpy(out + lead, &body, 2 + digits);
     const std::uint32_t tail = exponent_columns(decimal.exponent);
     std::memcpy(out + width - 4, &tail, 4);

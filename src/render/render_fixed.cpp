@@ -54,8 +54,7 @@ char* render_fixed_shape(char* out, float value) {
     const render::FloatParts parts = render::take_apart(value);
     if (!parts.finite) return render::render_not_finite(out, value, width);
     std::uint64_t n;
-    if (!scaled_and_rounded(parts, decimals, lead - (parts.negative ? 1 : 0), n) ||
-        (parts.negative && lead == 1)) {
+    if (!scaled_and_rounded(parts, decimals, lead - (parts.negative ? 1 : 0), n) || (parts.negative && lead == 1)) {
         return render::fill_asterisks(out, width);
     }
     const auto whole = static_cast<std::uint32_t>(n / power_of_ten[decimals]);

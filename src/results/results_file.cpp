@@ -26,10 +26,9 @@ void write_results_header(TextOutput& tides_out) {
                                        blanks(12) + text("North Velocity");
     static const FixedFormat layout2 =
         blanks(11) + text("Name/") + blanks(8) + repeat(3, blanks(6) + text("Amplitude     Phase"));
-    static const FixedFormat layout3 = blanks(5) + text("Lon") + blanks(10) + text("Lat") + blanks(12) + text("(m)") +
-                                       blanks(8) + text("(deg)") +
-                                       repeat(2, blanks(9) + text("(m/s)") + blanks(6) + text("(deg)")) +
-                                       record_break();
+    static const FixedFormat layout3 =
+        blanks(5) + text("Lon") + blanks(10) + text("Lat") + blanks(12) + text("(m)") + blanks(8) + text("(deg)") +
+        repeat(2, blanks(9) + text("(m/s)") + blanks(6) + text("(deg)")) + record_break();
     std::string out;
     write_layout(out, layout1, {});
     write_layout(out, layout2, {});

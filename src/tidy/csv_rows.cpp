@@ -44,7 +44,8 @@ void append_csv_rows(std::string& out, const TidyBatch& batch, std::size_t begin
     char* at = out.data() + start;
     for (std::size_t j = begin; j < end; ++j) {
         const PositionFacts& facts = batch.facts[j];
-        at = std::to_chars(at, at + real_room, static_cast<std::int64_t>(batch.first) + static_cast<std::int64_t>(j)).ptr;
+        at = std::to_chars(at, at + real_room, static_cast<std::int64_t>(batch.first) + static_cast<std::int64_t>(j))
+                 .ptr;
         at = put_real(at, facts.xout);
         at = put_real(at, facts.yout);
         *at++ = ',';

@@ -42,8 +42,8 @@ static_assert(std::is_same_v<hid_t, std::int64_t>, "the header keeps an HDF5 ide
 // held for the chunk not yet complete, then the batch's.
 struct NetcdfFile::Chunked {
     hid_t dataset = -1;
-    std::size_t value_size = 0;  // bytes of one value
-    std::size_t row_values = 1;  // values of a position
+    std::size_t value_size = 0;         // bytes of one value
+    std::size_t row_values = 1;         // values of a position
     std::vector<H5Z_filter_t> filters;  // in the order they encode
     int deflate_level = 0;
     std::vector<unsigned char> rows;
@@ -58,7 +58,6 @@ constexpr std::size_t chunk_positions = 1024;
 constexpr int deflate_level = 1;
 constexpr int deflate_strategy = Z_RLE;
 
-
 }  // namespace
 
 bool netcdf_available() { return true; }
@@ -66,12 +65,8 @@ bool netcdf_available() { return true; }
 NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t nout,
                        const ConstituentTable& constituents, float max_index, bool max_index_given,
                        double max_distance_km, const std::string& source, const std::string& history, int threads)
-    : name_(std::move(name)),
-      nout_(nout < 0 ? 0 : nout),
-      nhc_(constituents.nhc < 0 ? 0 : constituents.nhc),
-      max_index_(max_index),
-      max_distance_km_(max_distance_km),
-      threads_(std::max(threads, 1)) {
+    : name_(std::move(name)), nout_(nout < 0 ? 0 : nout), nhc_(constituents.nhc < 0 ? 0 : constituents.nhc),
+      max_index_(max_index), max_distance_km_(max_distance_km), threads_(std::max(threads, 1)) {
     start_netcdf_library();
     check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_));
     quiet_netcdf_library();  // again: the netCDF library, started by the call above, set its own
@@ -119,8 +114,8 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
     };
     define("position", NC_INT, 1, &position_dim, "position number, as in tides.in and tides.out");
     int constituent = define("constituent", NC_STRING, 1, &constituent_dim, "tidal constituent");
-    int frequency = define("frequency", NC_FLOAT, 1, &constituent_dim,
-                           "angular frequency of the constituent, as in coastdata.tdb");
+    int frequency =
+        define("frequency", NC_FLOAT, 1, &constituent_dim, "angular frequency of the constituent, as in coastdata.tdb");
     put_text(frequency, "units", "rad s-1");
     const int longitude = define("longitude", NC_FLOAT, 1, &position_dim, "longitude");
     put_text(longitude, "standard_name", "longitude");
@@ -129,13 +124,14 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
     put_text(latitude, "standard_name", "latitude");
     put_text(latitude, "units", "degrees_north");
     const int outside = define("outside", NC_BYTE, 1, &position_dim,
-                     "position outside the mesh: its values are extrapolated from the nearest element");
+                               "position outside the mesh: its values are extrapolated from the nearest element");
     const std::array<signed char, 2> flags = {0, 1};
     check(nc_put_att_schar(ncid_, outside, "flag_values", NC_BYTE, flags.size(), flags.data()));
     put_text(outside, "flag_meanings", "inside_mesh outside_mesh");
     put_text(outside, "coordinates", "longitude latitude");
-    const int proximity = define("proximity_index", NC_FLOAT, 1, &position_dim,
-                       "proximity index of the element chosen: 0 inside it, growing with the distance from it");
+    const int proximity =
+        define("proximity_index", NC_FLOAT, 1, &position_dim,
+               "proximity index of the element chosen: 0 inside it, growing with the distance from it");
     put_text(proximity, "units", "1");
     put_text(proximity, "coordinates", "longitude latitude");
     const int element = define("element", NC_INT, 1, &position_dim, "number of the mesh element chosen");
@@ -161,7 +157,8 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
 
     std::vector<std::string> names;
     std::vector<const char*> texts;
-    for (std::int32_t k = 1; k <= nhc_; ++k) names.emplace_back(trimmed_name(constituents.name[static_cast<std::size_t>(k)]));
+    for (std::int32_t k = 1; k <= nhc_; ++k)
+        names.emplace_back(trimmed_name(constituents.name[static_cast<std::size_t>(k)]));
     for (const std::string& n : names) texts.push_back(n.c_str());
     if (nhc_ > 0) {
         const std::size_t start = 0;
@@ -206,8 +203,8 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
             unsigned config = 0;
             std::size_t nvalues = 1;
             unsigned values[1] = {0};
-            const H5Z_filter_t filter = H5Pget_filter2(creation, static_cast<unsigned>(f), &flags, &nvalues, values, 0,
-                                                       nullptr, &config);
+            const H5Z_filter_t filter =
+                H5Pget_filter2(creation, static_cast<unsigned>(f), &flags, &nvalues, values, 0, nullptr, &config);
             check_hdf5(filter >= 0);
             known = known && (filter == H5Z_FILTER_SHUFFLE || (filter == H5Z_FILTER_DEFLATE && nvalues >= 1));
             if (filter == H5Z_FILTER_DEFLATE) variable.deflate_level = static_cast<int>(values[0]);
@@ -216,8 +213,9 @@ NetcdfFile::NetcdfFile(std::string name, const std::string& path, std::int32_t n
         check_hdf5(H5Pclose(creation) >= 0);
         if (!known) {
             failed_ = true;
-            fail_file(name_, 0, "cannot be written as NetCDF: the library stores " + chunked_names[c] +
-                                    " in a way this build does not encode");
+            fail_file(name_, 0,
+                      "cannot be written as NetCDF: the library stores " + chunked_names[c] +
+                          " in a way this build does not encode");
         }
     }
 }
@@ -270,7 +268,8 @@ std::vector<unsigned char> encoded_chunk(const unsigned char* rows, std::size_t 
         } else {
             z_stream stream{};
             scratch.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
-            if (deflateInit2(&stream, deflate_level, Z_DEFLATED, 15, 8, deflate_strategy) != Z_OK) throw std::bad_alloc();
+            if (deflateInit2(&stream, deflate_level, Z_DEFLATED, 15, 8, deflate_strategy) != Z_OK)
+                throw std::bad_alloc();
             stream.next_in = data.data();
             stream.avail_in = static_cast<uInt>(data.size());
             stream.next_out = scratch.data();
@@ -307,7 +306,9 @@ void NetcdfFile::append(const TidyBatch& batch) {
     parallel_for(pieces, threads_, [&](std::size_t p) {
         const std::size_t begin = p * chunk_positions_;
         const std::size_t stop = std::min(n, begin + chunk_positions_);
-        auto row = [&](std::size_t c, std::size_t j) { return chunked_[c].rows.data() + (held + j) * chunked_[c].row_size(); };
+        auto row = [&](std::size_t c, std::size_t j) {
+            return chunked_[c].rows.data() + (held + j) * chunked_[c].row_size();
+        };
         for (std::size_t j = begin; j < stop; ++j) {
             const PositionFacts& facts = batch.facts[j];
             const std::int32_t number = batch.first + static_cast<std::int32_t>(j);
@@ -362,7 +363,8 @@ void NetcdfFile::append(const TidyBatch& batch) {
     }
     const std::size_t written = std::min(chunks * chunk_positions_, end - held_from_);
     for (Chunked& variable : chunked_) {
-        variable.rows.erase(variable.rows.begin(), variable.rows.begin() + static_cast<std::ptrdiff_t>(written * variable.row_size()));
+        variable.rows.erase(variable.rows.begin(),
+                            variable.rows.begin() + static_cast<std::ptrdiff_t>(written * variable.row_size()));
     }
     held_from_ += written;
 }

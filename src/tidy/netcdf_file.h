@@ -43,8 +43,8 @@ public:
 private:
     struct Chunked;  // a variable over position, stored chunk by chunk
 
-    void check(int status);        // a failure of the netCDF library drops the file and throws
-    void check_hdf5(bool done);    // the same for a call of the HDF5 library
+    void check(int status);      // a failure of the netCDF library drops the file and throws
+    void check_hdf5(bool done);  // the same for a call of the HDF5 library
 
     std::string name_;
     int ncid_ = -1;                // while the file is defined
@@ -56,7 +56,7 @@ private:
     double max_distance_km_;
     int threads_ = 1;
     std::size_t chunk_positions_ = 0;
-    std::size_t held_from_ = 0;    // the first position (from 0) of the rows held, a chunk's first
+    std::size_t held_from_ = 0;     // the first position (from 0) of the rows held, a chunk's first
     std::vector<Chunked> chunked_;  // position, longitude, latitude, outside, proximity_index,
                                     // element, distance_km, then the values by tidy_values
 };

@@ -20,10 +20,10 @@ namespace tides {
 struct PositionFacts {
     float xout = 0.0f;
     float yout = 0.0f;
-    float aemin = 0.0f;         // proximity index of the element chosen
-    std::int32_t element = 0;   // its number
-    bool outside = false;       // drew the warning
-    float distance_km = 0.0f;   // from the mesh: 0 inside, NaN for a position no element serves
+    float aemin = 0.0f;        // proximity index of the element chosen
+    std::int32_t element = 0;  // its number
+    bool outside = false;      // drew the warning
+    float distance_km = 0.0f;  // from the mesh: 0 inside, NaN for a position no element serves
 };
 
 inline PositionFacts position_facts(float xout, float yout, const ElementChoice& choice) {

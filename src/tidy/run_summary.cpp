@@ -15,11 +15,11 @@ bool within(const MeshExtent& extent, double x, double y) {
     return !extent.empty && x >= extent.xmin && x <= extent.xmax && y >= extent.ymin && y <= extent.ymax;
 }
 
-constexpr const char* convention_texts[convention_count] = {
-    "shifted by +360 degrees", "shifted by -360 degrees", "with longitude and latitude swapped"};
-constexpr const char* convention_questions[convention_count] = {
-    "are the longitudes in another convention?", "are the longitudes in another convention?",
-    "are longitude and latitude in each other's place?"};
+constexpr const char* convention_texts[convention_count] = {"shifted by +360 degrees", "shifted by -360 degrees",
+                                                            "with longitude and latitude swapped"};
+constexpr const char* convention_questions[convention_count] = {"are the longitudes in another convention?",
+                                                                "are the longitudes in another convention?",
+                                                                "are longitude and latitude in each other's place?"};
 
 }  // namespace
 
@@ -62,8 +62,8 @@ std::string grouped(std::int64_t count) {
 }
 
 std::string summary_line(const RunTally& tally) {
-    std::string line = "tides_coastdata: " + grouped(tally.nout) + (tally.nout == 1 ? " position" : " positions") +
-                       " read";
+    std::string line =
+        "tides_coastdata: " + grouped(tally.nout) + (tally.nout == 1 ? " position" : " positions") + " read";
     if (tally.nout > 0) {
         line += tally.outside == 0 ? ", none" : ", " + grouped(tally.outside) + " of them";
         line += " outside the mesh";

@@ -51,7 +51,7 @@ public:
 
 private:
     std::string name_;
-    std::string target_;   // the end of the links from name_
+    std::string target_;  // the end of the links from name_
     std::string writing_;
     Kind kind_ = Kind::direct;
     int fd_ = -1;

@@ -21,8 +21,8 @@ namespace tides {
 class TidyFeed {
 public:
     // Every position 1 .. nout must be loaded in `database`; both must outlive the feed.
-    TidyFeed(const TidyRequest& request, std::int32_t nout, PositionFactsOf facts_of,
-             const HarmonicsDatabase& database, int threads);
+    TidyFeed(const TidyRequest& request, std::int32_t nout, PositionFactsOf facts_of, const HarmonicsDatabase& database,
+             int threads);
     TidyFeed(const TidyFeed&) = delete;
     TidyFeed& operator=(const TidyFeed&) = delete;
     ~TidyFeed();

@@ -60,8 +60,8 @@ TidyOutputs::TidyOutputs(const TidyRequest& request, std::int32_t nout, const Co
                 if (fd >= 0) ::close(fd);
             }
             netcdf_ = std::make_unique<NetcdfFile>(request_.netcdf, path, nout, constituents, request_.max_index,
-                                                   request_.max_index_given, request_.max_distance_km,
-                                                   request_.source, history_line(request_), threads_);
+                                                   request_.max_index_given, request_.max_distance_km, request_.source,
+                                                   history_line(request_), threads_);
         } catch (const FileFailure& failure) {
             netcdf_.reset();
             netcdf_failure_ = failure.what();

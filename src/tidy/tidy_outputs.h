@@ -30,7 +30,7 @@
 namespace tides {
 
 struct TidyRequest {
-    std::string csv;     // file names; empty when not asked for
+    std::string csv;  // file names; empty when not asked for
     std::string netcdf;
     float max_index = std::numeric_limits<float>::infinity();
     bool max_index_given = false;

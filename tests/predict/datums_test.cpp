@@ -92,13 +92,31 @@ TEST(Datums, ClosedFormSeriesWithNodeFactorsHeld) {
         {"single M2", {{m2, 1.3, 20.0}}, 1.3, 1.3, 1.3, -1.3, -1.3, -1.3, 1e-9},
         {"semidiurnal, half as much diurnal",
          {{2 * lunar_day_speed, 1.0, 80.0}, {lunar_day_speed, 0.5, 40.0}},
-         1.5, 1.5, 1.0, mixed_low, mixed_low, mixed_low, 1e-4},
+         1.5,
+         1.5,
+         1.0,
+         mixed_low,
+         mixed_low,
+         mixed_low,
+         1e-4},
         {"semidiurnal, twice as much diurnal",
          {{2 * lunar_day_speed, 1.0, 80.0}, {lunar_day_speed, 2.0, 40.0}},
-         3.0, 3.0, 1.0, strong_low, strong_low, strong_low, 2e-4},
+         3.0,
+         3.0,
+         1.0,
+         strong_low,
+         strong_low,
+         strong_low,
+         2e-4},
         {"diurnal over four times the semidiurnal",
          {{2 * lunar_day_speed, 1.0, 80.0}, {lunar_day_speed, 5.0, 40.0}},
-         6.0, 6.0, 6.0, -4.0, -4.0, -4.0, 1e-9},
+         6.0,
+         6.0,
+         6.0,
+         -4.0,
+         -4.0,
+         -4.0,
+         1e-9},
         {"pure diurnal at K1's speed", {{k1, 0.7, 10.0}}, 0.7, 0.7, 0.7, -0.7, -0.7, -0.7, 1e-9},
         // Slower than the lunar day: now and then a tidal day with no high water, left out of MHHW.
         {"pure diurnal at O1's speed", {{o1, 0.7, 10.0}}, 0.7, 0.7, 0.7, -0.7, -0.7, -0.7, 1e-9, false},
@@ -120,7 +138,7 @@ TEST(Datums, ClosedFormSeriesWithNodeFactorsHeld) {
         EXPECT_DOUBLE_EQ(d.DLQ, d.MLW - d.MLLW);
         EXPECT_EQ(d.MSL, 0.0);
         EXPECT_TRUE(std::isnan(d.MHWS) && std::isnan(d.MLWS));  // no M2 and S2 by name
-        EXPECT_EQ(d.tidal_days, 6705u);  // 6940 days of 24 hours, 6705.3 lunar days
+        EXPECT_EQ(d.tidal_days, 6705u);                         // 6940 days of 24 hours, 6705.3 lunar days
         if (c.high_every_day)
             EXPECT_EQ(d.days_with_high, d.tidal_days);
         else
@@ -167,8 +185,8 @@ TEST(Datums, APositionsDatumsDoNotDependOnItsCompany) {
         Datums alone;
         compute_datums(s.model, NodalConvention::yearly, epoch, 1, amp.data() + i * nhc, pha.data() + i * nhc, &alone);
         const double a[] = {alone.HAT, alone.LAT, alone.MHW, alone.MLW, alone.MHHW, alone.MLLW};
-        const double t[] = {together[i].HAT, together[i].LAT, together[i].MHW, together[i].MLW, together[i].MHHW,
-                            together[i].MLLW};
+        const double t[] = {together[i].HAT, together[i].LAT,  together[i].MHW,
+                            together[i].MLW, together[i].MHHW, together[i].MLLW};
         for (std::size_t k = 0; k < std::size(a); ++k) EXPECT_EQ(a[k], t[k]) << i << " " << k;
         EXPECT_EQ(alone.high_waters, together[i].high_waters);
     }

@@ -25,15 +25,18 @@ const std::string predict = "'" PREDICT_BINARY "'";
 const std::string datums = "'" DATUMS_BINARY "'";
 
 double speed_of(const std::string& name) {
-    return tides::predict::speed_radians_per_second(*tides::predict::find_constituent(name)) / tides::predict::degree * 3600.0;
+    return tides::predict::speed_radians_per_second(*tides::predict::find_constituent(name)) / tides::predict::degree *
+           3600.0;
 }
 
 // A mixed tide at every node of the unit square, `positions` positions inside it, run through
 // tides_coastdata.
 fs::path mixed_case(const std::string& name, int positions = 1) {
     const fs::path dir = scratch_dir(name);
-    write_uniform_case(dir, {{"M2", speed_of("M2"), 1.0, 30.0}, {"S2", speed_of("S2"), 0.3, 60.0},
-                             {"K1", speed_of("K1"), 0.4, 200.0}, {"O1", speed_of("O1"), 0.25, 190.0}});
+    write_uniform_case(dir, {{"M2", speed_of("M2"), 1.0, 30.0},
+                             {"S2", speed_of("S2"), 0.3, 60.0},
+                             {"K1", speed_of("K1"), 0.4, 200.0},
+                             {"O1", speed_of("O1"), 0.25, 190.0}});
     std::string in = std::to_string(positions) + "\n";
     for (int i = 0; i < positions; ++i) in += "0.25 " + std::to_string(0.1 + 0.0001 * i) + "\n";
     write_file(dir / "tides.in", in);
@@ -61,35 +64,52 @@ struct RefusalCase {
 // datums.csv stays as it was when the refusal comes before any output is touched.
 TEST(DatumsTool, RefusalsLeaveNoTable) {
     const RefusalCase cases[] = {
-        {"no tides.out", "", "rm tides.out", 1, "tides.out: cannot be opened for reading: No such file or directory (run tides_coastdata"},
+        {"no tides.out", "", "rm tides.out", 1,
+         "tides.out: cannot be opened for reading: No such file or directory (run tides_coastdata"},
         {"no tides.dia", "", "rm tides.dia", 1, "tides.dia: cannot be opened for reading"},
-        {"bad number in tides.out", "", "sed -i '$s/.$/x/' tides.out", 1, "expected a number in columns 92-99 (north phase of position 1)"},
-        {"unknown name", "", "sed -i 's/  S2 /  X9 /' coastdata.tdb && sed -i 's/^ S2  / X9  /' tides.out", 1, "coastdata.tdb:3: constituent \"X9\" is not in the prediction table (--skip-unknown leaves it out)"},
+        {"bad number in tides.out", "", "sed -i '$s/.$/x/' tides.out", 1,
+         "expected a number in columns 92-99 (north phase of position 1)"},
+        {"unknown name", "", "sed -i 's/  S2 /  X9 /' coastdata.tdb && sed -i 's/^ S2  / X9  /' tides.out", 1,
+         "coastdata.tdb:3: constituent \"X9\" is not in the prediction table (--skip-unknown leaves it out)"},
         {"reversed epoch", " --epoch 2001-1983", "", 1, "--epoch: 2001-1983 ends before it starts"},
-        {"epoch not whole years", " --epoch 2001-06", "", 1, "--epoch: expected whole calendar years FIRST-LAST such as 1983-2001"},
+        {"epoch not whole years", " --epoch 2001-06", "", 1,
+         "--epoch: expected whole calendar years FIRST-LAST such as 1983-2001"},
         {"epoch of dates", " --epoch 2001-01-01", "", 1, "--epoch: expected whole calendar years"},
         {"epoch far off", " --epoch 1066-1070", "", 1, "--epoch: years from 1800 to 2200 are taken"},
         {"bad list", " --positions 1,x", "", 1, "--positions: expected numbers from 1 and ranges"},
         {"no such position", " --positions 1-3", "", 1, "--positions: position 2 is not in tides.out, which has 1"},
-        {"bad convention", " --nodal monthly", "", 2, "tides_datums: --nodal: expected instant or yearly, found \"monthly\"\n\nUsage: tides_datums"},
+        {"bad convention", " --nodal monthly", "", 2,
+         "tides_datums: --nodal: expected instant or yearly, found \"monthly\"\n\nUsage: tides_datums"},
         {"unknown option", " --colour", "", 2, "tides_datums: unknown argument --colour\n\nUsage: tides_datums"},
-        {"bad distance", " --max-distance -1", "", 2, "--max-distance: expected a distance in km, 0 or more, or inf, found \"-1\""},
-        {"bad position", " --at 0.25", "", 1, "--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"0.25\""},
-        {"both kinds of positions", " --at 0.25,0.25 --at-file p.txt", "", 2, "give either --at or --at-file, not both"},
-        {"positions of tides.out with --at", " --at 0.25,0.25 --positions 1", "", 2, "--positions chooses positions of tides.out"},
+        {"bad distance", " --max-distance -1", "", 2,
+         "--max-distance: expected a distance in km, 0 or more, or inf, found \"-1\""},
+        {"bad position", " --at 0.25", "", 1,
+         "--at: expected a longitude and a latitude in degrees such as -69.72,41.84, found \"0.25\""},
+        {"both kinds of positions", " --at 0.25,0.25 --at-file p.txt", "", 2,
+         "give either --at or --at-file, not both"},
+        {"positions of tides.out with --at", " --at 0.25,0.25 --positions 1", "", 2,
+         "--positions chooses positions of tides.out"},
         {"bad position file", " --at-file p.txt", "printf '0.25 0.25\\n0.5 x\\n' >p.txt", 1, "p.txt:2:"},
-        {"output onto the position file", " --at-file p.txt --output p.txt", "printf '0.25 0.25\\n' >p.txt", 1, "p.txt (--output): is the same file as p.txt (--at-file)"},
-        {"output onto the mesh", " --output coastdata.grd", "", 1, "coastdata.grd (--output): is the same file as coastdata.grd"},
+        {"output onto the position file", " --at-file p.txt --output p.txt", "printf '0.25 0.25\\n' >p.txt", 1,
+         "p.txt (--output): is the same file as p.txt (--at-file)"},
+        {"output onto the mesh", " --output coastdata.grd", "", 1,
+         "coastdata.grd (--output): is the same file as coastdata.grd"},
         {"missing value", " --epoch", "", 2, "option --epoch needs a value"},
-        {"output onto an input", " --output tides.out", "", 1, "tides.out (--output): is the same file as tides.out; no file was read or written"},
-        {"output linked to the database", " --output db.csv", "ln -s coastdata.tdb db.csv", 1, "db.csv (--output): is the same file as coastdata.tdb"},
-        {"netcdf onto the table", " --output d.csv --netcdf ./d.csv", "", 1, "./d.csv (--netcdf): is the same file as d.csv (--output)"},
+        {"output onto an input", " --output tides.out", "", 1,
+         "tides.out (--output): is the same file as tides.out; no file was read or written"},
+        {"output linked to the database", " --output db.csv", "ln -s coastdata.tdb db.csv", 1,
+         "db.csv (--output): is the same file as coastdata.tdb"},
+        {"netcdf onto the table", " --output d.csv --netcdf ./d.csv", "", 1,
+         "./d.csv (--netcdf): is the same file as d.csv (--output)"},
         {"standard output onto the table", " > datums.csv", "", 1, "datums.csv: is the same file as standard output"},
-        {"standard output onto an input", " --output d.csv >> tides.dia", "", 1, "standard output: is the same file as tides.dia"},
+        {"standard output onto an input", " --output d.csv >> tides.dia", "", 1,
+         "standard output: is the same file as tides.dia"},
         {"missing folder", " --output nowhere/d.csv", "", 1, "nowhere/d.csv"},
         {"full disk", " --output /dev/full", "", 1, "/dev/full: cannot be written: No space left on device"},
-        {"netcdf in a missing folder", " --netcdf nowhere/d.nc", "", 1, "nowhere/d.nc: cannot be opened for writing: No such file or directory"},
-        {"netcdf onto a device", " --netcdf /dev/full", "", 1, "/dev/full: cannot be written as NetCDF: it is no regular file"},
+        {"netcdf in a missing folder", " --netcdf nowhere/d.nc", "", 1,
+         "nowhere/d.nc: cannot be opened for writing: No such file or directory"},
+        {"netcdf onto a device", " --netcdf /dev/full", "", 1,
+         "/dev/full: cannot be written as NetCDF: it is no regular file"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,11 +175,14 @@ TEST(DatumsTool, ProgressOnATerminalOnly) {
 TEST(DatumsTool, SameBytesOnOneCoreAndOnAll) {
     const fs::path dir = example_case("datums_cores");
     const std::string args = " --epoch 2019-2020 --nodal yearly";
-    const auto netcdf = [](const char* name) { return tides::netcdf_available() ? std::string(" --netcdf ") + name : ""; };
+    const auto netcdf = [](const char* name) {
+        return tides::netcdf_available() ? std::string(" --netcdf ") + name : "";
+    };
     const RunResult all = run_in(dir, datums + args + netcdf("all.nc"));
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(all.err, "tides_datums: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, farther "
-                       "than 10 km (--max-distance), is left blank\n");
+    EXPECT_EQ(all.err,
+              "tides_datums: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, farther "
+              "than 10 km (--max-distance), is left blank\n");
     const auto rows = csv_rows(dir / "datums.csv");
     ASSERT_EQ(rows.size(), 17u);
     for (const auto& row : rows) {
@@ -193,15 +216,17 @@ TEST(DatumsTool, SameBytesOnOneCoreAndOnAll) {
             EXPECT_EQ(a.out, b.out);
             EXPECT_NE(a.out.find("HAT ="), std::string::npos) << a.out;
             const RunResult header = run_in(dir, "ncdump -h all.nc");
-            for (const char* attribute : {":Conventions = \"CF-1.8\"", ":epoch_first_year = 2019", ":epoch_last_year = 2020",
-                                          ":nodal_convention = \"yearly\"", "MLLW:units = \"m\"", "HAT:_FillValue"})
+            for (const char* attribute :
+                 {":Conventions = \"CF-1.8\"", ":epoch_first_year = 2019", ":epoch_last_year = 2020",
+                  ":nodal_convention = \"yearly\"", "MLLW:units = \"m\"", "HAT:_FillValue"})
                 EXPECT_NE(header.out.find(attribute), std::string::npos) << attribute << "\n" << header.out;
         }
     }
     const RunResult chosen = run_in(dir, datums + args + " --positions 17,2-3 --output -");
     ASSERT_EQ(chosen.status, 0) << chosen.err;
-    std::string expected = "position,longitude,latitude,outside,distance_km,HAT_m,MHHW_m,MHW_m,MTL_m,DTL_m,MLW_m,"
-                           "MLLW_m,LAT_m,GT_m,MN_m,DHQ_m,DLQ_m,MHWS_m,MLWS_m\n";
+    std::string expected =
+        "position,longitude,latitude,outside,distance_km,HAT_m,MHHW_m,MHW_m,MTL_m,DTL_m,MLW_m,"
+        "MLLW_m,LAT_m,GT_m,MN_m,DHQ_m,DLQ_m,MHWS_m,MLWS_m\n";
     for (const auto& row : rows) {
         const int n = std::stoi(row[0]);
         if (n == 2 || n == 3 || n == 17) {
@@ -260,7 +285,8 @@ TEST(DatumsTool, PositionsGivenAgreeWithTheRun) {
                 ++blank;
                 continue;
             }
-            for (std::size_t f = 5; f < 19; ++f) EXPECT_NEAR(std::stod(at[j][f]), std::stod(run[j][f]), 2e-4) << j << " " << f;
+            for (std::size_t f = 5; f < 19; ++f)
+                EXPECT_NEAR(std::stod(at[j][f]), std::stod(run[j][f]), 2e-4) << j << " " << f;
         }
         EXPECT_EQ(blank, std::string(limit) == "10" ? 1u : std::string(limit) == "inf" ? 0u : 4u);
     }
@@ -288,15 +314,18 @@ TEST(DatumsTool, PredictionsAboveAChartDatum) {
     const auto plain_ex = csv_rows(dir / "plain_ex.csv");
     for (const std::string d : {"LAT", "MLLW", "MSL"}) {
         SCOPED_TRACE(d);
-        const RunResult computed = run_in(dir, predict + range + " --datum " + d + " --output c.csv --extremes c_ex.csv");
+        const RunResult computed =
+            run_in(dir, predict + range + " --datum " + d + " --output c.csv --extremes c_ex.csv");
         ASSERT_EQ(computed.status, 0) << computed.err;
-        const RunResult read = run_in(dir, predict + range + " --datum " + d + " --datums levels.csv --output r.csv --extremes r_ex.csv");
+        const RunResult read =
+            run_in(dir, predict + range + " --datum " + d + " --datums levels.csv --output r.csv --extremes r_ex.csv");
         ASSERT_EQ(read.status, 0) << read.err;
         EXPECT_EQ(read_file(dir / "c.csv"), read_file(dir / "r.csv"));
         EXPECT_EQ(read_file(dir / "c_ex.csv"), read_file(dir / "r_ex.csv"));
         const auto first_line = [](const std::string& text) { return text.substr(0, text.find('\n')); };
-        EXPECT_EQ(first_line(read_file(dir / "c.csv")),
-                  "position,longitude,latitude,outside,distance_km,time,elevation_above_" + d + "_m,east_m_s,north_m_s");
+        EXPECT_EQ(
+            first_line(read_file(dir / "c.csv")),
+            "position,longitude,latitude,outside,distance_km,time,elevation_above_" + d + "_m,east_m_s,north_m_s");
         EXPECT_EQ(first_line(read_file(dir / "c_ex.csv")),
                   "position,longitude,latitude,outside,distance_km,time,elevation_above_" + d + "_m,kind");
         const auto shifted = csv_rows(dir / "c.csv");
@@ -323,13 +352,18 @@ TEST(DatumsTool, PredictionsAboveAChartDatum) {
     ASSERT_EQ(run_in(dir, datums + " --epoch 2020 --positions 1-5 --output few.csv").status, 0);
     ASSERT_EQ(run_in(dir, "sed '2s/^1,-69.724129/1,-69.724128/' levels.csv >moved.csv").status, 0);
     const RefusalCase cases[] = {
-        {"other positions", " --datum LAT --datums few.csv", "", 1, "few.csv: has no row for position 6 (run tides_datums on the same positions)"},
-        {"positions elsewhere", " --datum LAT --datums moved.csv", "", 1, "moved.csv:2: position 1 is at -69.724128,41.838631, but the prediction has it at -69.724129,41.838631"},
-        {"not a datums table", " --datum LAT --datums plain.csv", "", 1, "plain.csv:1: expected the header of a datums.csv of tides_datums"},
+        {"other positions", " --datum LAT --datums few.csv", "", 1,
+         "few.csv: has no row for position 6 (run tides_datums on the same positions)"},
+        {"positions elsewhere", " --datum LAT --datums moved.csv", "", 1,
+         "moved.csv:2: position 1 is at -69.724128,41.838631, but the prediction has it at -69.724129,41.838631"},
+        {"not a datums table", " --datum LAT --datums plain.csv", "", 1,
+         "plain.csv:1: expected the header of a datums.csv of tides_datums"},
         {"no datum named", " --datums levels.csv", "", 2, "--datums gives the levels of a --datum: name the datum"},
         {"unknown datum", " --datum MHW", "", 2, "--datum: expected LAT, MLLW or MSL, found \"MHW\""},
-        {"computed on the database's frame", " --datum LAT --reference-time 2026-01-01", "", 2, "--datum LAT with --reference-time needs its levels from --datums FILE"},
-        {"yearly on the database's frame", " --nodal yearly --reference-time 2026-01-01", "", 2, "--nodal yearly takes the node factors of each year's middle, --reference-time those of the database"},
+        {"computed on the database's frame", " --datum LAT --reference-time 2026-01-01", "", 2,
+         "--datum LAT with --reference-time needs its levels from --datums FILE"},
+        {"yearly on the database's frame", " --nodal yearly --reference-time 2026-01-01", "", 2,
+         "--nodal yearly takes the node factors of each year's middle, --reference-time those of the database"},
         {"bad convention", " --nodal often", "", 2, "--nodal: expected instant or yearly, found \"often\""},
     };
     for (const RefusalCase& c : cases) {

@@ -32,14 +32,33 @@ bool agrees(const std::string& text) {
 }
 
 TEST(PlainDecimal, TakesTheWrittenFormsAndLeavesTheRest) {
-    for (const char* text : {"0.13413E+01", "52.791", "-0.12345E-03", "0.0", "-0.0", "-0.00000E+00", "359.999",
-                             "1.0e-21", "9.99999999999999E+22", "0.00000000000001", "12345678901234.0e-5",
-                             "1.5E7", "0007.25", "1.0E+23"})
+    for (const char* text :
+         {"0.13413E+01", "52.791", "-0.12345E-03", "0.0", "-0.0", "-0.00000E+00", "359.999", "1.0e-21",
+          "9.99999999999999E+22", "0.00000000000001", "12345678901234.0e-5", "1.5E7", "0007.25", "1.0E+23"})
         EXPECT_TRUE(agrees(text)) << text;
     // Forms outside the plain one: from_chars (after the D and plus-sign fix-ups) decides.
-    for (const char* text : {"", "-", "1.", ".5", "5", "1e5", "1.0E", "1.0E+", "1.0E-1234", "1.0D+01", "+1.0",
-                             "1.0E+24", "1.0e-22", "0.000000000000001", "1234567890123456.0", "0.1234567890123456", "1.0x", "1..0",
-                             "1.0E+0x", "nan", "inf", "-1.0 "})
+    for (const char* text : {"",
+                             "-",
+                             "1.",
+                             ".5",
+                             "5",
+                             "1e5",
+                             "1.0E",
+                             "1.0E+",
+                             "1.0E-1234",
+                             "1.0D+01",
+                             "+1.0",
+                             "1.0E+24",
+                             "1.0e-22",
+                             "0.000000000000001",
+                             "1234567890123456.0",
+                             "0.1234567890123456",
+                             "1.0x",
+                             "1..0",
+                             "1.0E+0x",
+                             "nan",
+                             "inf",
+                             "-1.0 "})
         EXPECT_FALSE(agrees(text)) << text;
 }
 
@@ -82,14 +101,16 @@ TEST(PlainDecimal, FieldsReadTheSameEitherWay) {
     const struct {
         const char* line;
         double value;
-    } cases[] = {{"   0.13413E+01  ", 1.3413}, {"  +0.5", 0.5}, {" 0.25D+01", 2.5}, {"-0.1d-01 ", -0.01}, {" 52.791", 52.791}};
+    } cases[] = {
+        {"   0.13413E+01  ", 1.3413}, {"  +0.5", 0.5}, {" 0.25D+01", 2.5}, {"-0.1d-01 ", -0.01}, {" 52.791", 52.791}};
     for (const auto& c : cases) {
         double v = 0;
         ASSERT_TRUE(fixed_field(c.line, {1, std::strlen(c.line)}, v)) << c.line;
         EXPECT_EQ(v, c.value) << c.line;
     }
     double v = 0;
-    for (const char* bad : {"  1.0E+999", " 1.0 2.0", "   ", " 1.0E"}) EXPECT_FALSE(fixed_field(bad, {1, std::strlen(bad)}, v)) << bad;
+    for (const char* bad : {"  1.0E+999", " 1.0 2.0", "   ", " 1.0E"})
+        EXPECT_FALSE(fixed_field(bad, {1, std::strlen(bad)}, v)) << bad;
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ struct Outcome {
     std::string warnings;
 };
 
-Outcome sequential(const fs::path& file, const std::vector<DatabaseConstituent>& db, const std::vector<PositionRange>& chosen) {
+Outcome sequential(const fs::path& file, const std::vector<DatabaseConstituent>& db,
+                   const std::vector<PositionRange>& chosen) {
     Outcome o;
     try {
         UnshownFields unshown;
@@ -58,8 +59,8 @@ Outcome sequential(const fs::path& file, const std::vector<DatabaseConstituent>&
     return o;
 }
 
-Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db, const std::vector<PositionRange>& chosen,
-                std::size_t budget, std::size_t* batches = nullptr) {
+Outcome batched(const fs::path& file, const std::vector<DatabaseConstituent>& db,
+                const std::vector<PositionRange>& chosen, std::size_t budget, std::size_t* batches = nullptr) {
     Outcome o;
     try {
         PositionBatches source = open_results(file.string(), db, std::vector<bool>(db.size(), true), chosen, 4, budget);
@@ -106,7 +107,7 @@ struct Edit {
     const char* what;
     std::vector<PositionRange> chosen;
     void (*change)(std::vector<std::string>& lines);
-    const char* refusal;  // expected, empty for a file that reads
+    const char* refusal;     // expected, empty for a file that reads
     std::size_t warned = 0;  // lines with a value not shown as a number
 };
 
@@ -122,42 +123,69 @@ TEST(ResultsReader, SameTablesAndRefusalsAsTheSequentialReader) {
     const Edit edits[] = {
         {"as written", {}, [](auto&) {}, ""},
         {"chosen positions", {{17, 17}, {2, 3}, {3, 5}}, [](auto&) {}, ""},
-        {"bad number, first table", {}, [](auto& l) { put(l, data_line(0, 5), 42, "   x.xxx"); },
+        {"bad number, first table",
+         {},
+         [](auto& l) { put(l, data_line(0, 5), 42, "   x.xxx"); },
          "tides.out:15: expected a number in columns 42-49 (elevation phase of position 5)"},
-        {"bad number, third table", {}, [](auto& l) { put(l, data_line(2, 10), 78, "     ?     "); },
+        {"bad number, third table",
+         {},
+         [](auto& l) { put(l, data_line(2, 10), 78, "     ?     "); },
          "tides.out:62: expected a number in columns 78-89 (north amplitude of position 10)"},
-        {"moved position, second table", {}, [](auto& l) { put(l, data_line(1, 4), 3, "7"); },
+        {"moved position, second table",
+         {},
+         [](auto& l) { put(l, data_line(1, 4), 3, "7"); },
          "tides.out:35: position 4 lies elsewhere than in the first table: run tides_coastdata again"},
-        {"faults in two tables, the later one first in position", {},
+        {"faults in two tables, the later one first in position",
+         {},
          [](auto& l) {
              put(l, data_line(4, 1), 28, "     ?");
              put(l, data_line(0, 16), 92, "     ?");
          },
          "tides.out:26: expected a number in columns 92-99 (north phase of position 16)"},
-        {"a short line", {}, [](auto& l) { l[data_line(1, 8) - 1].pop_back(); },
+        {"a short line",
+         {},
+         [](auto& l) { l[data_line(1, 8) - 1].pop_back(); },
          "tides.out:39: expected a number in columns 92-99 (north phase of position 8)"},
-        {"a line lost", {}, [](auto& l) { l.erase(l.begin() + data_line(3, 17) - 1); },
+        {"a line lost",
+         {},
+         [](auto& l) { l.erase(l.begin() + data_line(3, 17) - 1); },
          "tides.out: table 4 holds 16 positions, the first 17: run tides_coastdata again"},
-        {"a line twice", {}, [](auto& l) { l.insert(l.begin() + data_line(2, 17), l[data_line(2, 17) - 1]); },
+        {"a line twice",
+         {},
+         [](auto& l) { l.insert(l.begin() + data_line(2, 17), l[data_line(2, 17) - 1]); },
          "tides.out:70: table 3 holds more than the 17 positions of the first: run tides_coastdata again"},
         {"a longer line that still reads", {}, [](auto& l) { l[data_line(3, 3) - 1] += "  "; }, ""},
-        {"carriage returns", {}, [](auto& l) { for (auto& x : l) x += '\r'; }, ""},
+        {"carriage returns",
+         {},
+         [](auto& l) {
+             for (auto& x : l) x += '\r';
+         },
+         ""},
         {"a fault where no position is chosen", {{1, 3}}, [](auto& l) { put(l, data_line(1, 9), 42, "   x.xxx"); }, ""},
-        {"a position not in the file, and a fault in a later table", {{2, 40}},
-         [](auto& l) { put(l, data_line(1, 9), 42, "   x.xxx"); }, "--positions: position 18 is not in"},
-        {"a fault in the first table before the position not in the file", {{2, 40}},
+        {"a position not in the file, and a fault in a later table",
+         {{2, 40}},
+         [](auto& l) { put(l, data_line(1, 9), 42, "   x.xxx"); },
+         "--positions: position 18 is not in"},
+        {"a fault in the first table before the position not in the file",
+         {{2, 40}},
          [](auto& l) { put(l, data_line(0, 9), 42, "   x.xxx"); },
          "tides.out:19: expected a number in columns 42-49 (elevation phase of position 9)"},
-        {"values not shown as numbers, in several batches", {},
+        {"values not shown as numbers, in several batches",
+         {},
          [](auto& l) {
              put(l, data_line(0, 2), 28, "         NaN");
              put(l, data_line(3, 16), 92, "Infinity");
              for (int t = 0; t < 5; ++t) put(l, data_line(t, 9), 15, "***********");
          },
-         "", 3},
-        {"a value not shown as a number where no position is chosen", {{3, 17}},
-         [](auto& l) { put(l, data_line(1, 2), 28, "         NaN"); }, "", 0},
-        {"a fault after a value not shown as a number", {},
+         "",
+         3},
+        {"a value not shown as a number where no position is chosen",
+         {{3, 17}},
+         [](auto& l) { put(l, data_line(1, 2), 28, "         NaN"); },
+         "",
+         0},
+        {"a fault after a value not shown as a number",
+         {},
          [](auto& l) {
              put(l, data_line(0, 2), 28, "         NaN");
              put(l, data_line(2, 4), 92, " 360.001");
@@ -182,7 +210,8 @@ TEST(ResultsReader, SameTablesAndRefusalsAsTheSequentialReader) {
         EXPECT_EQ(warned, e.warned == 0 ? 0 : e.warned + 1) << e.what << ": " << want.warnings;
         // One position per batch, a few, and all at once.
         for (const std::size_t budget : {std::size_t{1}, std::size_t{2000}, std::size_t{1} << 30})
-            expect_same(want, batched(file, db, e.chosen, budget), std::string(e.what) + ", budget " + std::to_string(budget));
+            expect_same(want, batched(file, db, e.chosen, budget),
+                        std::string(e.what) + ", budget " + std::to_string(budget));
     }
     std::size_t batches = 0;
     batched(dir / "tides.out", db, {}, 1, &batches);

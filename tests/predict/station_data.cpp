@@ -32,7 +32,8 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
 
 std::vector<StationConstituent> read_station(const std::string& path) {
     std::vector<StationConstituent> out;
-    for (const auto& f : csv_rows(path)) out.push_back({f.at(0), std::stod(f.at(1)), std::stod(f.at(2)), std::stod(f.at(3))});
+    for (const auto& f : csv_rows(path))
+        out.push_back({f.at(0), std::stod(f.at(1)), std::stod(f.at(2)), std::stod(f.at(3))});
     return out;
 }
 

@@ -14,8 +14,8 @@ struct StationConstituent {
 };
 
 struct TimedValue {
-    double time;   // seconds since 1970 UTC
-    double value;  // m
+    double time;       // seconds since 1970 UTC
+    double value;      // m
     std::string kind;  // "high" or "low" for an extreme, else empty
 };
 

@@ -17,7 +17,6 @@ namespace {
 
 using namespace tides::predict;
 
-
 TEST(HarmonicSum, ReferenceFrameByHand) {
     // One constituent of period 12 h: nfact 1.2, eqarg 30, A 2, G 10. At T the phase is 20
     // degrees; 3 hours later it has advanced by 90.

@@ -41,7 +41,8 @@ TEST(At, AgreesWithTheTwoStepWayAndWritesNothingElse) {
     write_file(dir / "where.txt", "# the example's positions\n" + text.substr(text.find('\n') + 1));
     const std::string range = " --start 2026-01-01T00:00Z --end +3d --step 30min --max-distance inf";
     const auto before = names_in(dir);
-    const RunResult at = run_in(dir, predict + " --at-file where.txt" + range + " --output at.csv --extremes at_extremes.csv");
+    const RunResult at =
+        run_in(dir, predict + " --at-file where.txt" + range + " --output at.csv --extremes at_extremes.csv");
     ASSERT_EQ(at.status, 0) << at.err;
     auto expected = before;
     expected.insert({"at.csv", "at_extremes.csv"});
@@ -80,8 +81,8 @@ TEST(At, AgreesWithTheTwoStepWayAndWritesNothingElse) {
 
     // --at in the same order gives the same rows, numbered from 1; the coordinates are the
     // shortest text of the floats read.
-    const RunResult given = run_in(dir, predict + " --at -69.0033496,41.6108627 --at=-69.72413,41.83863" + range +
-                                            " --output -");
+    const RunResult given =
+        run_in(dir, predict + " --at -69.0033496,41.6108627 --at=-69.72413,41.83863" + range + " --output -");
     ASSERT_EQ(given.status, 0) << given.err;
     std::string want = "position,longitude,latitude,outside,distance_km,time,elevation_m,east_m_s,north_m_s\n";
     for (const auto& row : a) {
@@ -106,9 +107,11 @@ TEST(At, ASwappedPositionIsCaughtByTheConventionCheck) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::size_t end = r.err.find('\n') + 1;
     EXPECT_EQ(r.err.rfind("tides_predict: 1 of 1 position lies outside the mesh, up to ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("; 1 of them, farther than 10 km (--max-distance), is left blank\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.substr(end), "tides_predict: 1 of 1 positions lie outside the mesh; with longitude and latitude swapped 1 "
-                                 "of them would lie inside: are longitude and latitude in each other's place?\n");
+    EXPECT_NE(r.err.find("; 1 of them, farther than 10 km (--max-distance), is left blank\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.substr(end),
+              "tides_predict: 1 of 1 positions lie outside the mesh; with longitude and latitude swapped 1 "
+              "of them would lie inside: are longitude and latitude in each other's place?\n");
     for (const auto& row : csv_rows(dir / "predict.csv")) EXPECT_EQ(row[6], "");
 }
 
@@ -121,8 +124,9 @@ TEST(At, APositionNoElementServesIsBlank) {
     const RunResult alone = run_in(dir, predict + " --at 0.25,0.25" + times);
     const RunResult both = run_in(dir, predict + " --at 1e30,1e30 --at 0.25,0.25 --max-distance inf" + times);
     ASSERT_EQ(both.status, 0) << both.err;
-    EXPECT_EQ(both.err, "tides_predict: 1 of 2 positions lie outside the mesh; 1, at no known distance from it, is left "
-                        "blank\n");
+    EXPECT_EQ(both.err,
+              "tides_predict: 1 of 2 positions lie outside the mesh; 1, at no known distance from it, is left "
+              "blank\n");
     std::string want = "position,longitude,latitude,outside,distance_km,time,elevation_m,east_m_s,north_m_s\n";
     for (const char* t : {"00", "01", "02"}) want += std::string("1,1e+30,1e+30,1,,2026-01-01T") + t + ":00:00Z,,,\n";
     for (std::size_t at = alone.out.find('\n') + 1; at < alone.out.size(); at = alone.out.find('\n', at) + 1)
@@ -156,9 +160,11 @@ TEST(Times, EverySpellingGivesItsInstantsInUtc) {
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.args);
-        const double before = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+        const double before =
+            std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
         const RunResult r = run_in(dir, predict + " --at 0.25,0.25 --output - " + c.args);
-        const double after = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+        const double after =
+            std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> times;
         for (std::size_t at = r.out.find('\n') + 1; at < r.out.size(); at = r.out.find('\n', at) + 1) {
@@ -193,17 +199,20 @@ TEST(Extremes, AloneTheyAreTheOnlyOutputAndNeedNoStep) {
     const RunResult alone = run_in(dir, predict + " --start 2026-01-01 --days 3 --extremes alone.csv");
     ASSERT_EQ(alone.status, 0) << alone.err;
     EXPECT_FALSE(fs::exists(dir / "predict.csv"));
-    const RunResult both = run_in(dir, predict + " --start 2026-01-01 --days 3 --step 1h --output series.csv --extremes both.csv");
+    const RunResult both =
+        run_in(dir, predict + " --start 2026-01-01 --days 3 --step 1h --output series.csv --extremes both.csv");
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(read_file(dir / "alone.csv"), read_file(dir / "both.csv"));
     EXPECT_EQ(alone.err, both.err);
     const std::string text = read_file(dir / "alone.csv");
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "position,longitude,latitude,outside,distance_km,time,elevation_m,kind\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "position,longitude,latitude,outside,distance_km,time,elevation_m,kind\n");
     // Each row carries the position's coordinates, flag and distance as the series does.
     const auto series = csv_rows(dir / "series.csv");
     for (const auto& row : csv_rows(dir / "alone.csv")) {
         const auto& first = series[(std::stoul(row[0]) - 1) * 73];
-        EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 5), std::vector<std::string>(first.begin(), first.begin() + 5));
+        EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 5),
+                  std::vector<std::string>(first.begin(), first.begin() + 5));
     }
 }
 

@@ -84,14 +84,17 @@ TEST(Distance, TheDefaultLeavesBlankOnlyWhatLiesFartherThan10Km) {
     EXPECT_EQ(check_blanks(dir / "series.csv", 10.0, 6), 16u * 17u);
     EXPECT_GT(check_blanks(dir / "extremes.csv", 10.0, 5), 16u * 6u);
     for (const auto& row : csv_rows(dir / "extremes.csv")) EXPECT_NE(row[0], "10");
-    EXPECT_EQ(run.err, "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, "
-                       "farther than 10 km (--max-distance), is left blank\n");
+    EXPECT_EQ(run.err,
+              "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, "
+              "farther than 10 km (--max-distance), is left blank\n");
 
-    const RunResult two = run_in(dir, predict + range + " --output two.csv --extremes two_extremes.csv --max-distance 2.5");
+    const RunResult two =
+        run_in(dir, predict + range + " --output two.csv --extremes two_extremes.csv --max-distance 2.5");
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(check_blanks(dir / "two.csv", 2.5, 6), 14u * 17u);
     check_blanks(dir / "two_extremes.csv", 2.5, 5);
-    EXPECT_NE(two.err.find("; 3 of them, farther than 2.5 km (--max-distance), are left blank\n"), std::string::npos) << two.err;
+    EXPECT_NE(two.err.find("; 3 of them, farther than 2.5 km (--max-distance), are left blank\n"), std::string::npos)
+        << two.err;
 
     const RunResult all = run_in(dir, predict + range + " --output all.csv --max-distance inf");
     ASSERT_EQ(all.status, 0) << all.err;
@@ -117,8 +120,9 @@ TEST(Distance, TheMeshIsNeededForThePositionsOutside) {
     fs::remove(dir / "coastdata.grd");
     const RunResult refused = run_in(dir, predict + range + " --positions 1-3");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "coastdata.grd: cannot be opened for reading: No such file or directory (tides_predict "
-                           "locates the positions on the mesh of the run, for their distance from it)\n");
+    EXPECT_EQ(refused.err,
+              "coastdata.grd: cannot be opened for reading: No such file or directory (tides_predict "
+              "locates the positions on the mesh of the run, for their distance from it)\n");
     EXPECT_FALSE(fs::exists(dir / "predict.csv"));
     const RunResult inside = run_in(dir, predict + range + " --positions 1-2");
     EXPECT_EQ(inside.status, 0) << inside.err;
@@ -130,8 +134,9 @@ TEST(Distance, AListShiftedBy360IsLeftBlankWithTheConventionLine) {
     std::string run_err;
     const fs::path dir = example_case("distance_shifted", 360.0, &run_err);
     // tides_coastdata's convention line, under the name of tides_predict.
-    const std::string convention = "tides_predict: 17 of 17 positions lie outside the mesh; shifted by -360 degrees 16 "
-                                   "of them would lie inside: are the longitudes in another convention?\n";
+    const std::string convention =
+        "tides_predict: 17 of 17 positions lie outside the mesh; shifted by -360 degrees 16 "
+        "of them would lie inside: are the longitudes in another convention?\n";
     EXPECT_EQ(run_err.substr(run_err.find('\n') + 1), "tides_coastdata" + convention.substr(13));
     for (const std::string source : {"", " --at-file where.txt"}) {
         SCOPED_TRACE(source);

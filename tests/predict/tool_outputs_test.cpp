@@ -56,7 +56,8 @@ std::string joined(const std::vector<std::string>& lines) {
 std::vector<std::string> names_with(const fs::path& dir, const std::string& part) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename().string().find(part) != std::string::npos) names.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().find(part) != std::string::npos)
+            names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -69,39 +70,43 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
     const fs::path dir = example_case("unshown");
     ASSERT_EQ(run_in(dir, predict + range + " --output plain.csv").status, 0);
     auto lines = lines_of(read_file(dir / "tides.out"));
-    put(lines, data_index(0, 1), 28, "         NaN");       // elevation amplitude of M2, position 1
-    put(lines, data_index(0, 2), 42, "Infinity");           // elevation phase, position 2
+    put(lines, data_index(0, 1), 28, "         NaN");  // elevation amplitude of M2, position 1
+    put(lines, data_index(0, 2), 42, "Infinity");      // elevation phase, position 2
     for (int t = 0; t < 5; ++t) put(lines, data_index(t, 3), 2, "***********");  // longitude of 3
-    put(lines, data_index(1, 3), 92, "    -Inf");           // north phase of the second, position 3
-    put(lines, data_index(4, 5), 53, "   -Infinity");       // east amplitude of the last, position 5
-    put(lines, data_index(2, 6), 78, "************");       // north amplitude, position 6
+    put(lines, data_index(1, 3), 92, "    -Inf");      // north phase of the second, position 3
+    put(lines, data_index(4, 5), 53, "   -Infinity");  // east amplitude of the last, position 5
+    put(lines, data_index(2, 6), 78, "************");  // north amplitude, position 6
     write_file(dir / "tides.out", joined(lines));
     const RunResult r = run_in(dir, predict + range + " --output predict.csv --extremes extremes.csv");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "tides.out:11: warning: the elevation amplitude of M2 of position 1 is not finite (\"NaN\"): its "
-              "elevation is left blank\n"
-              "tides.out:12: warning: the elevation phase of M2 of position 2 is not finite (\"Infinity\"): its "
-              "elevation is left blank\n"
-              "tides.out:13: warning: the longitude of position 3 is too wide for its columns (\"***********\"): it is left blank\n"
-              "tides.out:34: warning: the north phase of S2 of position 3 is not finite (\"-Inf\"): its north "
-              "velocity is left blank\n"
-              "tides.out:58: warning: the north amplitude of N2 of position 6 is too wide for its columns (\"************\"): its "
-              "north velocity is left blank\n"
-              "tides.out:99: warning: the east amplitude of O1 of position 5 is not finite (\"-Infinity\"): its east "
-              "velocity is left blank\n"
-              "tides_predict: warning: 5 positions of tides.out with a value not shown as a number (not finite, or too wide "
-              "for its columns), on 6 lines; those values are left blank\n"
-              // Position 3, outside the mesh, at no known distance without its longitude.
-              "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, farther than 10 km "
-              "(--max-distance), is left blank; 1, at no known distance from it, is left blank\n");
+    EXPECT_EQ(
+        r.err,
+        "tides.out:11: warning: the elevation amplitude of M2 of position 1 is not finite (\"NaN\"): its "
+        "elevation is left blank\n"
+        "tides.out:12: warning: the elevation phase of M2 of position 2 is not finite (\"Infinity\"): its "
+        "elevation is left blank\n"
+        "tides.out:13: warning: the longitude of position 3 is too wide for its columns (\"***********\"): it is left "
+        "blank\n"
+        "tides.out:34: warning: the north phase of S2 of position 3 is not finite (\"-Inf\"): its north "
+        "velocity is left blank\n"
+        "tides.out:58: warning: the north amplitude of N2 of position 6 is too wide for its columns "
+        "(\"************\"): its "
+        "north velocity is left blank\n"
+        "tides.out:99: warning: the east amplitude of O1 of position 5 is not finite (\"-Infinity\"): its east "
+        "velocity is left blank\n"
+        "tides_predict: warning: 5 positions of tides.out with a value not shown as a number (not finite, or too wide "
+        "for its columns), on 6 lines; those values are left blank\n"
+        // Position 3, outside the mesh, at no known distance without its longitude.
+        "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; 1 of them, farther than 10 km "
+        "(--max-distance), is left blank; 1, at no known distance from it, is left blank\n");
     // Row by row: the blank fields where said, every other field as in the plain run.
     const auto plain = lines_of(read_file(dir / "plain.csv")), got = lines_of(read_file(dir / "predict.csv"));
     ASSERT_EQ(got.size(), plain.size());
     const auto fields = [](const std::string& row) {
         std::vector<std::string> f;
         std::size_t at = 0;
-        for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1) f.push_back(row.substr(at, comma - at));
+        for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
+            f.push_back(row.substr(at, comma - at));
         f.push_back(row.substr(at));
         return f;
     };
@@ -127,11 +132,13 @@ TEST(UnshownValues, LeftBlankWithAWarningAndACount) {
     ASSERT_EQ(many.status, 0) << many.err;
     const auto warned = lines_of(many.err);
     ASSERT_EQ(warned.size(), 12u) << many.err;
-    EXPECT_EQ(warned[10],
-              "tides_predict: warning: 17 positions of tides.out with a value not shown as a number (not finite, or too wide "
-              "for its columns), on 23 lines, the first 10 named above; those values are left blank");
-    EXPECT_EQ(warned[11], "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; --max-distance inf "
-                          "leaves every value");
+    EXPECT_EQ(
+        warned[10],
+        "tides_predict: warning: 17 positions of tides.out with a value not shown as a number (not finite, or too wide "
+        "for its columns), on 23 lines, the first 10 named above; those values are left blank");
+    EXPECT_EQ(warned[11],
+              "tides_predict: 4 of 17 positions lie outside the mesh, up to 19.9 km from it; --max-distance inf "
+              "leaves every value");
 }
 
 // A request of exactly the limit runs, one row more is refused; the bytes the refusal names
@@ -217,7 +224,8 @@ TEST(StagedOutputs, ThroughALinkAndInAFolderThatTakesNoNewFile) {
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
     write_file(dir / "predict.csv", "an earlier run's series\n");
-    fs::permissions(dir / "predict.csv", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    fs::permissions(dir / "predict.csv",
+                    fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
     ProcessOptions options;
     options.binary = PREDICT_BINARY;
     options.args = {"--start", "2026-01-01", "--end", "2026-01-02", "--step", "1min"};
@@ -253,7 +261,8 @@ TEST(StagedOutputs, AKilledRunLeavesNoSeriesThatPassesForComplete) {
         std::system((command + std::to_string(kill_after) + " " + predict + days).c_str());
         if (fs::exists(dir / "predict.csv")) {
             const std::string left = read_file(dir / "predict.csv");
-            EXPECT_TRUE(left == whole || left == "an earlier run's series\n") << left.size() << " bytes under predict.csv";
+            EXPECT_TRUE(left == whole || left == "an earlier run's series\n")
+                << left.size() << " bytes under predict.csv";
             replaced += left == whole;
         } else {
             ++replaced;

@@ -68,7 +68,8 @@ std::string constituent_line(double freq, double nfact, double eqarg, const std:
     std::snprintf(digits, sizeof digits, "%.9e", std::abs(freq));  // d.ddddddddde+xx
     const int exponent = freq == 0 ? 0 : std::atoi(digits + 12) + 1;
     std::string e = std::string(freq < 0 ? "-" : "") + "0." + digits[0] + std::string(digits + 2, 9) + "E" +
-                    (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") + std::to_string(std::abs(exponent));
+                    (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") +
+                    std::to_string(std::abs(exponent));
     char rest[64];
     std::snprintf(rest, sizeof rest, "%11.7f%13.8f  %-10s", nfact, eqarg, name.c_str());
     return std::string(21 - e.size(), ' ') + e + rest;

@@ -36,10 +36,10 @@ TEST(UtcTime, Accepted) {
 }
 
 TEST(UtcTime, Refused) {
-    for (const char* text : {"", "2026", "2026-1-01", "2026-13-01", "2025-02-29", "2026-01-32", "2026-01-01T24:00Z",
-                             "2026-01-01T12:60Z", "2026-01-01T12Z", "2026-01-01T12:00+1:00", "2026-01-01T12:00+24:00",
-                             "2026-01-01T12:00+01:60", "2026-01-01T12:00+010", "2026-01-01T12:00:00.Z",
-                             "2026-01-01x", "0999-01-01", "2026-01-01T12:00:61Z"})
+    for (const char* text :
+         {"", "2026", "2026-1-01", "2026-13-01", "2025-02-29", "2026-01-32", "2026-01-01T24:00Z", "2026-01-01T12:60Z",
+          "2026-01-01T12Z", "2026-01-01T12:00+1:00", "2026-01-01T12:00+24:00", "2026-01-01T12:00+01:60",
+          "2026-01-01T12:00+010", "2026-01-01T12:00:00.Z", "2026-01-01x", "0999-01-01", "2026-01-01T12:00:61Z"})
         EXPECT_FALSE(parse_utc_time(text).has_value()) << text;
 }
 
@@ -73,7 +73,8 @@ TEST(UtcTime, InstantsAsPeopleWriteThem) {
     EXPECT_EQ(*parse_instant("today", now), 1767225600.0);
     EXPECT_EQ(*parse_instant("2026-03-01", now), *parse_utc_time("2026-03-01"));
     EXPECT_EQ(*parse_instant("today", -0.5), -86400.0);  // before 1970, still the day's start
-    for (const char* text : {"Now", "yesterday", "now ", ""}) EXPECT_FALSE(parse_instant(text, now).has_value()) << text;
+    for (const char* text : {"Now", "yesterday", "now ", ""})
+        EXPECT_FALSE(parse_instant(text, now).has_value()) << text;
 }
 
 }  // namespace

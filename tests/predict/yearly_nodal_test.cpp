@@ -24,9 +24,12 @@ TEST(YearlyNodal, YearsAndTheirMiddles) {
         const char* time;
         int year;
     };
-    for (const Case c : {Case{"2023-01-01T00:00:00Z", 2023}, {"2022-12-31T23:59:59Z", 2022},
-                         {"2024-12-31T23:59:59Z", 2024}, {"1970-01-01T00:00:00Z", 1970},
-                         {"1969-12-31T23:59:59Z", 1969}, {"2000-02-29T12:00:00Z", 2000}})
+    for (const Case c : {Case{"2023-01-01T00:00:00Z", 2023},
+                         {"2022-12-31T23:59:59Z", 2022},
+                         {"2024-12-31T23:59:59Z", 2024},
+                         {"1970-01-01T00:00:00Z", 1970},
+                         {"1969-12-31T23:59:59Z", 1969},
+                         {"2000-02-29T12:00:00Z", 2000}})
         EXPECT_EQ(calendar_year(at(c.time)), c.year) << c.time;
     EXPECT_EQ(mid_year(2023), at("2023-07-02T12:00:00Z"));  // 365 days: half is 182.5
     EXPECT_EQ(mid_year(2024), at("2024-07-02T00:00:00Z"));  // 366 days
@@ -35,7 +38,8 @@ TEST(YearlyNodal, YearsAndTheirMiddles) {
 // Within a year the yearly curve is the mid-year frame: f and V + u of mid-year, the speed
 // from there; exactly at mid-year it is the astronomical prediction. It steps at a year's end.
 TEST(YearlyNodal, HoldsTheMiddleOfEachYear) {
-    const TideModel model = astronomical_model({find_constituent("M2"), find_constituent("K1"), find_constituent("O1")});
+    const TideModel model =
+        astronomical_model({find_constituent("M2"), find_constituent("K1"), find_constituent("O1")});
     const double amp[] = {1.0, 0.5, 0.3}, pha[] = {10.0, 200.0, 300.0};
     const double middle = mid_year(2023);
     double yearly = 0.0, instant = 0.0;
@@ -88,7 +92,8 @@ TEST(YearlyNodal, PublishedSeries) {
         const char* station;
         double instant_rms, instant_worst, yearly_rms, yearly_worst;  // m
     };
-    for (const Case c : {Case{"1612340", 0.0025, 0.0050, 0.0025, 0.0045}, {"8720218", 0.0025, 0.0065, 0.0016, 0.0030}}) {
+    for (const Case c :
+         {Case{"1612340", 0.0025, 0.0050, 0.0025, 0.0045}, {"8720218", 0.0025, 0.0065, 0.0016, 0.0030}}) {
         SCOPED_TRACE(c.station);
         const auto constants =
             tides_test::read_constants(std::string(PREDICT_CHECK_DIR "/published/") + c.station + "_constants.csv");

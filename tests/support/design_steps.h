@@ -62,10 +62,10 @@ struct Outcome {
     std::vector<ElementChoice> choices;
     std::int32_t nhc = 0;
     std::vector<std::string> names;
-    std::vector<Harmonic> rows;  // by position, then constituent
-    std::vector<Harmonic> by_constituent;  // the same, taken one constituent at a time
+    std::vector<Harmonic> rows;                    // by position, then constituent
+    std::vector<Harmonic> by_constituent;          // the same, taken one constituent at a time
     std::vector<std::int32_t> choices_kept_apart;  // positions whose kept choice is not the locator's
-    std::optional<std::int32_t> node_error_at;  // the position whose load found the node error
+    std::optional<std::int32_t> node_error_at;     // the position whose load found the node error
     NodeError node_error{0, 0};
     std::optional<std::int32_t> failure_at;  // the position whose load was an input failure
     std::string failure;                     // its diagnostic line

@@ -101,8 +101,8 @@ ExactFloat exact_float(bool negative, std::string_view digits, std::int64_t expo
     if (digits.empty()) return signed_result(negative, 0);
     const auto count = static_cast<std::int64_t>(digits.size());
     // The value lies in [10^(count - 1 + exponent), 10^(count + exponent)).
-    if (count - 1 + exponent >= 39) return {true, 0.0f};               // above 3.5e38
-    if (count + exponent <= -46) return signed_result(negative, 0);     // below 2^-150
+    if (count - 1 + exponent >= 39) return {true, 0.0f};             // above 3.5e38
+    if (count + exponent <= -46) return signed_result(negative, 0);  // below 2^-150
 
     Big num;
     for (char c : digits) multiply_add(num, 10, static_cast<std::uint32_t>(c - '0'));

@@ -33,7 +33,8 @@ inline std::string position_block(const std::string& x, const std::string& y) {
 inline std::string warning_block(const std::string& index) {
     return "\n\n\n WARNING -  SPECIFIED LOCATION DOES NOT LIE WITHIN ANY ELEMENT IN THE DOMAIN.\n"
            " CHECK THE LONGITUDE AND LATITUDE FOR THIS LOCATION PROGRAM WILL ESTIMATE NEAREST ELEMENT\n"
-           " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS " + index + "\n";
+           " THE PROXIMITY INDEX FOR THIS LOCATION EQUALS " +
+           index + "\n";
 }
 
 // The element in its 8-column field, the nodes in three.

@@ -20,8 +20,8 @@
 namespace tides_test {
 
 struct GradedMeshOptions {
-    int radial = 100;   // nodes along a ray
-    int angular = 40;   // nodes along an arc
+    int radial = 100;  // nodes along a ray
+    int angular = 40;  // nodes along an arc
     double size_ratio = 100.0;
     double jitter = 0.3;  // of the local spacing
     double x0 = -80.0, y0 = 30.0, outer_radius = 10.0;

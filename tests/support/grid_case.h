@@ -31,7 +31,8 @@ struct GridOptions {
 
 // A jittered grid of n x n nodes, two counter-clockwise elements per cell, a database of three
 // constituents whose blocks are written in several free forms, and positions all over.
-inline void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t seed, const GridOptions& options = {}) {
+inline void write_grid_case(const ScratchDir& dir, int n, int positions, std::uint32_t seed,
+                            const GridOptions& options = {}) {
     const int wrong_node = options.wrong_node;
     std::vector<float> xs(static_cast<std::size_t>(n * n) + 1), ys(xs.size());
     std::mt19937 rng(seed);
@@ -51,12 +52,14 @@ inline void write_grid_case(const ScratchDir& dir, int n, int positions, std::ui
     for (int j = 0; j + 1 < n; ++j) {
         for (int i = 0; i + 1 < n; ++i) {
             const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
-            grd += std::to_string(++e) + " 3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n";
-            grd += std::to_string(++e) + " 3 " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+            grd += std::to_string(++e) + " 3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) +
+                   "\n";
+            grd += std::to_string(++e) + " 3 " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) +
+                   "\n";
         }
     }
-    std::string tdb = "3\n" + constituent_line("M2") + constituent_line("S2") +
-                      constituent_line("K1") + std::to_string(n * n) + "\n";
+    std::string tdb =
+        "3\n" + constituent_line("M2") + constituent_line("S2") + constituent_line("K1") + std::to_string(n * n) + "\n";
     for (int m = 1; m <= n * n; ++m) {
         const char* separator = m % 7 == 0 ? ", " : m % 11 == 0 ? "\t" : " ";
         for (int q = 0; q < 3; ++q) {
@@ -64,9 +67,11 @@ inline void write_grid_case(const ScratchDir& dir, int n, int positions, std::ui
             for (int k = 0; k < 3; ++k) {
                 const std::string amp = std::to_string(unit(rng));
                 const std::string pha = std::to_string(720.0f * unit(rng) - 180.0f);
-                const bool split = q == 0 && k == 0 &&
-                                   std::find(options.irregular.begin(), options.irregular.end(), m) != options.irregular.end();
-                record += (record.empty() ? "" : separator) + (m % 13 == 0 ? amp + "D0" : amp) + (split ? "\n" : separator) + pha;
+                const bool split =
+                    q == 0 && k == 0 &&
+                    std::find(options.irregular.begin(), options.irregular.end(), m) != options.irregular.end();
+                record += (record.empty() ? "" : separator) + (m % 13 == 0 ? amp + "D0" : amp) +
+                          (split ? "\n" : separator) + pha;
             }
             tdb += record + "\n";
             if (m == options.ends_in) break;
@@ -78,14 +83,15 @@ inline void write_grid_case(const ScratchDir& dir, int n, int positions, std::ui
         // The centroid of one of the two elements of the cell, whose nodes are a, a + 1,
         // a + n + 1 and a + n.
         const int a = options.first_cell, c = a + n + 1, other = p % 2 == 0 ? a + 1 : a + n;
-        const std::size_t at[3] = {static_cast<std::size_t>(a), static_cast<std::size_t>(other), static_cast<std::size_t>(c)};
+        const std::size_t at[3] = {static_cast<std::size_t>(a), static_cast<std::size_t>(other),
+                                   static_cast<std::size_t>(c)};
         const float x = (xs[at[0]] + xs[at[1]] + xs[at[2]]) / 3.0f, y = (ys[at[0]] + ys[at[1]] + ys[at[2]]) / 3.0f;
         in += std::to_string(x) + " " + std::to_string(y) + "\n";
     }
     for (int p = options.first_positions; p < positions; ++p) {
         float x = -70.0f + 0.01f * static_cast<float>(n - 1) * (1.4f * unit(rng) - 0.2f);
         float y = 40.0f + 0.01f * static_cast<float>(n - 1) * (1.4f * unit(rng) - 0.2f);
-        if (p % 17 == 0) x += 360.0f;  // far outside
+        if (p % 17 == 0) x += 360.0f;                                    // far outside
         if (p % 19 == 0) y = 40.0f + 0.01f * static_cast<float>(p % n);  // on a row of nodes
         in += std::to_string(x) + " " + std::to_string(y) + "\n";
     }
@@ -134,8 +140,8 @@ inline std::vector<GridCase> irregular_block_cases() {
         irregular("the first block", irregular_blocks({1}, 1, 40), 40),
         irregular("a block in the middle", irregular_blocks({middle}, middle, 40), 40),
         irregular("the last block", irregular_blocks({last}, last - n - 1, 40), -1),
-        irregular("the last two rows of blocks", irregular_blocks({last - n - 1, last - n, last - 1, last}, last - n - 1, 40),
-                  0),
+        irregular("the last two rows of blocks",
+                  irregular_blocks({last - n - 1, last - n, last - 1, last}, last - n - 1, 40), 0),
         irregular("a node error after the irregular block", irregular_blocks({middle}, middle, 10, middle + n), 1),
         irregular("the file ends inside the irregular block", irregular_blocks({middle}, middle, 10, 0, middle), 0),
         irregular("the file ends after the irregular block", irregular_blocks({middle}, middle, 10, 0, middle + n + 1),

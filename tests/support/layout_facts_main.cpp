@@ -11,7 +11,9 @@
 namespace {
 
 void columns(const char* name, tides::Columns c) { std::printf("%s %zu %zu\n", name, c.first, c.last); }
-void text(const char* name, std::string_view t) { std::printf("%s %.*s\n", name, static_cast<int>(t.size()), t.data()); }
+void text(const char* name, std::string_view t) {
+    std::printf("%s %.*s\n", name, static_cast<int>(t.size()), t.data());
+}
 
 }  // namespace
 

@@ -106,8 +106,7 @@ bool can_run_as_nobody(const std::string& binary) {
         ::_exit(::access(binary.c_str(), X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return answers[binary] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -148,8 +147,9 @@ ProcessResult run_process(const ProcessOptions& options) {
     }
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) exec_child(options, dir.c_str(), out_pipe[1], err_pipe[1], unread_pipe[1],
-                               options.as_nobody ? &ids : nullptr, argv.data(), environment.data());
+    if (child == 0)
+        exec_child(options, dir.c_str(), out_pipe[1], err_pipe[1], unread_pipe[1], options.as_nobody ? &ids : nullptr,
+                   argv.data(), environment.data());
     if (unread_pipe[1] >= 0) ::close(unread_pipe[1]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

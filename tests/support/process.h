@@ -22,22 +22,22 @@ enum class StdoutMode { capture, closed, to_path, broken_pipe };
 struct ProcessOptions {
     std::string binary;
     std::vector<std::string> args;
-    std::filesystem::path dir;      // working directory of the child
+    std::filesystem::path dir;  // working directory of the child
     StdoutMode stdout_mode = StdoutMode::capture;
-    std::string stdout_path;        // with to_path: opened for writing (created, emptied)
-    bool stdout_append = false;     // with to_path: appended to instead of emptied
-    bool as_nobody = false;         // drop to the user and group nobody before exec
-    std::int64_t file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1 for none
+    std::string stdout_path;                // with to_path: opened for writing (created, emptied)
+    bool stdout_append = false;             // with to_path: appended to instead of emptied
+    bool as_nobody = false;                 // drop to the user and group nobody before exec
+    std::int64_t file_size_limit = -1;      // RLIMIT_FSIZE in bytes; -1 for none
     std::int64_t address_space_limit = -1;  // RLIMIT_AS in bytes; ignored under AddressSanitizer
     int deadline_seconds = 60;
 };
 
 struct ProcessResult {
-    int status = -1;         // exit status; -1 when killed by a signal or at the deadline
+    int status = -1;  // exit status; -1 when killed by a signal or at the deadline
     bool timed_out = false;
-    std::string out;         // standard output, when captured
-    std::string err;         // standard error, always captured
-    long max_rss_kb = 0;     // peak resident memory of the child
+    std::string out;      // standard output, when captured
+    std::string err;      // standard error, always captured
+    long max_rss_kb = 0;  // peak resident memory of the child
 };
 
 ProcessResult run_process(const ProcessOptions& options);

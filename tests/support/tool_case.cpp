@@ -34,8 +34,8 @@ void give_to_nobody(const fs::path& path) {
 
 bool same_bytes(const CaseOutcome& a, const CaseOutcome& b) {
     return a.timed_out == b.timed_out && a.status == b.status && a.out == b.out && a.err == b.err &&
-           a.tides_out == b.tides_out && a.tides_dia == b.tides_dia && a.diag_out == b.diag_out &&
-           a.kept == b.kept && a.temporaries.size() == b.temporaries.size();
+           a.tides_out == b.tides_out && a.tides_dia == b.tides_dia && a.diag_out == b.diag_out && a.kept == b.kept &&
+           a.temporaries.size() == b.temporaries.size();
 }
 
 std::vector<Entry> with_changes(std::vector<Entry> base, const std::vector<Entry>& changes) {
@@ -72,17 +72,10 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     for (const Entry& entry : setup.entries) {
         const fs::path path = dir.path() / entry.name;
         switch (entry.make) {
-            case Make::file:
-                dir.write(entry.name, entry.content);
-                break;
-            case Make::absent:
-                break;
-            case Make::directory:
-                fs::create_directory(path);
-                break;
-            case Make::fifo:
-                writers.push_back(std::make_unique<FifoWriter>(path, entry.content));
-                break;
+            case Make::file: dir.write(entry.name, entry.content); break;
+            case Make::absent: break;
+            case Make::directory: fs::create_directory(path); break;
+            case Make::fifo: writers.push_back(std::make_unique<FifoWriter>(path, entry.content)); break;
             case Make::unreadable:
                 dir.write(entry.name, entry.content);
                 fs::permissions(path, fs::perms::none);
@@ -96,12 +89,8 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
                 dir.write(entry.name, entry.content);
                 fs::permissions(path, fs::perms(0666));
                 break;
-            case Make::symlink:
-                fs::create_symlink(entry.content, path);
-                break;
-            case Make::hard_link:
-                fs::create_hard_link(dir.path() / entry.content, path);
-                break;
+            case Make::symlink: fs::create_symlink(entry.content, path); break;
+            case Make::hard_link: fs::create_hard_link(dir.path() / entry.content, path); break;
         }
     }
     if (drop_to_nobody) {
@@ -116,7 +105,7 @@ CaseOutcome run_case(const std::string& binary, const CaseSetup& setup) {
     options.stdout_mode = setup.stdout_mode;
     options.stdout_append = setup.stdout_append;
     const fs::path stdout_file = dir.path().parent_path() / "stdout";
-    options.stdout_path = setup.stdout_path.empty()         ? stdout_file.string()
+    options.stdout_path = setup.stdout_path.empty()          ? stdout_file.string()
                           : setup.stdout_path.front() == '/' ? setup.stdout_path
                                                              : (dir.path() / setup.stdout_path).string();
     options.as_nobody = drop_to_nobody;

@@ -17,7 +17,6 @@
 
 namespace tides_test {
 
-
 // unreadable: a file nobody may read or write, of root's when the case drops to nobody;
 // read_only: a file of the user who runs the case, which nobody may write; shared: a file of the
 // user who runs the case, which anybody may write.
@@ -34,13 +33,13 @@ struct CaseSetup {
     std::vector<Entry> entries;  // later entries of the same name replace earlier ones
     std::vector<std::string> args;
     StdoutMode stdout_mode = StdoutMode::capture;
-    std::string stdout_path;     // with to_path: "" for a regular file beside the directory, a
-                                 // relative name for a file in it
+    std::string stdout_path;  // with to_path: "" for a regular file beside the directory, a
+                              // relative name for a file in it
     bool stdout_append = false;
     bool unprivileged = false;   // as nobody when the tests run as root
     bool read_only_dir = false;  // the directory cannot be written (an unprivileged case only)
     std::int64_t file_size_limit = -1;
-    bool read_inputs = false;    // fill CaseOutcome::inputs
+    bool read_inputs = false;       // fill CaseOutcome::inputs
     std::vector<std::string> kept;  // other files of the directory to read back (tidy outputs)
 };
 
