@@ -471,8 +471,9 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
 }
 
 template <typename T>
-bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+bool same_bytes(const T& a, const T& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(typename T::value_type)) == 0);
 }
 
 // Field by field, so that padding plays no part.

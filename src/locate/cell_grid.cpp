@@ -21,6 +21,7 @@ constexpr std::int64_t most_tops = 4;     // top cells an element may be listed 
 constexpr std::int32_t most_cells = 9;    // sub-cells an element may be listed in, over its top cells
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
 constexpr std::size_t top_chunk = 64;     // top cells to a task
+constexpr std::size_t slot_run = 16384;   // elements to a task
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
 std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
@@ -126,11 +127,14 @@ std::vector<std::int32_t> CellGridBuilder::cover_tops_of_wide_elements() {
 }
 
 // By counting: every listed element with every top cell its widened box meets, in slot order.
-CellGridBuilder::TopMembers CellGridBuilder::list_top_members() const {
+// Each run of slots counts its own on a thread, the places of each top cell's members follow in
+// slot order (run after run), and each run puts its members in their places.
+CellGridBuilder::TopMembers CellGridBuilder::list_top_members(int threads) const {
     const auto columns = static_cast<std::size_t>(grid_.columns);
     const std::size_t tops = columns * static_cast<std::size_t>(grid_.rows);
-    auto for_each_top = [&](auto visit) {
-        for (std::size_t k = 0; k < spans_.size(); ++k) {
+    const std::size_t n = spans_.size(), runs = (n + slot_run - 1) / slot_run;
+    auto for_each_top = [&](std::size_t run, auto visit) {
+        for (std::size_t k = run * slot_run; k < std::min(n, (run + 1) * slot_run); ++k) {
             if (!listed_[k]) continue;
             const CellRange m = top_range(spans_[k]);
             for (std::int32_t r = m.r0; r <= m.r1; ++r) {
@@ -140,13 +144,28 @@ CellGridBuilder::TopMembers CellGridBuilder::list_top_members() const {
             }
         }
     };
+    // at[run * tops + t]: first the members of top cell t in the run, then where they go.
+    std::vector<std::size_t> at(runs * tops, 0);
+    parallel_for(runs, threads, [&](std::size_t run) {
+        std::size_t* count = at.data() + run * tops;
+        for_each_top(run, [&](std::size_t, std::size_t t) { ++count[t]; });
+    });
     TopMembers out;
     out.start.assign(tops + 1, 0);
-    for_each_top([&](std::size_t, std::size_t t) { ++out.start[t + 1]; });
-    for (std::size_t t = 0; t < tops; ++t) out.start[t + 1] += out.start[t];
+    for (std::size_t t = 0; t < tops; ++t) {
+        std::size_t place = out.start[t];
+        for (std::size_t run = 0; run < runs; ++run) {
+            const std::size_t count = at[run * tops + t];
+            at[run * tops + t] = place;
+            place += count;
+        }
+        out.start[t + 1] = place;
+    }
     out.members.resize(out.start[tops]);
-    std::vector<std::size_t> fill(out.start.begin(), out.start.end() - 1);
-    for_each_top([&](std::size_t k, std::size_t t) { out.members[fill[t]++] = static_cast<std::int32_t>(k); });
+    parallel_for(runs, threads, [&](std::size_t run) {
+        std::size_t* fill = at.data() + run * tops;
+        for_each_top(run, [&](std::size_t k, std::size_t t) { out.members[fill[t]++] = static_cast<std::int32_t>(k); });
+    });
     return out;
 }
 
@@ -311,7 +330,7 @@ CellGrid CellGridBuilder::finish(int threads) {
     }
     if (spans_.empty() || grid_.unlisted.size() > most_unlisted) return CellGrid{};
     const std::vector<std::int32_t> covered_tops = cover_tops_of_wide_elements();
-    const TopMembers tops = list_top_members();
+    const TopMembers tops = list_top_members(threads);
     if (!shape_sub_cells(tops, threads)) return CellGrid{};
     const std::vector<char> covering = find_covering_elements(threads);
     if (!fill_lists(tops, covered_tops, covering, threads)) return CellGrid{};

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "locate/element_bound.h"
+#include "parallel/unset_allocator.h"
 
 namespace tides {
 
@@ -56,7 +57,7 @@ struct CellGrid {
     float x0 = 0.0f, y0 = 0.0f, inv_x = 0.0f, inv_y = 0.0f;
     std::int32_t columns = 0, rows = 0;  // 0: no grid
     std::vector<TopCell> tops;
-    std::vector<CellList> cells;
+    std::vector<CellList, UnsetAllocator<CellList>> cells;  // every one written as the lists are filled
     std::vector<std::int32_t> overflow;
     std::vector<std::int32_t> unlisted;  // slots of the bounded elements without a certificate
 };
@@ -94,7 +95,7 @@ private:
     CellRange sub_range(const Span& s, std::size_t t) const;
     // The stages of finish, in their order.
     std::vector<std::int32_t> cover_tops_of_wide_elements();
-    TopMembers list_top_members() const;
+    TopMembers list_top_members(int threads) const;
     bool shape_sub_cells(const TopMembers& tops, int threads);
     std::vector<char> find_covering_elements(int threads) const;
     bool fill_lists(const TopMembers& tops, const std::vector<std::int32_t>& covered_tops,
@@ -103,8 +104,9 @@ private:
 
     CellGrid grid_;
     float w_up_, h_up_;
-    std::vector<Span> spans_;
-    std::vector<char> listed_;
+    // Of every slot, each written by add on the threads that add the elements.
+    std::vector<Span, UnsetAllocator<Span>> spans_;
+    std::vector<char, UnsetAllocator<char>> listed_;
 };
 
 // The list of the sub-cell holding (xo, yo), or nullptr when the position is off the grid.

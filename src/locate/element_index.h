@@ -17,6 +17,7 @@
 #include "locate/cell_grid.h"
 #include "locate/element_bound.h"
 #include "locate/element_locator.h"
+#include "parallel/unset_allocator.h"
 
 namespace tides {
 
@@ -33,7 +34,9 @@ struct alignas(64) IndexNode {
 };
 
 struct ElementIndex {
-    std::vector<CachedElement> elements;  // the bounded elements leaf by leaf, then the always-examined
+    // The bounded elements leaf by leaf, then the always-examined; every slot is written as it is
+    // built, on the threads that fill it.
+    std::vector<CachedElement, UnsetAllocator<CachedElement>> elements;
     std::int32_t bounded = 0;
     std::vector<IndexNode> nodes;  // the root first
     CellGrid grid;                 // for positions inside the mesh

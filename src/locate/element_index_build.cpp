@@ -5,10 +5,10 @@
 // pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then
 // halves the order top down, each node's child nodes side by side. Flat elements are left out:
 // their index is +inf or NaN at every position, so they can never be chosen. The order only
-// shapes the index; exactness rests on the bounds and certificates alone. Every pass but the sort's
-// bookkeeping runs on up to `threads` threads over fixed chunks whose results are put together in
-// chunk order, and the tree's subtrees get their node slots before they are built, so the index
-// is the same, field for field, whatever the number of threads.
+// shapes the index; exactness rests on the bounds and certificates alone. Every pass but the
+// running sum over the sort's digits runs on up to `threads` threads over fixed chunks whose
+// results are put together in chunk order, and the tree's subtrees get their node slots before
+// they are built, so the index is the same, field for field, whatever the number of threads.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -77,6 +77,7 @@ void radix_sort(std::vector<Keyed>& items, int threads) {
     constexpr int digit_bits = 14;
     constexpr std::size_t digits = std::size_t{1} << digit_bits;
     constexpr std::uint64_t digit_mask = digits - 1;
+    constexpr std::size_t digit_runs = 16;
     const std::size_t n = items.size(), chunks = chunk_count(n);
     std::vector<Keyed> other(n);
     std::vector<std::size_t> start(chunks * digits), digit_start(digits + 1);
@@ -86,19 +87,30 @@ void radix_sort(std::vector<Keyed>& items, int threads) {
             std::fill(count, count + digits, 0);
             for (std::size_t k = begin; k < end; ++k) ++count[(items[k].key >> shift) & digit_mask];
         });
-        // Walked chunk by chunk, each chunk's counts in one run of memory.
-        std::fill(digit_start.begin(), digit_start.end(), 0);
-        for (std::size_t c = 0; c < chunks; ++c) {
-            for (std::size_t d = 0; d < digits; ++d) digit_start[d + 1] += start[c * digits + d];
-        }
-        for (std::size_t d = 0; d < digits; ++d) digit_start[d + 1] += digit_start[d];
-        for (std::size_t c = 0; c < chunks; ++c) {
-            for (std::size_t d = 0; d < digits; ++d) {
-                const std::size_t count = start[c * digits + d];
-                start[c * digits + d] = digit_start[d];
-                digit_start[d] += count;
+        // Each run of digits totals its counts over the chunks on a thread of its own, each chunk's
+        // counts of the run in one stretch of memory; the digits' starts follow in one pass, and
+        // then each run gives every chunk its places, chunk by chunk.
+        const auto for_digit_runs = [&](auto task) {
+            parallel_for(digit_runs, threads,
+                         [&](std::size_t run) { task(run * digits / digit_runs, (run + 1) * digits / digit_runs); });
+        };
+        for_digit_runs([&](std::size_t first, std::size_t last) {
+            for (std::size_t d = first; d < last; ++d) digit_start[d + 1] = 0;
+            for (std::size_t c = 0; c < chunks; ++c) {
+                for (std::size_t d = first; d < last; ++d) digit_start[d + 1] += start[c * digits + d];
             }
-        }
+        });
+        digit_start[0] = 0;
+        for (std::size_t d = 0; d < digits; ++d) digit_start[d + 1] += digit_start[d];
+        for_digit_runs([&](std::size_t first, std::size_t last) {
+            for (std::size_t c = 0; c < chunks; ++c) {
+                for (std::size_t d = first; d < last; ++d) {
+                    const std::size_t count = start[c * digits + d];
+                    start[c * digits + d] = digit_start[d];
+                    digit_start[d] += count;
+                }
+            }
+        });
         for_chunks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
             std::size_t* at = start.data() + c * digits;
             for (std::size_t k = begin; k < end; ++k) other[at[(items[k].key >> shift) & digit_mask]++] = items[k];
@@ -109,7 +121,7 @@ void radix_sort(std::vector<Keyed>& items, int threads) {
 
 // The element cached at k is element order[k].at of the mesh, copied from its tables: its loads
 // are independent, so the memory serves many at once, and no copy in element order is made first.
-void place_in_order(std::vector<CachedElement>& elements, const Mesh& mesh, const std::vector<Keyed>& order,
+void place_in_order(decltype(ElementIndex::elements)& elements, const Mesh& mesh, const std::vector<Keyed>& order,
                     int threads) {
     for_chunks(order.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
         for (std::size_t k = begin; k < end; ++k) {
@@ -139,14 +151,14 @@ struct TreeBuilder {
         for (std::size_t begin = first; begin < last; begin += step) ends.push_back(std::min(last, begin + step));
     }
 
-    // The nodes of the subtree over a range of more than four elements, its own among them.
-    static std::size_t node_count(std::size_t first, std::size_t last) {
-        std::vector<std::size_t> ends;
-        collect(first, last, ends);
+    // The nodes of the subtree over a range of more than four elements, its own among them. The
+    // shape depends on the length alone: children of `step` elements and the rest in a last one.
+    static std::size_t node_count(std::size_t length) {
+        const std::size_t step = 4 * child_leaves((length + 3) / 4);
+        const std::size_t full = length / step, rest = length % step;
         std::size_t count = 1;
-        for (std::size_t c = 0, begin = first; c < ends.size(); begin = ends[c++]) {
-            if (ends[c] - begin > 4) count += node_count(begin, ends[c]);
-        }
+        if (step > 4) count += full * node_count(step);
+        if (rest > 4) count += node_count(rest);
         return count;
     }
 
@@ -170,7 +182,7 @@ struct TreeBuilder {
             const std::size_t end = ends[static_cast<std::size_t>(c)];
             if (end - begin > 4) {
                 child_next[c] = after;
-                after += node_count(begin, end) - 1;
+                after += node_count(end - begin) - 1;
             }
         }
         GroupExtent child[lane_count];
@@ -242,7 +254,7 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
             g.centres.push_back(centre(e->lo[1], e->hi[1]));
         }
     });
-    std::vector<CachedElement>& elements = index.elements;
+    auto& elements = index.elements;
     std::vector<std::int32_t> always;
     float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;
     // Where each chunk's bounded elements start in element order.
@@ -299,7 +311,7 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         elements[bounded + k] = {m.corners, always[k], {m.nodes[0], m.nodes[1], m.nodes[2]}};
     }
     if (bounded > 0) {
-        index.nodes.resize(TreeBuilder::node_count(0, bounded));
+        index.nodes.resize(TreeBuilder::node_count(bounded));
         TreeBuilder{leaves, index.nodes}.build(0, 0, bounded, 1, threads, 2);
     }
     index.grid = grid.finish(threads);

@@ -14,26 +14,11 @@
 #include <vector>
 
 #include "input/harmonic.h"
+#include "parallel/unset_allocator.h"
 
 namespace tides::predict_tool {
 
-// An allocator whose resize leaves new values unset instead of zero, so that the pages of a
-// table's constants are first touched by the threads that fill them, not zeroed by one thread
-// beforehand. Every value of a table is stored before it is read.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-    UnsetAllocator() = default;
-    template <class U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
+// Left unset on resize: every value of a table is stored before it is read.
 using ComponentStore = std::vector<double, UnsetAllocator<double>>;
 
 // One quantity's components: a[i * nhc + k] = A cos G, b likewise A sin G, for chosen
