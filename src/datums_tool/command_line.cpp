@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "failures/file_failure.h"
+#include "predict_tool/option_walk.h"
 #include "tidy/netcdf_file.h"
 
 namespace tides::datums_tool {
@@ -74,26 +75,11 @@ Options parse_command_line(int argc, char** argv) {
     Options o;
     std::optional<std::string> epoch, nodal, positions, output, netcdf, max_distance, at_file;
     std::vector<std::string> at;
-    for (int k = 1; k < argc; ++k) {
-        std::string arg = argv[k];
-        std::optional<std::string> inline_value;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            inline_value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-        }
-        const auto once = [&](std::optional<std::string>& slot) {
-            if (slot) throw UsageError("option " + arg + " given twice");
-            if (inline_value) {
-                slot = *inline_value;
-            } else {
-                if (k + 1 >= argc) throw UsageError("option " + arg + " needs a value");
-                slot = argv[++k];
-            }
-        };
-        const auto flag = [&](bool& slot) {
-            if (inline_value) throw UsageError("option " + arg + " takes no value");
-            slot = true;
-        };
+    predict_tool::OptionWalk walk(argc, argv);
+    while (walk.next()) {
+        const std::string& arg = walk.name();
+        const auto once = [&](std::optional<std::string>& slot) { walk.once(slot); };
+        const auto flag = [&](bool& slot) { walk.flag(slot); };
         if (arg == "--help" || arg == "-h")
             flag(o.help);
         else if (arg == "--version")
@@ -119,7 +105,7 @@ Options parse_command_line(int argc, char** argv) {
             once(one);
             at.push_back(*one);
         } else
-            throw UsageError("unknown argument " + std::string(argv[k]));
+            walk.unknown();
     }
     if (o.help || o.version) {
         if (argc != 2) throw UsageError("-h, --help and --version take no other argument");

@@ -9,6 +9,7 @@
 
 #include "parse/number_parse.h"
 #include "predict/utc_time.h"
+#include "predict_tool/option_walk.h"
 
 namespace tides::predict_tool {
 
@@ -125,26 +126,12 @@ Options parse_command_line(int argc, char** argv, double now) {
         at_file, nodal, datum, datums;
     std::vector<std::string> at;
     bool times = false;
-    for (int k = 1; k < argc; ++k) {
-        std::string arg = argv[k];
-        std::optional<std::string> inline_value;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            inline_value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-        }
-        const auto value = [&]() -> std::string {
-            if (inline_value) return *inline_value;
-            if (k + 1 >= argc) throw UsageError("option " + arg + " needs a value");
-            return argv[++k];
-        };
-        const auto once = [&](std::optional<std::string>& slot) {
-            if (slot) throw UsageError("option " + arg + " given twice");
-            slot = value();
-        };
-        const auto flag = [&](bool& slot) {
-            if (inline_value) throw UsageError("option " + arg + " takes no value");
-            slot = true;
-        };
+    OptionWalk walk(argc, argv);
+    while (walk.next()) {
+        const std::string& arg = walk.name();
+        const auto value = [&] { return walk.value(); };
+        const auto once = [&](std::optional<std::string>& slot) { walk.once(slot); };
+        const auto flag = [&](bool& slot) { walk.flag(slot); };
         if (arg == "--help" || arg == "-h")
             flag(o.help);
         else if (arg == "--version")
@@ -188,7 +175,7 @@ Options parse_command_line(int argc, char** argv, double now) {
         else if (arg == "--extremes")
             o.extremes = value();
         else
-            throw UsageError("unknown argument " + std::string(argv[k]));
+            walk.unknown();
     }
     if (o.help || o.version) {
         if (argc != 2) throw UsageError("-h, --help and --version take no other argument");
