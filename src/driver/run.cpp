@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -281,17 +282,17 @@ void run_pipeline(Outputs& outputs, const RunOptions& options, const BatchSizes&
 
     LocatedPositions located;
     {
-        const typename DesignT::Locator locator(mesh);  // its index goes before the database comes
+        // Its index goes before the database comes: the database's rows take its pages.
+        const typename DesignT::Locator locator(mesh);
         mark_step("element index");
         located = locate_all(locator, points, threads, sizes.locate);
         mark_step("locating");
     }
-    // The run's peak comes next, while the database's tables are built: the readers' and the
-    // locator's scratch, freed by now but kept by the allocator for reuse, goes back first.
-    ::malloc_trim(0);
-    mark_step("trim");
     typename DesignT::Database database(mesh, located.nne, threads);
     mark_step("database");
+    // What the rows did not take goes back: a run with few positions in the mesh has few rows.
+    ::malloc_trim(0);
+    mark_step("trim");
     process_positions(mesh, points, located, database, console, tides_dia, options.quiet, threads, sizes.reports);
     mark_step("reports");
 
@@ -370,6 +371,18 @@ void bound_reservations() {
     ::pthread_attr_destroy(&attributes);
 }
 
+// Each step's large buffers are freed before the next step's are made (the readers' buffers
+// before the element index, the index and its scratch before the database's rows), so the heap
+// keeps what is freed and hands it out again rather than giving it back to the system, which
+// would hand out fresh pages for it, each to be faulted in and cleared: blocks up to 32 MiB come
+// from the heap, and nothing is given back but by the one trim after the database step. The
+// run's peak is that of the database step (the rows are its largest block), and it falls, since
+// the rows fill the index's pages instead of pages of their own.
+void keep_freed_memory() {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
 void report(const FileFailure& failure) { std::fprintf(stderr, "%s\n", failure.what()); }
 
 // The run and the closing of every output; an interruption goes through to the caller.
@@ -424,6 +437,7 @@ int run_tool(Design design, const RunOptions& options, const BatchSizes& sizes) 
     install_interruption_handlers();
     occupy_standard_descriptors();
     bound_reservations();
+    keep_freed_memory();
     if (const auto alias = find_output_alias(options.tidy)) {
         std::fprintf(stderr, "%s\n", alias->c_str());
         return 1;

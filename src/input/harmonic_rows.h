@@ -1,8 +1,10 @@
 // The rows of the database index: nhc harmonics per row, numbered 0, 1, 2, ... in the order they
-// are added, kept in chunks of a few megabytes that are allocated only as rows are added, so that
-// the memory taken follows the rows really filled and never a count read from a file. A row stays
-// where it is once added (no chunk moves), so rows may be filled from several threads while no
-// row is being added. The chunks are aligned to large pages, which the tables' random reads favour.
+// are added, kept in chunks of a few megabytes that are allocated only as rows are added or room
+// for them is reserved, so that the memory taken follows the rows really filled and never a count
+// read from a file. A row stays where it is once added (no chunk moves), so rows may be filled
+// from several threads while no row is being added. The chunks are plain heap blocks: made by the
+// run's own thread, they take the pages that its steps before freed (the element index, the
+// readers' buffers) instead of pages the system must hand out afresh.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,8 @@ public:
 
     // Adds `count` rows, not cleared; returns the number of the first.
     std::int32_t add(std::int32_t count);
+    // Makes the chunks for `count` rows in all, in the calling thread; none is added.
+    void reserve(std::int32_t count);
     std::int32_t size() const { return size_; }
     std::int32_t nhc() const { return nhc_; }
 

@@ -14,6 +14,7 @@
 #include "input/indexed_database.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,12 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     const std::int32_t last_needed = index.nodes.back();
     FileDescriptor file(name);
     if (file.get() < 0 || ::lseek(file.get(), index.header_bytes, SEEK_SET) != index.header_bytes) return index;
+    // Room for the needed blocks' rows, made in this thread so that it takes the pages the run
+    // freed before; no more than the bytes after the header could fill, 12 nhc + 1 bytes a row.
+    if (struct stat status; ::fstat(file.get(), &status) == 0 && status.st_size > index.header_bytes) {
+        const std::int64_t fit = (status.st_size - index.header_bytes) / (12 * std::int64_t{index.nhc} + 1) + 1;
+        index.rows.reserve(static_cast<std::int32_t>(std::min<std::int64_t>(fit, std::int64_t(place_count))));
+    }
 
     // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
     std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
