@@ -376,8 +376,8 @@ void bound_reservations() {
 // keeps what is freed and hands it out again rather than giving it back to the system, which
 // would hand out fresh pages for it, each to be faulted in and cleared: blocks up to 32 MiB come
 // from the heap, and nothing is given back but by the one trim after the database step. The
-// run's peak is that of the database step (the rows are its largest block), and it falls, since
-// the rows fill the index's pages instead of pages of their own.
+// peak falls too: the rows, the run's largest block, fill the index's pages instead of pages of
+// their own.
 void keep_freed_memory() {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());

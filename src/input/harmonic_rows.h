@@ -1,10 +1,11 @@
 // The rows of the database index: nhc harmonics per row, numbered 0, 1, 2, ... in the order they
 // are added, kept in chunks of a few megabytes that are allocated only as rows are added or room
-// for them is reserved, so that the memory taken follows the rows really filled and never a count
-// read from a file. A row stays where it is once added (no chunk moves), so rows may be filled
-// from several threads while no row is being added. The chunks are plain heap blocks: made by the
-// run's own thread, they take the pages that its steps before freed (the element index, the
-// readers' buffers) instead of pages the system must hand out afresh.
+// for them is reserved, so that the memory taken follows the rows really filled, or the rows the
+// file's bytes could fill, and never a count read from a file. A row stays where it is once added
+// (no chunk moves), so rows may be filled from several threads while no row is being added. The
+// chunks are plain heap blocks: made by the run's own thread, they take the pages that the run
+// freed before them (the element index and its scratch) instead of pages the system must hand
+// out afresh.
 #pragma once
 
 #include <cstddef>
