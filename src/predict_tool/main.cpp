@@ -21,6 +21,7 @@
 #include <limits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "datum_table/datum_levels.h"
 #include "datum_table/table_datums.h"
 #include "driver/output_aliases.h"
+#include "driver/step_timeline.h"
 #include "failures/file_failure.h"
 #include "failures/interruption.h"
 #include "messages/run_messages.h"
@@ -114,6 +116,16 @@ void refuse_aliases(const Options& o) {
         if (!o.extremes.empty()) outputs.push_back(named(o.extremes, "--extremes"));
     }
     if (const auto alias = find_alias(inputs, outputs)) throw FileFailure(*alias);
+}
+
+// Whether some of the `warned` numbers (ascending) are in the ranges of --positions (all when
+// there are none).
+bool any_chosen(const std::vector<long>& warned, const std::vector<PositionRange>& ranges) {
+    if (ranges.empty()) return !warned.empty();
+    return std::any_of(ranges.begin(), ranges.end(), [&](const PositionRange& r) {
+        const auto at = std::lower_bound(warned.begin(), warned.end(), r.first);
+        return at != warned.end() && *at <= r.last;
+    });
 }
 
 long position_of(long n) { return n; }
@@ -205,9 +217,12 @@ void write_outputs(const Options& o, const predict::TideModel& model, const Inst
         for (std::size_t b = 0; b < batches; ++b) {
             const PositionTable& table = read(b);
             tally_table(tally, extent, table);
+            mark_step("batch ready");
             write_series(model, o.nodal, table, instants, series, threads);
+            mark_step("series written");
         }
         series_file->finish(series);
+        mark_step("series closed");
     }
     if (extremes_file) {
         TextOutput extremes = extremes_file->open();
@@ -263,17 +278,34 @@ int predict_run(const Options& o) {
             std::string(), threads);
         return 0;
     }
-    // tides.dia is read beside tides.out, by a job thread; its refusals come after those of
-    // tides.out.
+    // tides.dia is read beside tides.out, by a job thread, and so is the mesh when tides.dia
+    // warns of a chosen position; the refusals of tides.dia come after those of tides.out, and
+    // those of the mesh after both.
     OutsideReports dia;
+    RunMesh mesh;
+    std::exception_ptr mesh_failure;
     JobThread dia_reader(true);
-    dia_reader.hand_over([&dia] { dia = scan_outside("tides.dia"); });
+    dia_reader.hand_over([&] {
+        dia = scan_outside("tides.dia");
+        if (!any_chosen(dia.warned, o.positions)) return;
+        try {
+            mesh = read_run_mesh("coastdata.grd", &dia);
+        } catch (...) {
+            mesh_failure = std::current_exception();
+        }
+    });
+    mark_step("started");
     PositionBatches source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
+    mark_step("tides.out read");
     dia_reader.finish();
+    mark_step("tides.dia and mesh read");
     set_outside(source, outside_marks(dia, "tides.dia", source.numbers, source.total));
-    // The distances of positions inside the mesh are 0: the mesh is read only for those outside.
+    // The distances of positions inside the mesh are 0: the mesh is needed only for those outside.
+    // Once tides.dia's count is held to tides.out's, a warned position is chosen exactly when it
+    // is in the ranges, so the mesh has been read exactly when it is needed.
     const bool any_outside = std::find(source.outside.begin(), source.outside.end(), 1) != source.outside.end();
-    const RunMesh mesh = any_outside ? read_run_mesh("coastdata.grd") : RunMesh{};
+    if (any_outside && mesh_failure) std::rethrow_exception(mesh_failure);
+    if (!any_outside) mesh = RunMesh{};
     const Instants instants = read_instants(o);
     double start = 0, end = 0;
     extremes_range(o, instants, start, end);

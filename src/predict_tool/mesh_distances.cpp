@@ -1,7 +1,11 @@
 // Coordinates that do not read as numbers (a field of asterisks) have no distance: NaN, which
-// every finite limit leaves blank.
+// every finite limit leaves blank. The distance to a reported element is the same arithmetic as
+// distance_from_mesh_km's, on the same floats, so that it gives the same value whenever the
+// locator finds the element the run chose.
 #include "predict_tool/mesh_distances.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "locate/distance_limit.h"
@@ -19,9 +23,27 @@ float coordinate(const std::string& text) {
     return parse_free_real(text, value) == ParseStatus::ok ? value : std::nanf("");
 }
 
+// Whether every reported element is an element of `mesh` made of the nodes reported with it.
+bool fits(const Mesh& mesh, const OutsideReports& reports) {
+    return std::all_of(reports.elements.begin(), reports.elements.end(), [&](const ReportedElement& r) {
+        if (r.element < 1 || r.element > mesh.ne) return false;
+        const auto e = static_cast<std::size_t>(r.element);
+        std::array<std::int32_t, 3> nodes = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
+        std::sort(nodes.begin(), nodes.end());
+        return nodes == r.nodes;
+    });
+}
+
+double distance_to_element_km(const Mesh& mesh, std::int32_t element, float xo, float yo) {
+    const auto e = static_cast<std::size_t>(element);
+    const auto s1 = static_cast<std::size_t>(mesh.nm1[e]), s2 = static_cast<std::size_t>(mesh.nm2[e]),
+               s3 = static_cast<std::size_t>(mesh.nm3[e]);
+    return distance_to_edges_km(xo, yo, mesh.x[s1], mesh.y[s1], mesh.x[s2], mesh.y[s2], mesh.x[s3], mesh.y[s3]);
+}
+
 }  // namespace
 
-RunMesh read_run_mesh(const std::string& path) {
+RunMesh read_run_mesh(const std::string& path, const OutsideReports* reports) {
     RunMesh run;
     run.mesh = std::make_unique<Mesh>();
     RecordInput input;
@@ -29,7 +51,13 @@ RunMesh read_run_mesh(const std::string& path) {
                  " (tides_predict locates the positions on the mesh of the run, for their distance from it)");
     read_mesh_counts(input, *run.mesh);
     read_mesh_tables(input, *run.mesh, FastDesign::table_reading());
-    run.locator = std::make_unique<FastDesign::Locator>(*run.mesh);
+    if (reports && fits(*run.mesh, *reports)) {
+        run.warned = reports->warned;
+        run.element.reserve(reports->elements.size());
+        for (const ReportedElement& r : reports->elements) run.element.push_back(r.element);
+    } else {
+        run.locator = std::make_unique<FastDesign::Locator>(*run.mesh);
+    }
     run.extent = mesh_extent(*run.mesh);
     return run;
 }
@@ -50,6 +78,10 @@ void set_distances(const RunMesh& run, PositionTable& table, double max_distance
                 table.distance_km[i] = std::nan("");
             } else if (table.outside[i] == 0) {
                 table.distance_km[i] = 0.0;
+            } else if (!run.locator) {
+                const auto at = std::lower_bound(run.warned.begin(), run.warned.end(), table.numbers[i]);
+                const std::int32_t element = run.element[static_cast<std::size_t>(at - run.warned.begin())];
+                table.distance_km[i] = static_cast<float>(distance_to_element_km(*run.mesh, element, x, y));
             } else {
                 ElementChoice choice;
                 run.locator->locate(x, y, choice);

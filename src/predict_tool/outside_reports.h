@@ -1,18 +1,29 @@
 // What tides.dia says of the positions, as tides_predict reads it (its texts:
-// messages/run_messages.h): how many element reports it holds, and the positions that drew the
-// outside-the-mesh warning. Read without tides.out, so that it can be read while tides.out is,
-// and then held to tides.out's count of positions.
+// messages/run_messages.h): how many element reports it holds, the positions that drew the
+// outside-the-mesh warning, and for each of those the element the run chose for it, with its
+// nodes, as the element report that follows the warning names them. Read without tides.out, so
+// that it can be read while tides.out is, and then held to tides.out's count of positions.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tides::predict_tool {
 
+// The element of a report and its three node slots, ascending; element 0 when the report does
+// not read as one (a field of asterisks, an edited file).
+struct ReportedElement {
+    std::int32_t element = 0;
+    std::array<std::int32_t, 3> nodes = {0, 0, 0};
+};
+
 struct OutsideReports {
     std::size_t reports = 0;
-    std::vector<long> warned;  // numbers from 1, ascending
+    std::vector<long> warned;                // numbers from 1, ascending
+    std::vector<ReportedElement> elements;  // per warned position
 };
 OutsideReports scan_outside(const std::string& path);
 

@@ -2,7 +2,8 @@
 // tides_coastdata: distance_km in the series and the extremes, the 10 km default, other limits
 // and inf, the line on standard error, and a list written 360 degrees east of the mesh, whose
 // values are all left blank, with the convention line, whether read from tides.out or given
-// with --at-file.
+// with --at-file; the distance taken to the element tides.dia names, positions located again
+// when the mesh does not fit it, and the mesh's refusals after those of tides.out and tides.dia.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +129,108 @@ TEST(Distance, TheMeshIsNeededForThePositionsOutside) {
     EXPECT_EQ(inside.status, 0) << inside.err;
     EXPECT_EQ(inside.err, "");
     EXPECT_EQ(check_blanks(dir / "predict.csv", 10.0, 6), 2u * 17u);
+}
+
+// Position 10's report in the example's tides.dia (element 682, nodes 364 395 396) replaced by
+// `element` and `nodes`, fields of eight as the run writes them.
+std::string with_report_of_position_10(std::string dia, const std::string& element, const std::string& nodes) {
+    const std::string mark = " SPECIFIED LOCATION WAS FOUND IN ELEMENT      682\n      WHICH IS MADE UP OF NODES ";
+    const std::size_t at = dia.find(mark);
+    EXPECT_NE(at, std::string::npos);
+    dia.replace(at, mark.size() + 24, " SPECIFIED LOCATION WAS FOUND IN ELEMENT " + element +
+                                         "\n      WHICH IS MADE UP OF NODES " + nodes);
+    return dia;
+}
+
+// The distance of a position outside is to the element tides.dia names. A report that does not
+// fit the mesh (no such element, other nodes, a field that is no number, another mesh than the
+// run's) has the positions located again on the mesh, which finds the element the run chose:
+// the same bytes as the untouched run.
+TEST(Distance, IsToTheElementTidesDiaNamesOrLocatedAgainWhenTheMeshDoesNotFit) {
+    const fs::path dir = example_case("distance_reported", 0.0);
+    const RunResult base = run_in(dir, predict + range + " --output base.csv");
+    ASSERT_EQ(base.status, 0) << base.err;
+    const std::string dia = read_file(dir / "tides.dia"), grd = read_file(dir / "coastdata.grd");
+
+    // Element 1, far to the south-west: only position 10's rows change, to a distance farther away.
+    write_file(dir / "tides.dia", with_report_of_position_10(dia, "       1", "       1       2      22"));
+    const RunResult other = run_in(dir, predict + range + " --output other.csv --max-distance inf");
+    ASSERT_EQ(other.status, 0) << other.err;
+    const auto base_rows = csv_rows(dir / "base.csv"), other_rows = csv_rows(dir / "other.csv");
+    const double before = distances(dir / "base.csv").at(10), after = distances(dir / "other.csv").at(10);
+    EXPECT_GT(after, before + 10.0);
+    ASSERT_EQ(other_rows.size(), base_rows.size());
+    for (std::size_t j = 0; j < base_rows.size(); ++j)
+        if (base_rows[j][0] != "10" && !base_rows[j][6].empty()) {
+            EXPECT_EQ(other_rows[j], base_rows[j]);
+        }
+
+    struct Misfit {
+        std::string what, element, nodes;
+    };
+    const Misfit misfits[] = {
+        {"other nodes", "     682", "     364     395     397"},
+        {"no such element", "    1502", "     364     395     396"},
+        {"no number", "********", "     364     395     396"},
+        {"nodes not ascending", "     682", "     395     364     396"},
+        {"nodes that are no numbers", "     682", "     364     395     ***"},
+    };
+    for (const Misfit& m : misfits) {
+        write_file(dir / "tides.dia", with_report_of_position_10(dia, m.element, m.nodes));
+        fs::remove(dir / "again.csv");
+        const RunResult again = run_in(dir, predict + range + " --output again.csv");
+        ASSERT_EQ(again.status, 0) << m.what << ": " << again.err;
+        EXPECT_EQ(again.err, base.err) << m.what;
+        EXPECT_EQ(read_file(dir / "again.csv"), read_file(dir / "base.csv")) << m.what;
+    }
+
+    // Elements 681 and 682 numbered the other way round: another mesh than the run's, the same
+    // triangles.
+    write_file(dir / "tides.dia", dia);
+    std::string swapped = grd;
+    const std::size_t e681 = swapped.find("\n681 3 364 365 396\n"), e682 = swapped.find("\n682 3 364 396 395\n");
+    ASSERT_NE(e681, std::string::npos);
+    ASSERT_NE(e682, std::string::npos);
+    swapped.replace(e681 + 1, 3, "682");
+    swapped.replace(e682 + 1, 3, "681");
+    write_file(dir / "coastdata.grd", swapped);
+    const RunResult renumbered = run_in(dir, predict + range + " --output renumbered.csv");
+    ASSERT_EQ(renumbered.status, 0) << renumbered.err;
+    EXPECT_EQ(renumbered.err, base.err);
+    EXPECT_EQ(read_file(dir / "renumbered.csv"), read_file(dir / "base.csv"));
+}
+
+// The mesh is read beside tides.out, but a fault of tides.out or tides.dia is the one refused
+// when the mesh is broken too; every refusal leaves no file.
+TEST(Distance, TheMeshIsRefusedAfterTidesOutAndTidesDia) {
+    const std::string bad_mesh = "sed -i '$d' coastdata.grd";
+    const std::string bad_out = "sed -i '$s/.$/x/' tides.out";
+    const std::string bad_dia = "sed -i '0,/FOUND IN ELEMENT/{/FOUND IN ELEMENT/d}' tides.dia";
+    const std::string bad_times = "printf 'noon\\n' >when.txt";
+    const std::string mesh_line = "coastdata.grd:2326: expected an integer (element number), found the end of the file\n";
+    const std::string out_line = "tides.out:111: expected a number in columns 92-99 (north phase of position 17)\n";
+    const std::string dia_line =
+        "tides.dia: 16 element reports for the 17 positions of tides.out: run tides_coastdata again\n";
+    struct Case {
+        std::string edit, args, line;
+    };
+    const Case cases[] = {
+        {bad_mesh, range, mesh_line},
+        {bad_mesh + " && " + bad_out, range, out_line},
+        {bad_mesh + " && " + bad_dia, range, dia_line},
+        {bad_mesh + " && " + bad_dia + " && " + bad_out, range, out_line},
+        {bad_mesh + " && " + bad_times, " --times when.txt", mesh_line},
+        // Positions all inside need no mesh.
+        {bad_mesh, range + " --positions 1-2,4-9", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = example_case("distance_refusals", 0.0);
+        ASSERT_EQ(run_in(dir, c.edit).status, 0) << c.edit;
+        const RunResult run = run_in(dir, predict + c.args);
+        EXPECT_EQ(run.err, c.line) << c.edit;
+        EXPECT_EQ(run.status, c.line.empty() ? 0 : 1) << c.edit;
+        EXPECT_EQ(fs::exists(dir / "predict.csv"), c.line.empty()) << c.edit;
+    }
 }
 
 TEST(Distance, AListShiftedBy360IsLeftBlankWithTheConventionLine) {
