@@ -118,14 +118,10 @@ void refuse_aliases(const Options& o) {
     if (const auto alias = find_alias(inputs, outputs)) throw FileFailure(*alias);
 }
 
-// Whether some of the `warned` numbers (ascending) are in the ranges of --positions (all when
-// there are none).
-bool any_chosen(const std::vector<long>& warned, const std::vector<PositionRange>& ranges) {
-    if (ranges.empty()) return !warned.empty();
-    return std::any_of(ranges.begin(), ranges.end(), [&](const PositionRange& r) {
-        const auto at = std::lower_bound(warned.begin(), warned.end(), r.first);
-        return at != warned.end() && *at <= r.last;
-    });
+// Whether position n is in the ranges of --positions (all are when there are none).
+bool chosen(long n, const std::vector<PositionRange>& ranges) {
+    return ranges.empty() ||
+           std::any_of(ranges.begin(), ranges.end(), [n](const PositionRange& r) { return r.first <= n && n <= r.last; });
 }
 
 long position_of(long n) { return n; }
@@ -278,26 +274,33 @@ int predict_run(const Options& o) {
             std::string(), threads);
         return 0;
     }
-    // tides.dia is read beside tides.out, by a job thread, and so is the mesh when tides.dia
-    // warns of a chosen position; the refusals of tides.dia come after those of tides.out, and
-    // those of the mesh after both.
+    // tides.dia is read beside tides.out, by a job thread, and the mesh by another from the
+    // moment tides.dia warns of a chosen position; the refusals of tides.dia come after those of
+    // tides.out, and those of the mesh after both.
     OutsideReports dia;
     RunMesh mesh;
     std::exception_ptr mesh_failure;
+    JobThread mesh_reader(true);
+    bool mesh_asked = false;  // by the thread of tides.dia alone
     JobThread dia_reader(true);
     dia_reader.hand_over([&] {
-        dia = scan_outside("tides.dia");
-        if (!any_chosen(dia.warned, o.positions)) return;
-        try {
-            mesh = read_run_mesh("coastdata.grd", &dia);
-        } catch (...) {
-            mesh_failure = std::current_exception();
-        }
+        dia = scan_outside("tides.dia", [&](long n) {
+            if (mesh_asked || !chosen(n, o.positions)) return;
+            mesh_asked = true;
+            mesh_reader.hand_over([&] {
+                try {
+                    mesh = read_mesh_alone("coastdata.grd");
+                } catch (...) {
+                    mesh_failure = std::current_exception();
+                }
+            });
+        });
     });
     mark_step("started");
     PositionBatches source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
     mark_step("tides.out read");
     dia_reader.finish();
+    mesh_reader.finish();
     mark_step("tides.dia and mesh read");
     set_outside(source, outside_marks(dia, "tides.dia", source.numbers, source.total));
     // The distances of positions inside the mesh are 0: the mesh is needed only for those outside.
@@ -305,7 +308,10 @@ int predict_run(const Options& o) {
     // is in the ranges, so the mesh has been read exactly when it is needed.
     const bool any_outside = std::find(source.outside.begin(), source.outside.end(), 1) != source.outside.end();
     if (any_outside && mesh_failure) std::rethrow_exception(mesh_failure);
-    if (!any_outside) mesh = RunMesh{};
+    if (any_outside)
+        choose_elements(mesh, &dia);
+    else
+        mesh = RunMesh{};
     const Instants instants = read_instants(o);
     double start = 0, end = 0;
     extremes_range(o, instants, start, end);

@@ -43,7 +43,7 @@ double distance_to_element_km(const Mesh& mesh, std::int32_t element, float xo, 
 
 }  // namespace
 
-RunMesh read_run_mesh(const std::string& path, const OutsideReports* reports) {
+RunMesh read_mesh_alone(const std::string& path) {
     RunMesh run;
     run.mesh = std::make_unique<Mesh>();
     RecordInput input;
@@ -51,6 +51,11 @@ RunMesh read_run_mesh(const std::string& path, const OutsideReports* reports) {
                  " (tides_predict locates the positions on the mesh of the run, for their distance from it)");
     read_mesh_counts(input, *run.mesh);
     read_mesh_tables(input, *run.mesh, FastDesign::table_reading());
+    run.extent = mesh_extent(*run.mesh);
+    return run;
+}
+
+void choose_elements(RunMesh& run, const OutsideReports* reports) {
     if (reports && fits(*run.mesh, *reports)) {
         run.warned = reports->warned;
         run.element.reserve(reports->elements.size());
@@ -58,7 +63,11 @@ RunMesh read_run_mesh(const std::string& path, const OutsideReports* reports) {
     } else {
         run.locator = std::make_unique<FastDesign::Locator>(*run.mesh);
     }
-    run.extent = mesh_extent(*run.mesh);
+}
+
+RunMesh read_run_mesh(const std::string& path, const OutsideReports* reports) {
+    RunMesh run = read_mesh_alone(path);
+    choose_elements(run, reports);
     return run;
 }
 

@@ -35,8 +35,14 @@ struct RunMesh {
 
 // Reads the mesh at `path`; a missing one is refused with what tides_predict needs it for.
 // `reports`, when given, are tides.dia's: their elements are taken when the mesh fits them
-// all. Without them, or when it does not, the positions are located again.
+// all. Without them, or when it does not, the positions are located again. The same as
+// read_mesh_alone, then choose_elements.
 RunMesh read_run_mesh(const std::string& path, const OutsideReports* reports = nullptr);
+// The mesh and its box alone, so that it can be read before tides.dia is read to its end.
+RunMesh read_mesh_alone(const std::string& path);
+// Readies `run` for set_distances: the elements of `reports` when the mesh fits them all,
+// otherwise a locator.
+void choose_elements(RunMesh& run, const OutsideReports* reports);
 
 // Fills the table's x, y and distance_km from its coordinates and outside marks, and its
 // blank marks for the positions farther than `max_distance_km`.

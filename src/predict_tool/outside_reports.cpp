@@ -32,7 +32,7 @@ bool read_integers(std::string_view text, std::int32_t* values, int count) {
 
 }  // namespace
 
-OutsideReports scan_outside(const std::string& path) {
+OutsideReports scan_outside(const std::string& path, const std::function<void(long)>& on_warned) {
     OutsideReports scan;
     RecordInput in;
     open_records(in, path, run_first);
@@ -62,6 +62,7 @@ OutsideReports scan_outside(const std::string& path) {
             if (scan.warned.empty() || scan.warned.back() != n) {
                 scan.warned.push_back(n);
                 scan.elements.emplace_back();
+                if (on_warned) on_warned(n);
             }
             warned = true;
         }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct OutsideReports {
     std::vector<long> warned;                // numbers from 1, ascending
     std::vector<ReportedElement> elements;  // per warned position
 };
-OutsideReports scan_outside(const std::string& path);
+// `on_warned`, when given, is called with each warned position's number as the scan meets it.
+OutsideReports scan_outside(const std::string& path, const std::function<void(long)>& on_warned = {});
 
 // Per chosen position (`numbers`, ascending, of the `total` in tides.out), 1 for one that drew
 // the warning; refuses a tides.dia whose count of reports is not `total`.
