@@ -120,8 +120,8 @@ void refuse_aliases(const Options& o) {
 
 // Whether position n is in the ranges of --positions (all are when there are none).
 bool chosen(long n, const std::vector<PositionRange>& ranges) {
-    return ranges.empty() ||
-           std::any_of(ranges.begin(), ranges.end(), [n](const PositionRange& r) { return r.first <= n && n <= r.last; });
+    return ranges.empty() || std::any_of(ranges.begin(), ranges.end(),
+                                         [n](const PositionRange& r) { return r.first <= n && n <= r.last; });
 }
 
 long position_of(long n) { return n; }

@@ -37,8 +37,8 @@ OutsideReports scan_outside(const std::string& path, const std::function<void(lo
     RecordInput in;
     open_records(in, path, run_first);
     std::string_view line;
-    bool warned = false;       // the next report is that of a warned position
-    bool nodes_next = false;   // the line read before was the report of a warned position
+    bool warned = false;      // the next report is that of a warned position
+    bool nodes_next = false;  // the line read before was the report of a warned position
     while (in.next(line)) {
         if (nodes_next) {
             nodes_next = false;

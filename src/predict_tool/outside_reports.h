@@ -23,7 +23,7 @@ struct ReportedElement {
 
 struct OutsideReports {
     std::size_t reports = 0;
-    std::vector<long> warned;                // numbers from 1, ascending
+    std::vector<long> warned;               // numbers from 1, ascending
     std::vector<ReportedElement> elements;  // per warned position
 };
 // `on_warned`, when given, is called with each warned position's number as the scan meets it.

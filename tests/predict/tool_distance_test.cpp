@@ -137,8 +137,8 @@ std::string with_report_of_position_10(std::string dia, const std::string& eleme
     const std::string mark = " SPECIFIED LOCATION WAS FOUND IN ELEMENT      682\n      WHICH IS MADE UP OF NODES ";
     const std::size_t at = dia.find(mark);
     EXPECT_NE(at, std::string::npos);
-    dia.replace(at, mark.size() + 24, " SPECIFIED LOCATION WAS FOUND IN ELEMENT " + element +
-                                         "\n      WHICH IS MADE UP OF NODES " + nodes);
+    dia.replace(at, mark.size() + 24,
+                " SPECIFIED LOCATION WAS FOUND IN ELEMENT " + element + "\n      WHICH IS MADE UP OF NODES " + nodes);
     return dia;
 }
 
@@ -207,7 +207,8 @@ TEST(Distance, TheMeshIsRefusedAfterTidesOutAndTidesDia) {
     const std::string bad_out = "sed -i '$s/.$/x/' tides.out";
     const std::string bad_dia = "sed -i '0,/FOUND IN ELEMENT/{/FOUND IN ELEMENT/d}' tides.dia";
     const std::string bad_times = "printf 'noon\\n' >when.txt";
-    const std::string mesh_line = "coastdata.grd:2326: expected an integer (element number), found the end of the file\n";
+    const std::string mesh_line =
+        "coastdata.grd:2326: expected an integer (element number), found the end of the file\n";
     const std::string out_line = "tides.out:111: expected a number in columns 92-99 (north phase of position 17)\n";
     const std::string dia_line =
         "tides.dia: 16 element reports for the 17 positions of tides.out: run tides_coastdata again\n";
