@@ -234,6 +234,7 @@ void write_outputs(const Options& o, const predict::TideModel& model, const Inst
 }
 
 int predict_run(const Options& o) {
+    mark_step("run started");
     const bool given = o.given_positions();
     if (!given && ::access("tides.out", R_OK) != 0)
         throw FileFailure(std::string("tides.out: cannot be opened for reading: ") + std::strerror(errno) +
@@ -296,7 +297,7 @@ int predict_run(const Options& o) {
             });
         });
     });
-    mark_step("started");
+    mark_step("model made");
     PositionBatches source = open_results("tides.out", db, keep, o.positions, threads, batch_budget_bytes);
     mark_step("tides.out read");
     dia_reader.finish();
