@@ -23,12 +23,14 @@ float coordinate(const std::string& text) {
     return parse_free_real(text, value) == ParseStatus::ok ? value : std::nanf("");
 }
 
-// Whether every reported element is an element of `mesh` made of the nodes reported with it.
+// Whether every reported element is an element of `mesh` made of the nodes reported with it
+// (the report gives their numbers; the slots keep the order of the numbers).
 bool fits(const Mesh& mesh, const OutsideReports& reports) {
     return std::all_of(reports.elements.begin(), reports.elements.end(), [&](const ReportedElement& r) {
         if (r.element < 1 || r.element > mesh.ne) return false;
         const auto e = static_cast<std::size_t>(r.element);
-        std::array<std::int32_t, 3> nodes = {mesh.nm1[e], mesh.nm2[e], mesh.nm3[e]};
+        std::array<std::int32_t, 3> nodes = {mesh.node_number(mesh.nm1[e]), mesh.node_number(mesh.nm2[e]),
+                                             mesh.node_number(mesh.nm3[e])};
         std::sort(nodes.begin(), nodes.end());
         return nodes == r.nodes;
     });

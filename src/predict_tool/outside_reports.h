@@ -14,8 +14,8 @@
 
 namespace tides::predict_tool {
 
-// The element of a report and its three node slots, ascending; element 0 when the report does
-// not read as one (a field of asterisks, an edited file).
+// The element of a report and its three node numbers, ascending; element 0 when the report
+// does not read as one (a field of asterisks, an edited file).
 struct ReportedElement {
     std::int32_t element = 0;
     std::array<std::int32_t, 3> nodes = {0, 0, 0};

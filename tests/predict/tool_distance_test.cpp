@@ -200,6 +200,39 @@ TEST(Distance, IsToTheElementTidesDiaNamesOrLocatedAgainWhenTheMeshDoesNotFit) {
     EXPECT_EQ(read_file(dir / "renumbered.csv"), read_file(dir / "base.csv"));
 }
 
+// Node numbers far sparser than their lines (slots are then their ranks): tides.dia names the
+// nodes by their numbers, and the element it names is still the one measured to.
+TEST(Distance, TheReportedElementFitsAMeshOfSparseNodeNumbers) {
+    const fs::path dir = scratch_dir("distance_sparse");
+    std::string tdb = constituent_line(28.9841042 * M_PI / 180.0 / 3600.0, 1.0, 0.0, "M2") + "\n";
+    tdb = "1\n" + tdb + "3000\n";
+    for (int n = 1; n <= 3000; ++n) tdb += std::to_string(n) + " 1.0 0.0\n 0.1 0.0\n 0.1 90.0\n";
+    write_file(dir / "coastdata.tdb", tdb);
+    // The unit square, its nodes numbered 3000, 5, 2000 and 7; the second position 1 degree east.
+    write_file(dir / "coastdata.grd",
+               "sparse square\n2 4\n3000 0 0\n5 1 0\n2000 1 1\n7 0 1\n1 3 3000 5 2000\n2 3 3000 2000 7\n");
+    write_file(dir / "tides.in", "2\n0.25 0.25\n2.0 0.5\n");
+    const RunResult run = run_in(dir, coastdata);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string dia = read_file(dir / "tides.dia");
+    const std::string first =
+        " SPECIFIED LOCATION WAS FOUND IN ELEMENT        1\n      WHICH IS MADE UP OF NODES "
+        "       5    2000    3000";
+    ASSERT_NE(dia.find(first), std::string::npos) << dia;
+    const std::string args = range + " --max-distance inf --output ";
+    ASSERT_EQ(run_in(dir, predict + args + "first.csv").status, 0);
+    // About 111 km to the edge x = 1 of element 1; to element 2, from its corner (1, 1), 124 km.
+    EXPECT_NEAR(distances(dir / "first.csv").at(2), 111.2, 0.5);
+    std::string other = dia;
+    other.replace(other.rfind(first), first.size(),
+                  " SPECIFIED LOCATION WAS FOUND IN ELEMENT        2\n      WHICH IS MADE UP OF NODES "
+                  "       7    2000    3000");
+    write_file(dir / "tides.dia", other);
+    const RunResult second = run_in(dir, predict + args + "second.csv");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NEAR(distances(dir / "second.csv").at(2), 124.3, 0.5);
+}
+
 // The mesh is read beside tides.out, but a fault of tides.out or tides.dia is the one refused
 // when the mesh is broken too; every refusal leaves no file.
 TEST(Distance, TheMeshIsRefusedAfterTidesOutAndTidesDia) {
