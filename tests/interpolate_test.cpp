@@ -5,7 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "harmonics/angles.h"
 #include "harmonics/interpolate.h"
@@ -143,6 +146,65 @@ TEST(Interpolation, SincosfGivesTheBitsOfSinfAndCosf) {
     for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 97) {
         const float angle = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         if (std::isfinite(angle)) compare(angle);
+    }
+    EXPECT_EQ(differing, 0) << "of " << compared;
+}
+
+// interpolate_many, which the fast design takes, against interpolate one value at a time, bit for
+// bit: seeded random phasors and weights, with components that are zero (both signs), tiny
+// (squares that underflow, quotients that round past 1), huge (squares that overflow), infinite
+// or NaN, on every count of triples up to a few blocks (the last block partly filled).
+TEST(Interpolation, ManyAtOnceGivesTheBitsOfOneAtATime) {
+    std::mt19937 random(20270102);
+    const float specials[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-22f, -3e-20f, 1e30f, -2e25f,
+                              std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::denorm_min(), 1.0f, -1.0f};
+    auto component = [&]() {
+        const std::uint32_t pick = random() % 8;
+        if (pick == 0) return specials[random() % std::size(specials)];
+        return std::uniform_real_distribution<float>(-3.0f, 3.0f)(random);
+    };
+    auto weight = [&]() {
+        if (random() % 16 == 0) return specials[random() % std::size(specials)];
+        return std::uniform_real_distribution<float>(-0.1f, 1.1f)(random);
+    };
+    constexpr std::size_t node_count = 97, weight_count = 31;
+    std::vector<HarmonicPhasors> nodes(node_count);
+    std::vector<Weights> weights(weight_count);
+    std::int64_t differing = 0, compared = 0;
+    for (int round = 0; round < 1000; ++round) {
+        for (HarmonicPhasors& node : nodes) {
+            for (Phasor& p : node.quantities) p = {component(), component()};
+        }
+        for (Weights& w : weights) w = {weight(), weight(), weight()};
+        // A phasor and its opposite in two slots: sums of exactly zero.
+        nodes[1] = nodes[0];
+        for (Phasor& p : nodes[1].quantities) p = {-p.r, -p.i};
+        weights[0] = {0.5f, 0.5f, 0.0f};
+        const std::size_t count = static_cast<std::size_t>(round % 13);
+        std::vector<PhasorTriple> triples;
+        for (std::size_t t = 0; t < count; ++t) {
+            const bool opposite = random() % 8 == 0;
+            triples.push_back({&nodes[opposite ? 0 : random() % node_count], &nodes[opposite ? 1 : random() % node_count],
+                               &nodes[random() % node_count], &weights[opposite ? 0 : random() % weight_count]});
+        }
+        std::vector<Harmonic> many(count + 1), single(count + 1);
+        many[count].quantities[0].amp = 7.0f;  // past the last: must stay as it is
+        interpolate_many(triples.data(), count, many.data());
+        for (std::size_t t = 0; t < count; ++t) {
+            single[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w);
+            for (std::size_t q = 0; q < quantity_count; ++q) {
+                const AmplitudePhase a = many[t].quantities[q], b = single[t].quantities[q];
+                ++compared;
+                if ((std::bit_cast<std::uint32_t>(a.amp) != std::bit_cast<std::uint32_t>(b.amp) ||
+                     std::bit_cast<std::uint32_t>(a.pha) != std::bit_cast<std::uint32_t>(b.pha)) &&
+                    ++differing <= 5) {
+                    ADD_FAILURE() << std::hexfloat << "triple " << t << " quantity " << q << ": " << a.amp << " "
+                                  << a.pha << " against " << b.amp << " " << b.pha;
+                }
+            }
+        }
+        EXPECT_EQ(many[count].quantities[0].amp, 7.0f);
     }
     EXPECT_EQ(differing, 0) << "of " << compared;
 }

@@ -82,21 +82,28 @@ void IndexedHarmonics::rows(std::int32_t first, std::int32_t count, Harmonic* ou
 
 void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std::int32_t count, Harmonic* out) const {
     // One constituent of three rows anywhere in the table: fetched a few positions ahead, so
-    // that the misses overlap the arithmetic. (Written out in the loop: GCC 12 drops a prefetch
-    // made inside a lambda.)
-    constexpr std::int32_t ahead = 8;
+    // that the misses overlap the arithmetic, and combined a batch of positions at a time.
+    // (Written out in the loop: GCC 12 drops a prefetch made inside a lambda.)
+    constexpr std::int32_t ahead = 32;
+    constexpr std::int32_t batch = 32;
     const std::size_t kk = static_cast<std::size_t>(k - 1);
     const Slots* slots = slots_.data() + (first - 1);
-    for (std::int32_t j = 0; j < count; ++j) {
-        if (j + ahead < count) {
-            const Slots& next = slots[j + ahead];
-            __builtin_prefetch(phasors_of(index_.rows, next.s1) + kk);
-            __builtin_prefetch(phasors_of(index_.rows, next.s2) + kk);
-            __builtin_prefetch(phasors_of(index_.rows, next.s3) + kk);
+    const Weights* weights = weights_.data() + (first - 1);
+    PhasorTriple triples[batch];
+    for (std::int32_t from = 0; from < count; from += batch) {
+        const std::int32_t n = std::min(batch, count - from);
+        for (std::int32_t j = from; j < from + n; ++j) {
+            if (j + ahead < count) {
+                const Slots& next = slots[j + ahead];
+                __builtin_prefetch(phasors_of(index_.rows, next.s1) + kk);
+                __builtin_prefetch(phasors_of(index_.rows, next.s2) + kk);
+                __builtin_prefetch(phasors_of(index_.rows, next.s3) + kk);
+            }
+            const Slots& s = slots[j];
+            triples[j - from] = {phasors_of(index_.rows, s.s1) + kk, phasors_of(index_.rows, s.s2) + kk,
+                                 phasors_of(index_.rows, s.s3) + kk, weights + j};
         }
-        const Slots& s = slots[j];
-        out[j] = interpolate(phasors_of(index_.rows, s.s1)[kk], phasors_of(index_.rows, s.s2)[kk],
-                             phasors_of(index_.rows, s.s3)[kk], weights_[static_cast<std::size_t>(first + j - 1)]);
+        interpolate_many(triples, static_cast<std::size_t>(n), out + from);
     }
 }
 

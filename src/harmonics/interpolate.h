@@ -4,10 +4,14 @@
 // amplitude. A node's phasors are computed from its phases in degrees as read (the conversion to
 // radians is the first step here); the sequential path (interpolate_position, from the
 // harmonics of one load) and the indexed path (from phasors computed once per node) share
-// node_phasors and interpolate, so both give the same bits.
+// node_phasors. The sequential path, which the reference design takes, interpolates one value at
+// a time with the C library's arc cosine; the indexed path takes interpolate_many, which does
+// several values at once with the same operations in the same order and an arc cosine of the
+// same bits (harmonics/arc_cosine.h), so both give the same bits.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "input/constituent_database.h"
@@ -42,6 +46,19 @@ AmplitudePhase amplitude_phase(Phasor total);
 
 // One constituent at a position whose element slots 1, 2, 3 hold nodes with phasors s1, s2, s3.
 Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const HarmonicPhasors& s3, const Weights& w);
+
+// One constituent at one position: the phasors of its element slots 1, 2, 3 and the position's
+// weights.
+struct PhasorTriple {
+    const HarmonicPhasors* s1;
+    const HarmonicPhasors* s2;
+    const HarmonicPhasors* s3;
+    const Weights* w;
+};
+
+// out[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w) for t in
+// 0 .. count, bit for bit, four values at a time where the platform has the lane arc cosine.
+void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out);
 
 // Constituents 1 .. nhc of one load into out[0 .. nhc); nothing when nhc is below 1.
 void interpolate_position(std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w, Harmonic* out);

@@ -44,6 +44,8 @@ void combine_positions(std::size_t count, std::int32_t nhc, SlotsOf slots_of, We
     constexpr std::size_t ahead = 4;
     constexpr std::size_t line = 64;
     const std::size_t row_bytes = static_cast<std::size_t>(std::max(nhc, 0)) * sizeof(HarmonicPhasors);
+    constexpr std::int32_t batch = 32;
+    PhasorTriple triples[batch];
     for (std::size_t j = 0; j < count; ++j) {
         if (j + ahead < count) {
             for (const HarmonicPhasors* row : slots_of(j + ahead)) {
@@ -53,7 +55,12 @@ void combine_positions(std::size_t count, std::int32_t nhc, SlotsOf slots_of, We
         }
         const SlotPhasors p = slots_of(j);
         const Weights& w = weights_of(j);
-        for (std::int32_t k = 0; k < nhc; ++k) *out++ = interpolate(p[0][k], p[1][k], p[2][k], w);
+        for (std::int32_t k = 0; k < nhc;) {
+            const std::int32_t n = std::min(batch, nhc - k);
+            for (std::int32_t t = 0; t < n; ++t, ++k) triples[t] = {p[0] + k, p[1] + k, p[2] + k, &w};
+            interpolate_many(triples, static_cast<std::size_t>(n), out);
+            out += n;
+        }
     }
 }
 
