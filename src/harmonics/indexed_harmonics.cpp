@@ -95,9 +95,12 @@ void IndexedHarmonics::constituent_rows(std::int32_t k, std::int32_t first, std:
         for (std::int32_t j = from; j < from + n; ++j) {
             if (j + ahead < count) {
                 const Slots& next = slots[j + ahead];
-                __builtin_prefetch(phasors_of(index_.rows, next.s1) + kk);
-                __builtin_prefetch(phasors_of(index_.rows, next.s2) + kk);
-                __builtin_prefetch(phasors_of(index_.rows, next.s3) + kk);
+                for (const std::int32_t row : {next.s1, next.s2, next.s3}) {
+                    // Both ends: a third of the phasors cross a line.
+                    const char* bytes = reinterpret_cast<const char*>(phasors_of(index_.rows, row) + kk);
+                    __builtin_prefetch(bytes);
+                    __builtin_prefetch(bytes + sizeof(HarmonicPhasors) - 1);
+                }
             }
             const Slots& s = slots[j];
             triples[j - from] = {phasors_of(index_.rows, s.s1) + kk, phasors_of(index_.rows, s.s2) + kk,
