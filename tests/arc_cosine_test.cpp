@@ -1,7 +1,7 @@
-// The lane arc cosine against the C library's acosf, bit for bit, on a dense sample of the 32-bit
-// patterns and on every pattern near the edges of its branches (bench/arc_cosine_exhaustive.cpp
-// checks all of them). On a platform without it the fast design calls acosf, and there is
-// nothing to check.
+// The lane arc cosine, four lanes and (where the processor has AVX2) eight, against the C
+// library's acosf, bit for bit, on a dense sample of the 32-bit patterns and on every pattern
+// near the edges of its branches (bench/arc_cosine_exhaustive.cpp checks all of them). On a
+// platform without it the fast design calls acosf, and there is nothing to check.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harmonics/arc_cosine.h"
+#include "harmonics/wide_lanes.h"
 
 namespace tides {
 namespace {
@@ -36,22 +37,34 @@ TEST(ArcCosine, GivesTheBitsOfTheLibrarysAcosf) {
     for (const std::uint32_t nan : {0x7fc00000u, 0x7fffffffu, 0x7f800001u, 0x7fa5a5a5u, 0xffc00000u, 0xff800001u}) {
         patterns.push_back(nan);
     }
-    while (patterns.size() % 4 != 0) patterns.push_back(0x3f800000u);
+    while (patterns.size() % 8 != 0) patterns.push_back(0x3f800000u);
 
-    std::int64_t differing = 0, in_domain = 0;
-    for (std::size_t p = 0; p < patterns.size(); p += 4) {
-        alignas(16) float x[4], lanes[4];
-        for (int l = 0; l < 4; ++l) x[l] = std::bit_cast<float>(patterns[p + l]);
-        _mm_store_ps(lanes, arc_cosine(_mm_load_ps(x)));
-        for (int l = 0; l < 4; ++l) {
-            if (std::fabs(x[l]) <= 1.0f) ++in_domain;
-            const float expected = library(x[l]);
-            if (std::bit_cast<std::uint32_t>(lanes[l]) != std::bit_cast<std::uint32_t>(expected) && ++differing <= 5) {
-                ADD_FAILURE() << std::hexfloat << "acosf(" << x[l] << ") is " << expected << ", lanes give " << lanes[l];
+    for (const int width : {4, 8}) {
+        SCOPED_TRACE(width == 4 ? "four lanes" : "eight lanes");
+        if (width == 8 && !wide_lanes_available()) continue;
+        std::int64_t differing = 0;
+        for (std::size_t p = 0; p < patterns.size(); p += 8) {
+            alignas(32) float x[8], lanes[8];
+            for (int l = 0; l < 8; ++l) x[l] = std::bit_cast<float>(patterns[p + l]);
+            if (width == 4) {
+                _mm_store_ps(lanes, arc_cosine(_mm_load_ps(x)));
+                _mm_store_ps(lanes + 4, arc_cosine(_mm_load_ps(x + 4)));
+            } else {
+                arc_cosine_wide(x, lanes);
+            }
+            for (int l = 0; l < 8; ++l) {
+                const float expected = library(x[l]);
+                if (std::bit_cast<std::uint32_t>(lanes[l]) != std::bit_cast<std::uint32_t>(expected) &&
+                    ++differing <= 5) {
+                    ADD_FAILURE() << std::hexfloat << "acosf(" << x[l] << ") is " << expected << ", lanes give "
+                                  << lanes[l];
+                }
             }
         }
+        EXPECT_EQ(differing, 0) << "of " << patterns.size();
     }
-    EXPECT_EQ(differing, 0) << "of " << patterns.size();
+    std::int64_t in_domain = 0;
+    for (const std::uint32_t pattern : patterns) in_domain += std::fabs(std::bit_cast<float>(pattern)) <= 1.0f;
     EXPECT_GT(in_domain, 2'000'000);  // the sample does reach into [-1, 1] densely
 }
 #endif

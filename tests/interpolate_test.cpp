@@ -150,8 +150,8 @@ TEST(Interpolation, SincosfGivesTheBitsOfSinfAndCosf) {
     EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
-// interpolate_many, which the fast design takes, against interpolate one value at a time, bit for
-// bit: seeded random phasors and weights, with components that are zero (both signs), tiny
+// interpolate_many, which the fast design takes, on four lanes and on eight (where the processor
+// has AVX2), against interpolate one value at a time, bit for bit: seeded random phasors and weights, with components that are zero (both signs), tiny
 // (squares that underflow, quotients that round past 1), huge (squares that overflow), infinite
 // or NaN, on every count of triples up to a few blocks (the last block partly filled).
 TEST(Interpolation, ManyAtOnceGivesTheBitsOfOneAtATime) {
@@ -181,30 +181,33 @@ TEST(Interpolation, ManyAtOnceGivesTheBitsOfOneAtATime) {
         nodes[1] = nodes[0];
         for (Phasor& p : nodes[1].quantities) p = {-p.r, -p.i};
         weights[0] = {0.5f, 0.5f, 0.0f};
-        const std::size_t count = static_cast<std::size_t>(round % 13);
+        const std::size_t count = static_cast<std::size_t>(round % 21);
         std::vector<PhasorTriple> triples;
         for (std::size_t t = 0; t < count; ++t) {
             const bool opposite = random() % 8 == 0;
             triples.push_back({&nodes[opposite ? 0 : random() % node_count], &nodes[opposite ? 1 : random() % node_count],
                                &nodes[random() % node_count], &weights[opposite ? 0 : random() % weight_count]});
         }
-        std::vector<Harmonic> many(count + 1), single(count + 1);
-        many[count].quantities[0].amp = 7.0f;  // past the last: must stay as it is
-        interpolate_many(triples.data(), count, many.data());
-        for (std::size_t t = 0; t < count; ++t) {
-            single[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w);
-            for (std::size_t q = 0; q < quantity_count; ++q) {
-                const AmplitudePhase a = many[t].quantities[q], b = single[t].quantities[q];
-                ++compared;
-                if ((std::bit_cast<std::uint32_t>(a.amp) != std::bit_cast<std::uint32_t>(b.amp) ||
-                     std::bit_cast<std::uint32_t>(a.pha) != std::bit_cast<std::uint32_t>(b.pha)) &&
-                    ++differing <= 5) {
-                    ADD_FAILURE() << std::hexfloat << "triple " << t << " quantity " << q << ": " << a.amp << " "
-                                  << a.pha << " against " << b.amp << " " << b.pha;
+        for (const bool eight_lanes : {false, true}) {
+            std::vector<Harmonic> many(count + 1);
+            many[count].quantities[0].amp = 7.0f;  // past the last: must stay as it is
+            interpolate_many(triples.data(), count, many.data(), eight_lanes);
+            for (std::size_t t = 0; t < count; ++t) {
+                const Harmonic single = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w);
+                for (std::size_t q = 0; q < quantity_count; ++q) {
+                    const AmplitudePhase a = many[t].quantities[q], b = single.quantities[q];
+                    ++compared;
+                    if ((std::bit_cast<std::uint32_t>(a.amp) != std::bit_cast<std::uint32_t>(b.amp) ||
+                         std::bit_cast<std::uint32_t>(a.pha) != std::bit_cast<std::uint32_t>(b.pha)) &&
+                        ++differing <= 5) {
+                        ADD_FAILURE() << std::hexfloat << (eight_lanes ? "eight" : "four") << " lanes, triple " << t
+                                      << " quantity " << q << ": " << a.amp << " " << a.pha << " against " << b.amp
+                                      << " " << b.pha;
+                    }
                 }
             }
+            EXPECT_EQ(many[count].quantities[0].amp, 7.0f);
         }
-        EXPECT_EQ(many[count].quantities[0].amp, 7.0f);
     }
     EXPECT_EQ(differing, 0) << "of " << compared;
 }

@@ -2,18 +2,19 @@
 // sincosf call, arc cosine and square root are the float functions of the C library (sincosf
 // gives the bits of sinf and cosf, which a test holds it to). The quotient R / A is clamped to
 // [-1, 1]: when the squares of tiny components underflow it can round above 1, and the arc
-// cosine would give NaN for a valid input. interpolate_many takes four triples, twelve values,
-// at a time, on four lanes per operation, each lane the operations of weighted_sum and
-// amplitude_phase in their order (the clamp by min and max, whose operand order keeps a NaN
-// quotient as the comparisons do); four triples with a NaN among their values are made again one
-// by one, so that the NaN is the one the one-by-one code gives.
+// cosine would give NaN for a valid input. interpolate_many takes eight or four triples at a time,
+// on four lanes per operation for the weighted sums and on eight (AVX2) or four (SSE2) for
+// amplitude and phase, each lane the operations of weighted_sum and amplitude_phase in their
+// order; triples with a NaN among their values are made again one by one, so that the NaN is the
+// one the one-by-one code gives.
 #include "harmonics/interpolate.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "harmonics/amplitude_phase_lanes.h"
 #include "harmonics/angles.h"
-#include "harmonics/arc_cosine.h"
+#include "harmonics/wide_lanes.h"
 
 namespace tides {
 
@@ -55,19 +56,6 @@ Harmonic interpolate(const HarmonicPhasors& s1, const HarmonicPhasors& s2, const
 #ifdef TIDES_LANE_ARC_COSINE
 namespace {
 
-// amplitude_phase of four phasors, real parts r and imaginary parts i, into amplitudes and phases.
-[[gnu::always_inline]] inline void amplitude_phase_lanes(__m128 r, __m128 i, __m128& amp, __m128& pha) {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    amp = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(i, i)));
-    // min(1, q) is q when q is NaN, max(-1, q) too.
-    const __m128 quotient = _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(one, _mm_div_ps(r, amp)));
-    const __m128 degrees = _mm_div_ps(_mm_mul_ps(arc_cosine(quotient), _mm_set1_ps(180.0f)), _mm_set1_ps(pi));
-    const __m128 below = _mm_cmplt_ps(i, zero);
-    const __m128 turned =
-        _mm_or_ps(_mm_and_ps(below, _mm_sub_ps(_mm_set1_ps(360.0f), degrees)), _mm_andnot_ps(below, degrees));
-    pha = _mm_andnot_ps(_mm_cmpeq_ps(amp, zero), turned);
-}
-
 // The weighted sum (p1 w1 + p2 w2) + p3 w3 of weighted_sum, lane by lane.
 [[gnu::always_inline]] inline __m128 weighted_sum_lanes(__m128 p1, __m128 p2, __m128 p3, __m128 w1, __m128 w2,
                                                         __m128 w3) {
@@ -81,71 +69,111 @@ inline __m128 tails_of(const HarmonicPhasors* a, const HarmonicPhasors* b) {
     return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&b->quantities[2].r));
 }
 
-// Four triples into out[0 .. 4). The weighted sums are made on the phasors as they lie, real
-// and imaginary parts side by side: the first two quantities of each triple in one vector, the
-// third of two triples in another; each operation of a lane is that of weighted_sum. Amplitude
-// and phase then take the real and imaginary parts of four values apart.
-void interpolate_four(const PhasorTriple* triples, Harmonic* out) {
-    __m128 heads[4], w1[4], w2[4], w3[4];
-    for (int t = 0; t < 4; ++t) {
+// T triples (4 or 8) into out[0 .. T). The weighted sums are made on the phasors as they lie, real
+// and imaginary parts side by side: the first two quantities of a triple in one vector, the third
+// of two triples in another; each operation of a lane is that of weighted_sum. The real and
+// imaginary parts of the values then go apart, four values a group: the first two quantities of
+// triples 0 and 1, of 2 and 3, and so on, then the third quantity of triples 0 to 3, 4 to 7.
+// Amplitude and phase take eight values at a time with AVX2, four without.
+template <std::size_t T>
+void interpolate_block(const PhasorTriple* triples, Harmonic* out, bool eight_lanes) {
+    static_assert(T == 4 || T == 8);
+    constexpr std::size_t groups = 3 * T / 4;
+    constexpr std::size_t padded = (4 * groups + 7) / 8 * 8;  // whole vectors of eight
+    __m128 heads[T], w1[T], w2[T], w3[T];
+    for (std::size_t t = 0; t < T; ++t) {
         const PhasorTriple& triple = triples[t];
         w1[t] = _mm_set1_ps(triple.w->sta1);
         w2[t] = _mm_set1_ps(triple.w->sta2);
         w3[t] = _mm_set1_ps(triple.w->sta3);
         heads[t] = weighted_sum_lanes(head_of(triple.s1), head_of(triple.s2), head_of(triple.s3), w1[t], w2[t], w3[t]);
     }
-    __m128 tails[2];
-    for (int h = 0; h < 2; ++h) {
+    __m128 pairs[groups][2];
+    for (std::size_t h = 0; h < T / 2; ++h) {
         const PhasorTriple& a = triples[2 * h];
         const PhasorTriple& b = triples[2 * h + 1];
-        tails[h] = weighted_sum_lanes(tails_of(a.s1, b.s1), tails_of(a.s2, b.s2), tails_of(a.s3, b.s3),
-                                      _mm_movelh_ps(w1[2 * h], w1[2 * h + 1]), _mm_movelh_ps(w2[2 * h], w2[2 * h + 1]),
-                                      _mm_movelh_ps(w3[2 * h], w3[2 * h + 1]));
+        const __m128 tail = weighted_sum_lanes(tails_of(a.s1, b.s1), tails_of(a.s2, b.s2), tails_of(a.s3, b.s3),
+                                               _mm_movelh_ps(w1[2 * h], w1[2 * h + 1]),
+                                               _mm_movelh_ps(w2[2 * h], w2[2 * h + 1]),
+                                               _mm_movelh_ps(w3[2 * h], w3[2 * h + 1]));
+        pairs[h][0] = heads[2 * h];
+        pairs[h][1] = heads[2 * h + 1];
+        pairs[T / 2 + h / 2][h % 2] = tail;
     }
-    // Values by group: triples 0 and 1, quantities 0 and 1; triples 2 and 3 the same; quantity
-    // 2 of the four triples.
-    const __m128 pairs[3][2] = {{heads[0], heads[1]}, {heads[2], heads[3]}, {tails[0], tails[1]}};
-    __m128 amp[3], pha[3];
-    __m128 undefined = _mm_setzero_ps();
-    for (int g = 0; g < 3; ++g) {
-        const __m128 re = _mm_shuffle_ps(pairs[g][0], pairs[g][1], _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 im = _mm_shuffle_ps(pairs[g][0], pairs[g][1], _MM_SHUFFLE(3, 1, 3, 1));
-        amplitude_phase_lanes(re, im, amp[g], pha[g]);
-        undefined = _mm_or_ps(undefined, _mm_cmpunord_ps(pha[g], pha[g]));
+    alignas(32) float re[padded] = {}, im[padded] = {}, amp[padded], pha[padded];
+    for (std::size_t g = 0; g < groups; ++g) {
+        _mm_store_ps(re + 4 * g, _mm_shuffle_ps(pairs[g][0], pairs[g][1], _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_store_ps(im + 4 * g, _mm_shuffle_ps(pairs[g][0], pairs[g][1], _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    bool undefined = false;
+    if (eight_lanes) {
+        undefined = amplitude_phase_wide(re, im, amp, pha, padded);
+    } else {
+        __m128 nan = _mm_setzero_ps();
+        for (std::size_t v = 0; v < 4 * groups; v += 4) {
+            __m128 a, p;
+            amplitude_phase_lanes<Sse2Lanes>(_mm_load_ps(re + v), _mm_load_ps(im + v), a, p);
+            _mm_store_ps(amp + v, a);
+            _mm_store_ps(pha + v, p);
+            nan = _mm_or_ps(nan, _mm_cmpunord_ps(p, p));
+        }
+        undefined = _mm_movemask_ps(nan) != 0;
     }
     // A NaN anywhere on a value's way ends in its phase. Which NaN comes out depends on the order
     // of the operands of each operation, which the compiler chooses: such values are made by
     // interpolate itself.
-    if (_mm_movemask_ps(undefined) != 0) {
-        for (int t = 0; t < 4; ++t) out[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w);
+    if (undefined) {
+        for (std::size_t t = 0; t < T; ++t) {
+            out[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w);
+        }
         return;
     }
     // Triple t's six floats: amplitude and phase of quantities 0, 1, 2.
-    for (int g = 0; g < 2; ++g) {
-        _mm_storeu_ps(&out[2 * g].quantities[0].amp, _mm_unpacklo_ps(amp[g], pha[g]));
-        _mm_storeu_ps(&out[2 * g + 1].quantities[0].amp, _mm_unpackhi_ps(amp[g], pha[g]));
+    for (std::size_t g = 0; g < T / 2; ++g) {
+        const __m128 a = _mm_load_ps(amp + 4 * g), p = _mm_load_ps(pha + 4 * g);
+        _mm_storeu_ps(&out[2 * g].quantities[0].amp, _mm_unpacklo_ps(a, p));
+        _mm_storeu_ps(&out[2 * g + 1].quantities[0].amp, _mm_unpackhi_ps(a, p));
     }
-    const __m128 low = _mm_unpacklo_ps(amp[2], pha[2]), high = _mm_unpackhi_ps(amp[2], pha[2]);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&out[0].quantities[2].amp), low);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&out[1].quantities[2].amp), low);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&out[2].quantities[2].amp), high);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&out[3].quantities[2].amp), high);
+    for (std::size_t g = T / 2; g < groups; ++g) {
+        const __m128 a = _mm_load_ps(amp + 4 * g), p = _mm_load_ps(pha + 4 * g);
+        const __m128 low = _mm_unpacklo_ps(a, p), high = _mm_unpackhi_ps(a, p);
+        Harmonic* four = out + 4 * (g - T / 2);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&four[0].quantities[2].amp), low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&four[1].quantities[2].amp), low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&four[2].quantities[2].amp), high);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&four[3].quantities[2].amp), high);
+    }
 }
 
 }  // namespace
 
-void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out) {
+bool wide_lanes_available() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+
+void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out, bool eight_lanes) {
+    eight_lanes = eight_lanes && wide_lanes_available();
     std::size_t t = 0;
-    for (; t + 4 <= count; t += 4) interpolate_four(triples + t, out + t);
+    for (; t + 8 <= count; t += 8) interpolate_block<8>(triples + t, out + t, eight_lanes);
+    if (t + 4 <= count) {
+        interpolate_block<4>(triples + t, out + t, eight_lanes);
+        t += 4;
+    }
     if (t == count) return;
     PhasorTriple padded[4];
     Harmonic results[4];
     for (std::size_t p = 0; p < 4; ++p) padded[p] = triples[std::min(t + p, count - 1)];
-    interpolate_four(padded, results);
+    interpolate_block<4>(padded, results, eight_lanes);
     std::copy(results, results + (count - t), out + t);
 }
 #else
-void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out) {
+bool wide_lanes_available() { return false; }
+
+void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out, bool) {
     for (std::size_t t = 0; t < count; ++t) {
         out[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w);
     }

@@ -57,8 +57,10 @@ struct PhasorTriple {
 };
 
 // out[t] = interpolate(*triples[t].s1, *triples[t].s2, *triples[t].s3, *triples[t].w) for t in
-// 0 .. count, bit for bit, four values at a time where the platform has the lane arc cosine.
-void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out);
+// 0 .. count, bit for bit, several values at a time where the platform has the lane arc cosine:
+// on eight lanes where the processor has AVX2, unless `eight_lanes` is false (which the tests
+// use to take the four lanes there too).
+void interpolate_many(const PhasorTriple* triples, std::size_t count, Harmonic* out, bool eight_lanes = true);
 
 // Constituents 1 .. nhc of one load into out[0 .. nhc); nothing when nhc is below 1.
 void interpolate_position(std::int32_t nhc, const NodeHarmonics& harmonics, const Weights& w, Harmonic* out);
