@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        if (!summing) seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!summing)
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(seconds.begin(), seconds.end());
     std::printf("%d positions, %d constituents: best %.4f s, median %.4f s, checksum %016llx\n", points.nout, nhc,

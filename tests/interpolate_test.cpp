@@ -156,9 +156,10 @@ TEST(Interpolation, SincosfGivesTheBitsOfSinfAndCosf) {
 // or NaN, on every count of triples up to a few blocks (the last block partly filled).
 TEST(Interpolation, ManyAtOnceGivesTheBitsOfOneAtATime) {
     std::mt19937 random(20270102);
-    const float specials[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-22f, -3e-20f, 1e30f, -2e25f,
-                              std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                              std::numeric_limits<float>::denorm_min(), 1.0f, -1.0f};
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float specials[] = {0.0f,   -0.0f, 1e-30f, -1e-30f,  1e-22f, -3e-20f, 1e30f,
+                              -2e25f, inf,   nan,    denormal, 1.0f,   -1.0f};
     auto component = [&]() {
         const std::uint32_t pick = random() % 8;
         if (pick == 0) return specials[random() % std::size(specials)];
@@ -185,8 +186,9 @@ TEST(Interpolation, ManyAtOnceGivesTheBitsOfOneAtATime) {
         std::vector<PhasorTriple> triples;
         for (std::size_t t = 0; t < count; ++t) {
             const bool opposite = random() % 8 == 0;
-            triples.push_back({&nodes[opposite ? 0 : random() % node_count], &nodes[opposite ? 1 : random() % node_count],
-                               &nodes[random() % node_count], &weights[opposite ? 0 : random() % weight_count]});
+            triples.push_back({&nodes[opposite ? 0 : random() % node_count],
+                               &nodes[opposite ? 1 : random() % node_count], &nodes[random() % node_count],
+                               &weights[opposite ? 0 : random() % weight_count]});
         }
         for (const bool eight_lanes : {false, true}) {
             std::vector<Harmonic> many(count + 1);

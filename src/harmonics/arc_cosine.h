@@ -19,8 +19,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__SSE2__) && defined(__GLIBC__) && \
-    (__GLIBC__ == 2 && __GLIBC_MINOR__ < 41)
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GLIBC__) && (__GLIBC__ == 2 && __GLIBC_MINOR__ < 41)
 #define TIDES_LANE_ARC_COSINE 1
 #include <emmintrin.h>
 #endif
@@ -48,7 +47,7 @@ template <class L>
     const V tiny = L::less_equal(magnitude, L::constant(0x32800000));  // |x| <= 2^-26
     const V negative = L::less(x, L::constant(0));                     // taken only where |x| >= 0.5
     const V unit = L::equal(magnitude, one);
-    const V outside_domain = L::not_less_equal(magnitude, one);        // NaN too
+    const V outside_domain = L::not_less_equal(magnitude, one);  // NaN too
 
     const V z_inner = L::mul(x, x);
     const V z_negative = L::mul(L::add(one, x), half);

@@ -92,10 +92,9 @@ void interpolate_block(const PhasorTriple* triples, Harmonic* out, bool eight_la
     for (std::size_t h = 0; h < T / 2; ++h) {
         const PhasorTriple& a = triples[2 * h];
         const PhasorTriple& b = triples[2 * h + 1];
-        const __m128 tail = weighted_sum_lanes(tails_of(a.s1, b.s1), tails_of(a.s2, b.s2), tails_of(a.s3, b.s3),
-                                               _mm_movelh_ps(w1[2 * h], w1[2 * h + 1]),
-                                               _mm_movelh_ps(w2[2 * h], w2[2 * h + 1]),
-                                               _mm_movelh_ps(w3[2 * h], w3[2 * h + 1]));
+        const __m128 tail = weighted_sum_lanes(
+            tails_of(a.s1, b.s1), tails_of(a.s2, b.s2), tails_of(a.s3, b.s3), _mm_movelh_ps(w1[2 * h], w1[2 * h + 1]),
+            _mm_movelh_ps(w2[2 * h], w2[2 * h + 1]), _mm_movelh_ps(w3[2 * h], w3[2 * h + 1]));
         pairs[h][0] = heads[2 * h];
         pairs[h][1] = heads[2 * h + 1];
         pairs[T / 2 + h / 2][h % 2] = tail;
