@@ -191,10 +191,14 @@ TEST(StagedOutputs, AFailedRunLeavesNoSeriesThatPassesForComplete) {
     EXPECT_EQ(extremes.err, "/dev/full: cannot be written: No space left on device\n");
     EXPECT_EQ(read_file(dir / "predict.csv"), whole);
 
-    // SIGTERM: stopped at the next write, nothing left under the name or beside it.
+    // SIGTERM: stopped at the next write, nothing left under the name or beside it. The signal
+    // is sent once the run writes its staged file, however slow the machine, and never after
+    // the run has ended (the series takes some seconds).
     write_file(dir / "predict.csv", "an earlier run's series\n");
-    const std::string days = " --start 2026-01-01 --end 2026-01-05 --step 1s --max-rows 10000000";  // some 0.4 s
-    const RunResult stopped = run_in(dir, "exec timeout --foreground --preserve-status -s TERM 0.05 " + predict + days);
+    const std::string days = " --start 2026-01-01 --end 2026-01-31 --step 1s --max-rows 100000000";
+    const RunResult stopped =
+        run_in(dir, predict + days + " & pid=$!; while kill -0 $pid 2>/dev/null && ! ls predict.csv.incomplete-* >/dev/null 2>&1; "
+                                     "do sleep 0.01; done; kill -TERM $pid; wait $pid");
     EXPECT_EQ(stopped.status, 143);
     EXPECT_EQ(stopped.err, "tides_predict: interrupted by signal SIGTERM\n");
     EXPECT_FALSE(fs::exists(dir / "predict.csv"));
