@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parse/blank_reals.h"
+#include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
 
 namespace {
@@ -160,6 +162,54 @@ int main() {
         });
         report(set.name, set.example, ns);
     }
+
+    // Records of the database's shape (22 values of %7.4f %6.2f after blanks), read as the block
+    // parser reads them: the tokens one by one with parse_free_real, and a word at a time with
+    // read_blank_real. Time per value.
+    std::vector<std::string> records;
+    std::string record_text;
+    for (int r = 0; r < 4096; ++r) {
+        std::string record = "      ";
+        for (int k = 0; k < 11; ++k) {
+            char pair[40];
+            std::snprintf(pair, sizeof pair, " %7.4f %6.2f", 3.0 * unit(engine) * unit(engine), 360.0 * unit(engine));
+            record += pair;
+        }
+        record_text += record + "\n";
+        records.push_back(record);
+    }
+    std::vector<std::string_view> record_views;
+    for (std::size_t at = 0; at < record_text.size();) {
+        const std::size_t end = record_text.find('\n', at);
+        record_views.push_back(std::string_view(record_text).substr(at, end - at));
+        at = end + 1;
+    }
+    const std::size_t record_values = record_views.size() * 22;
+    report("database records, token by token", "\"  1.1820 120.45\"", nanoseconds_per_item(record_values, [&] {
+               std::uint32_t sum = 0;
+               for (std::string_view record : record_views) {
+                   std::size_t pos = 0;
+                   std::string_view token;
+                   for (int k = 0; k < 22; ++k) {
+                       float value = 0.0f;
+                       if (tides::next_blank_token(record, pos, token)) tides::parse_free_real(token, value);
+                       sum += bits_of(value);
+                   }
+               }
+               return sum;
+           }));
+    const char* const text_end = record_text.data() + record_text.size();
+    report("database records, word at a time", "\"  1.1820 120.45\"", nanoseconds_per_item(record_values, [&] {
+               std::uint32_t sum = 0;
+               float values[22];
+               for (std::string_view record : record_views) {
+                   tides::take_blank_tokens(record, 22, text_end, [&](std::size_t i, std::string_view token) {
+                       return tides::read_blank_real(token, text_end, values[i]);
+                   });
+                   for (float value : values) sum += bits_of(value);
+               }
+               return sum;
+           }));
 
     std::string long_text = "0." + std::string(10'000'000, '0') + "25e10000000";
     report("free real, 10^7 zeros (per char)", "0.000...25e10000000", nanoseconds_per_item(long_text.size(), [&] {

@@ -24,6 +24,7 @@
 
 #include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
+#include "parse/blank_reals.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
 #include "failures/file_failure.h"
@@ -62,24 +63,24 @@ private:
 enum class BlockParse { kept, not_kept, not_blank_separated };
 
 // The block when its three records are blank-separated (blank_tokens.h): each holds the values of its
-// read separated by blanks and tabs.
-BlockParse parse_blank_block(const BlockTask& task, const char* window, std::int32_t nhc, Harmonic* out) {
+// read separated by blanks and tabs. The tokens are found and the reals read a word at a time
+// (blank_reals.h), which may load any byte of the window up to `window_end`.
+BlockParse parse_blank_block(const BlockTask& task, const char* window, const char* window_end, std::int32_t nhc,
+                             Harmonic* out) {
     RecordSplitter records(std::string_view(window + task.begin, task.length));
-    std::string_view record, token;
+    std::string_view record;
     std::int32_t node = 0;
+    const std::size_t pairs = 2 * static_cast<std::size_t>(nhc);
     for (std::size_t q = 0; q < quantity_count; ++q) {
         if (!records.next(record)) return BlockParse::not_blank_separated;
-        std::size_t pos = 0;
-        if (q == 0 && !(next_blank_token(record, pos, token) && parse_free_integer(token, node) == ParseStatus::ok)) {
-            return BlockParse::not_blank_separated;
-        }
-        for (std::int32_t k = 0; k < nhc; ++k) {
-            AmplitudePhase& value = out[k].quantities[q];
-            if (!next_blank_token(record, pos, token) || parse_free_real(token, value.amp) != ParseStatus::ok ||
-                !next_blank_token(record, pos, token) || parse_free_real(token, value.pha) != ParseStatus::ok) {
-                return BlockParse::not_blank_separated;
-            }
-        }
+        const std::size_t first = q == 0 ? 1 : 0;  // the node number, before the first record's values
+        const bool read =
+            take_blank_tokens(record, first + pairs, window_end, [&](std::size_t i, std::string_view token) {
+                if (i < first) return parse_free_integer(token, node) == ParseStatus::ok;
+                AmplitudePhase& value = out[(i - first) >> 1].quantities[q];
+                return read_blank_real(token, window_end, ((i - first) & 1) == 0 ? value.amp : value.pha);
+            });
+        if (!read) return BlockParse::not_blank_separated;
     }
     return node == task.node ? BlockParse::kept : BlockParse::not_kept;
 }
@@ -110,8 +111,8 @@ bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
 }
 
 // The blocks of one window, on the pool.
-void parse_window(const std::string& name, const char* window, std::vector<BlockTask>& tasks, DatabaseIndex& index,
-                  std::int32_t& spare_row, int threads) {
+void parse_window(const std::string& name, const char* window, const char* window_end, std::vector<BlockTask>& tasks,
+                  DatabaseIndex& index, std::int32_t& spare_row, int threads) {
     const std::int32_t nhc = index.nhc;
     const std::size_t least_blank_bytes = 12 * static_cast<std::size_t>(nhc) + 1;
     std::vector<std::size_t> long_tasks;
@@ -127,7 +128,7 @@ void parse_window(const std::string& name, const char* window, std::vector<Block
         for (std::size_t at = g * blocks_per_task; at < last; ++at) {
             const BlockTask& task = tasks[long_tasks[at]];
             Harmonic* out = index.rows.row(task.row);
-            BlockParse parse = parse_blank_block(task, window, nhc, out);
+            BlockParse parse = parse_blank_block(task, window, window_end, nhc, out);
             if (parse == BlockParse::not_blank_separated) {
                 parse = parse_block(name, task, window, nhc, out) ? BlockParse::kept : BlockParse::not_kept;
             }
@@ -237,8 +238,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
             ++m;
         }
         parser.finish();  // the other window is free again
-        parser.hand_over([&name, &index, &spare_row, threads, data = window.data(), tasks = &window_tasks] {
-            parse_window(name, data, *tasks, index, spare_row, threads);
+        parser.hand_over([&name, &index, &spare_row, threads, data = window.data(), have, tasks = &window_tasks] {
+            parse_window(name, data, data + have, *tasks, index, spare_row, threads);
         });
         if (no_more_blocks || (eof && pos == have)) break;
         // The rest of this window, a block begun, opens the other one.

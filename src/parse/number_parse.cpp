@@ -11,6 +11,7 @@
 
 #include "parse/decimal_to_float.h"
 #include "parse/digit_run.h"
+#include "parse/short_decimal.h"
 
 namespace tides {
 
@@ -239,22 +240,15 @@ ParseStatus parse_free_integer(std::string_view token, std::int32_t& value) {
     return ParseStatus::ok;
 }
 
-// The short decimals that the input files are mostly made of: an optional sign, digits with at
-// most one point and no exponent, whose digits read as one integer w below 2^24 with at most 10
-// of them after the point. The value is exactly w / 10^k for k decimals (leading zeros add
-// nothing to w). Both operands are exact floats: w < 2^24 fits the 24-bit significand, and
-// 10^k = 2^k 5^k where 5^k <= 5^10 = 9765625 < 2^24. An IEEE division of exact operands gives
-// the quotient rounded once to nearest, ties to even, which is exactly what the exact parser
-// gives; and the quotient lies in [10^-10, 2^24) or is 0, within the normal range, so no
-// overflow or subnormal rounding can enter. (The build keeps floats in SSE registers: no wider
-// intermediate.) Anything else goes to the exact parser, which reads the token from its start,
-// as soon as the scan meets it: a digit that takes w to 2^24 or more, an eleventh decimal, or a
-// character that is neither a digit nor the one point; so a number outside the path costs only
-// the digits that show it is.
+// The short decimals (short_decimal.h): an optional sign, digits with at most one point and no
+// exponent, whose digits read as one integer w below 2^24 with at most 10 of them after the
+// point. Anything else goes to the exact parser, which reads the token from its start, as soon as
+// the scan meets it: a digit that takes w to 2^24 or more, an eleventh decimal, or a character
+// that is neither a digit nor the one point; so a number outside the path costs only the digits
+// that show it is.
 namespace {
 
 bool parse_short_decimal(std::string_view token, float& value) {
-    static constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     constexpr std::uint32_t limit = std::uint32_t{1} << 24;
     const char* p = token.data();
     const char* const end = p + token.size();
@@ -280,8 +274,7 @@ bool parse_short_decimal(std::string_view token, float& value) {
         any_digit |= decimals > 0;
     }
     if (p != end || !any_digit) return false;
-    const float f = static_cast<float>(w) / exact_powers[decimals];
-    value = negative ? -f : f;
+    value = short_decimal_value(w, static_cast<int>(decimals), negative);
     return true;
 }
 
