@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parse/blank_reals.h"
+#include "parse/blank_words.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
 

@@ -24,7 +24,7 @@
 
 #include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
-#include "parse/blank_reals.h"
+#include "parse/blank_words.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
 #include "failures/file_failure.h"
@@ -64,7 +64,7 @@ enum class BlockParse { kept, not_kept, not_blank_separated };
 
 // The block when its three records are blank-separated (blank_tokens.h): each holds the values of its
 // read separated by blanks and tabs. The tokens are found and the reals read a word at a time
-// (blank_reals.h), which may load any byte of the window up to `window_end`.
+// (blank_words.h), which may load any byte of the window up to `window_end`.
 BlockParse parse_blank_block(const BlockTask& task, const char* window, const char* window_end, std::int32_t nhc,
                              Harmonic* out) {
     RecordSplitter records(std::string_view(window + task.begin, task.length));
@@ -74,8 +74,9 @@ BlockParse parse_blank_block(const BlockTask& task, const char* window, const ch
     for (std::size_t q = 0; q < quantity_count; ++q) {
         if (!records.next(record)) return BlockParse::not_blank_separated;
         const std::size_t first = q == 0 ? 1 : 0;  // the node number, before the first record's values
-        const bool read =
-            take_blank_tokens(record, first + pairs, window_end, [&](std::size_t i, std::string_view token) {
+        const bool read = take_blank_tokens(
+            record, first + pairs,
+            window_end, [&](std::size_t i, std::string_view token) __attribute__((always_inline)) {
                 if (i < first) return parse_free_integer(token, node) == ParseStatus::ok;
                 AmplitudePhase& value = out[(i - first) >> 1].quantities[q];
                 return read_blank_real(token, window_end, ((i - first) & 1) == 0 ? value.amp : value.pha);

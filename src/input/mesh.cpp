@@ -11,6 +11,7 @@
 #include "records/free_form_reader.h"
 #include "failures/file_failure.h"
 #include "parallel/parallel_for.h"
+#include "parse/blank_words.h"
 #include "parse/number_parse.h"
 #include "records/blank_records.h"
 
@@ -142,24 +143,28 @@ void check_mesh(const RecordInput& grd, const Mesh& mesh, const ElementRows& row
 
 // A node line and an element line when they are blank-separated records (blank_records.h) and
 // their numbers are 1 or more; a number below 1 is refused by the reads one by one, at its line.
+// Their numbers are read a word at a time where the record holds the word (blank_words.h); the
+// tokens are found one by one, which for records this short is quicker than by masks.
 bool parse_node_record(std::string_view record, NodeRow& row) {
+    const char* const end = record.data() + record.size();
     std::size_t pos = 0;
     std::string_view a, b, c;
     return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) && next_blank_token(record, pos, c) &&
-           parse_free_integer(a, row.jki) == ParseStatus::ok && row.jki >= 1 &&
-           parse_free_real(b, row.x) == ParseStatus::ok && parse_free_real(c, row.y) == ParseStatus::ok;
+           read_blank_integer(a, end, row.jki) && row.jki >= 1 && read_blank_real(b, end, row.x) &&
+           read_blank_real(c, end, row.y);
 }
 
 bool parse_element_record(std::string_view record, ElementRow& row) {
+    const char* const end = record.data() + record.size();
     std::size_t pos = 0;
     std::string_view t[5];
     for (std::string_view& token : t) {
         if (!next_blank_token(record, pos, token)) return false;
     }
     std::int32_t nhy = 0;
-    return parse_free_integer(t[0], row.jki) == ParseStatus::ok && row.jki >= 1 &&
-           parse_free_integer(t[1], nhy) == ParseStatus::ok && parse_free_integer(t[2], row.n1) == ParseStatus::ok &&
-           parse_free_integer(t[3], row.n2) == ParseStatus::ok && parse_free_integer(t[4], row.n3) == ParseStatus::ok;
+    return read_blank_integer(t[0], end, row.jki) && row.jki >= 1 && read_blank_integer(t[1], end, nhy) &&
+           read_blank_integer(t[2], end, row.n1) && read_blank_integer(t[3], end, row.n2) &&
+           read_blank_integer(t[4], end, row.n3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "messages/run_messages.h"
 #include "records/free_form_reader.h"
+#include "parse/blank_words.h"
 #include "parse/number_parse.h"
 #include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
@@ -18,11 +19,13 @@ struct PositionRecord {
     float x, y;
 };
 
+// The two reals read a word at a time where the record holds the word (blank_words.h).
 bool parse_position_record(std::string_view record, PositionRecord& row) {
+    const char* const end = record.data() + record.size();
     std::size_t pos = 0;
     std::string_view a, b;
-    return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) &&
-           parse_free_real(a, row.x) == ParseStatus::ok && parse_free_real(b, row.y) == ParseStatus::ok;
+    return next_blank_token(record, pos, a) && next_blank_token(record, pos, b) && read_blank_real(a, end, row.x) &&
+           read_blank_real(b, end, row.y);
 }
 
 // All positions were read at once: their blocks are rendered in parallel, a group of batches at

@@ -1,13 +1,15 @@
-// Checks the word-at-a-time reader of blank-separated records (parse/blank_reals.h) against the
+// Checks the word-at-a-time reader of blank-separated records (parse/blank_words.h) against the
 // exact parser and the token-by-token reading it replaces. Run by hand; it takes a minute or so.
-//   blank_reals_exhaustive [THREADS]   (default 8)
+//   blank_words_exhaustive [THREADS]   (default 8)
 // 1. Every token of the word path's domain: no sign, '-' or '+', then 1 to 7 digits (leading
 //    zeros included) with no point, or a point before, among or after them; read_blank_real
 //    against parse_free_real_exact (no short-decimal path) and parse_free_real, bit for bit.
-// 2. Random records of the database's shape and of random characters (blanks, tabs, digits,
+// 2. Every integer token of read_blank_integer's word path: no sign, '-' or '+', then 1 to 8
+//    digits; against parse_free_integer.
+// 3. Random records of the database's shape and of random characters (blanks, tabs, digits,
 //    points, signs, exponent letters, others), with random room past the record: the tokens
-//    take_blank_tokens gives and read_blank_real's reading of each against next_blank_token and
-//    parse_free_real.
+//    take_blank_tokens gives and the readings of each by read_blank_real and read_blank_integer
+//    against next_blank_token, parse_free_real and parse_free_integer.
 // Prints the counts checked and of disagreements, the first disagreement in full, and exits 1 if
 // there was any.
 #include <atomic>
@@ -23,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "parse/blank_reals.h"
+#include "parse/blank_words.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
 
@@ -85,6 +87,33 @@ void check_domain_slice(char sign, int k, int lead, Tally& tally) {
     tally.checked += checked;
 }
 
+// The integer tokens of one sign and k digits beginning with `lead`.
+void check_integer_slice(char sign, int k, int lead, Tally& tally) {
+    char text[32];
+    long checked = 0;
+    std::uint64_t below = 1;
+    for (int i = 1; i < k; ++i) below *= 10;
+    for (std::uint64_t rest = 0; rest < below; ++rest) {
+        std::size_t n = 0;
+        if (sign != 0) text[n++] = sign;
+        text[n++] = static_cast<char>('0' + lead);
+        std::uint64_t v = rest;
+        for (int i = k - 1; i >= 1; --i) {
+            text[n + static_cast<std::size_t>(i) - 1] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        n += static_cast<std::size_t>(k) - 1;
+        std::memcpy(text + n, " 12345678", 9);
+        const std::string_view token(text, n);
+        std::int32_t word = 0, free = 0;
+        const bool word_ok = tides::read_blank_integer(token, text + sizeof text, word);
+        const bool free_ok = tides::parse_free_integer(token, free) == tides::ParseStatus::ok;
+        ++checked;
+        if (!word_ok || !free_ok || word != free) tally.disagree("integer \"" + std::string(token) + "\"");
+    }
+    tally.checked += checked;
+}
+
 std::string database_record(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::string record = std::string(rng() % 9, ' ');
@@ -116,12 +145,15 @@ void check_record(const std::string& record, std::mt19937_64& rng, Tally& tally)
 
     std::vector<std::string_view> tokens;
     std::vector<std::pair<bool, float>> readings;
+    std::vector<std::pair<bool, std::int32_t>> integer_readings;
     std::size_t pos = 0;
     std::string_view token;
     while (tides::next_blank_token(text, pos, token)) {
         float value = 0.0f;
         tokens.push_back(token);
         readings.emplace_back(tides::parse_free_real(token, value) == tides::ParseStatus::ok, value);
+        std::int32_t integer = 0;
+        integer_readings.emplace_back(tides::parse_free_integer(token, integer) == tides::ParseStatus::ok, integer);
     }
     std::size_t taken_count = 0;
     bool agree = true;
@@ -172,6 +204,32 @@ int main(int argc, char** argv) {
     std::printf("word path domain: %ld tokens, %ld differing%s%s\n", domain.checked.load(), domain.differing.load(),
                 domain.differing ? "; first: " : "", domain.first.c_str());
 
+    Tally integers;
+    {
+        struct Slice {
+            char sign;
+            int k, lead;
+        };
+        std::vector<Slice> slices;
+        for (int k = 8; k >= 1; --k) {
+            for (char sign : {'\0', '-', '+'}) {
+                for (int lead = 0; lead <= 9; ++lead) slices.push_back({sign, k, lead});
+            }
+        }
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (std::size_t s; (s = next++) < slices.size();) {
+                    check_integer_slice(slices[s].sign, slices[s].k, slices[s].lead, integers);
+                }
+            });
+        }
+        for (std::thread& thread : pool) thread.join();
+    }
+    std::printf("integer word path domain: %ld tokens, %ld differing%s%s\n", integers.checked.load(),
+                integers.differing.load(), integers.differing ? "; first: " : "", integers.first.c_str());
+
     Tally records;
     {
         constexpr long per_thread = 400000;
@@ -188,5 +246,5 @@ int main(int argc, char** argv) {
     }
     std::printf("records: %ld records, %ld differing%s%s\n", records.checked.load(), records.differing.load(),
                 records.differing ? "; first: " : "", records.first.c_str());
-    return domain.differing == 0 && records.differing == 0 ? 0 : 1;
+    return domain.differing == 0 && integers.differing == 0 && records.differing == 0 ? 0 : 1;
 }

@@ -1,9 +1,9 @@
-// The word-at-a-time reading of blank-separated records (parse/blank_reals.h) against the
+// The word-at-a-time reading of blank-separated records (parse/blank_words.h) against the
 // token-by-token reading it stands for: the same tokens in the same order, and for each the same
-// status and float as parse_free_real, on records that put the token and chunk edges, the room
+// status and value as parse_free_real and parse_free_integer, on records that put the token and chunk edges, the room
 // past the record and the shapes at the edge of the word path where they can go wrong. Each
 // record sits alone in an allocation of its size plus the room given, so a load past the room is
-// an error under the sanitizers. bench/blank_reals_exhaustive checks the whole domain.
+// an error under the sanitizers. bench/blank_words_exhaustive checks the whole domain.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "parse/blank_reals.h"
+#include "parse/blank_words.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
 
@@ -54,7 +54,7 @@ std::string disagreement(const std::string& record, std::size_t room) {
     return found;
 }
 
-TEST(BlankReals, RecordsReadAsTokenByToken) {
+TEST(BlankWords, RecordsReadAsTokenByToken) {
     const std::string chunk_edge = std::string(60, ' ') + "1.2345 6.78";  // a token across bytes 63/64
     const std::string records[] = {
         "",
@@ -64,6 +64,8 @@ TEST(BlankReals, RecordsReadAsTokenByToken) {
         "\t-0.4742\t+215.83\t\t.5 5. -.5 +0 -0 -0.0 0.0000000 0000000",
         // the edges of the word path: seven digits, eight, a sign before eight characters, nine
         "1234567 12345678 1234.567 1.234567 -1234.567 +.1234567 -12345678 12.345678 16777217",
+        // integers at the edge of the word path and of the 32-bit range
+        "99999999 -99999999 +00000000 123456789 2147483647 2147483648 -2147483648 -2147483649 0000000001",
         // shapes off the path, which parse_free_real decides
         "1e5 1.5D-3 1,5 1.2.3 --1 . - + 1. 2.e 5*1.0 / 1-2 0x1 \xb5 1.5\r 9.9\x80",
         std::string(64, ' ') + "3.25",
@@ -81,7 +83,7 @@ TEST(BlankReals, RecordsReadAsTokenByToken) {
     }
 }
 
-TEST(BlankReals, RandomRecordsReadAsTokenByToken) {
+TEST(BlankWords, RandomRecordsReadAsTokenByToken) {
     std::mt19937_64 rng(23);
     const char alphabet[] = "    \t\t0123456789012345678901234567890123456789...--+eEd,*/";
     for (int i = 0; i < 20000; ++i) {
@@ -93,7 +95,7 @@ TEST(BlankReals, RandomRecordsReadAsTokenByToken) {
 }
 
 // A call that returns false ends the taking: no later call, and false.
-TEST(BlankReals, TakingStopsAtTheFirstRefusal) {
+TEST(BlankWords, TakingStopsAtTheFirstRefusal) {
     const std::string record = "1 2 x 4 5";
     std::vector<std::string> taken;
     const bool all =

@@ -1,10 +1,12 @@
-// The tokens of a blank-separated record (blank_tokens.h) found eight bytes at a time, and the
-// free-form reals among them read a word at a time in the database's own shape: an optional sign,
-// then at most eight characters, digits with at most one point and at most seven digits. Such a
-// token is a short decimal (short_decimal.h) with w < 10^7, and the word gives the same integer
-// w and the same count of decimals as the digit by digit scan of parse_free_real, so the very
-// same float; any other token goes to parse_free_real itself. The token boundaries come from
-// masks of the blank bytes, so no token's reading waits for the scan of the one before it: the
+// Blank-separated records (blank_tokens.h) read a 64-bit word at a time: their tokens found from
+// masks of the blank bytes, and the tokens of the common shapes read from one word each, the
+// reals of the database's shape (an optional sign, then at most eight characters, digits with at
+// most one point and at most seven digits) and integers of at most eight digits after an optional
+// sign. Such a real is a short decimal (short_decimal.h) with w < 10^7, and the word gives the
+// same integer w and the same count of decimals as the digit by digit scan of parse_free_real, so
+// the very same float; such an integer is below 10^8, where parse_free_integer has no range to
+// watch. Any other token goes to parse_free_real or parse_free_integer itself. With the token
+// boundaries from masks, no token's reading waits for the scan of the one before it: the
 // processor reads several at once. Relies on a little-endian machine (digit_run.h).
 #pragma once
 
@@ -116,6 +118,29 @@ inline std::uint64_t nonblank_bits(const char* p) {
         }
     }
     return parse_free_real(token, value) == ParseStatus::ok;
+}
+
+// As parse_free_integer(token, value) == ParseStatus::ok, with the same bytes loaded as by
+// read_blank_real.
+[[gnu::always_inline]] inline bool read_blank_integer(std::string_view token, const char* readable_end,
+                                                      std::int32_t& value) {
+    using namespace blank_word;
+    const char* s = token.data();
+    const std::size_t n = token.size();
+    if (n != 0) {
+        const bool negative = *s == '-';
+        const std::size_t sign = negative || *s == '+';
+        const std::size_t m = n - sign;  // the digits, 1 .. 8 on the path
+        if (m - 1 < 8 && readable_end - (s + sign) >= 8) {
+            const std::uint64_t values = load_word(s + sign) ^ bytes_of('0');
+            if ((nondigit_bytes(values) & (~std::uint64_t{0} >> (64 - 8 * m))) == 0) {
+                const auto magnitude = static_cast<std::int32_t>(digit_values_integer(values << (64 - 8 * m)));
+                value = negative ? -magnitude : magnitude;
+                return true;
+            }
+        }
+    }
+    return parse_free_integer(token, value) == ParseStatus::ok;
 }
 
 // Calls take(i, token) on the tokens i = 0, 1, ... count - 1 of `record` in order, the tokens
