@@ -42,6 +42,8 @@ struct BlockTask {
     std::size_t place;   // in the index's nodes
     std::size_t begin;   // in the window
     std::size_t length;  // its three records, line ends included
+    std::size_t second;  // where its second and third records begin, in the window
+    std::size_t third;
     std::int64_t lines_before;
     std::int32_t row = -1;  // given before the parse to a block long enough to be blank-separated
 };
@@ -67,12 +69,15 @@ enum class BlockParse { kept, not_kept, not_blank_separated };
 // (blank_words.h), which may load any byte of the window up to `window_end`.
 BlockParse parse_blank_block(const BlockTask& task, const char* window, const char* window_end, std::int32_t nhc,
                              Harmonic* out) {
-    RecordSplitter records(std::string_view(window + task.begin, task.length));
-    std::string_view record;
+    // The records as a reader splits them, from the line ends the pass found: a line end and a
+    // carriage return before it dropped (the last record of the file may have neither).
+    const std::size_t starts[quantity_count + 1] = {task.begin, task.second, task.third, task.begin + task.length};
     std::int32_t node = 0;
     const std::size_t pairs = 2 * static_cast<std::size_t>(nhc);
     for (std::size_t q = 0; q < quantity_count; ++q) {
-        if (!records.next(record)) return BlockParse::not_blank_separated;
+        std::string_view record(window + starts[q], starts[q + 1] - starts[q]);
+        if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+        if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
         const std::size_t first = q == 0 ? 1 : 0;  // the node number, before the first record's values
         const bool read = take_blank_tokens(
             record, first + pairs,
@@ -212,12 +217,14 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         window_tasks.clear();
         while (m <= last_needed) {
             std::size_t end = pos;
+            std::size_t record_starts[3] = {pos, pos, pos};
             int lines = 0;
             while (lines < 3 && end < have) {
                 const void* newline = std::memchr(window.data() + end, '\n', have - end);
                 if (newline == nullptr) break;
                 end = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
                 ++lines;
+                if (lines < 3) record_starts[lines] = end;
             }
             if (lines < 3) {
                 if (!eof) break;   // the block runs past the window: read on
@@ -232,7 +239,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
             }
             if (next_place < place_count && index.nodes[next_place] == m) {
                 index.block_offset[next_place] = window_offset + static_cast<std::int64_t>(pos);
-                window_tasks.push_back({m, next_place++, pos, end - pos, lines_before});
+                window_tasks.push_back(
+                    {m, next_place++, pos, end - pos, record_starts[1], record_starts[2], lines_before});
             }
             lines_before += 3;
             pos = end;

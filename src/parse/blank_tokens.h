@@ -22,26 +22,4 @@ inline bool next_blank_token(std::string_view record, std::size_t& pos, std::str
     return true;
 }
 
-// The records of a piece of text cut at line ends, split as RecordInput splits them: at each
-// line end, a carriage return before it dropped, and a last record without a line end.
-class RecordSplitter {
-public:
-    explicit RecordSplitter(std::string_view text) : text_(text) {}
-    bool next(std::string_view& record) {
-        if (pos_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', pos_);
-        std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
-        if (end == std::string_view::npos) end = text_.size();
-        std::size_t length = end - pos_;
-        if (length > 0 && text_[pos_ + length - 1] == '\r') --length;
-        record = text_.substr(pos_, length);
-        pos_ = next;
-        return true;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
 }  // namespace tides
