@@ -4,7 +4,8 @@
 // or a read fails. Every failure must be one clean diagnostic line naming a line of the text.
 // Where a read begins on a blank-separated record (blank_tokens.h: its values separated by blanks and tabs
 // and each parsed by itself), the fast path of the tables must agree with the reader: the read
-// takes exactly that record and the very same values.
+// takes exactly that record and the very same values. The fast path is taken as the database
+// reader takes it, a word at a time (blank_words.h), with loads allowed up to the end of the text.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "records/free_form_reader.h"
 #include "failures/file_failure.h"
 #include "parse/number_parse.h"
-#include "parse/blank_tokens.h"
+#include "parse/blank_words.h"
 #include "records/record_input.h"
 
 namespace {
@@ -25,19 +26,15 @@ struct Value {
 };
 
 // The values the fast path gives for `record`, or false where it gives up.
-bool blank_separated_values(std::string_view record, const std::vector<bool>& kinds, std::vector<Value>& values) {
-    values.clear();
-    std::size_t pos = 0;
-    std::string_view token;
-    for (bool real : kinds) {
-        if (!tides::next_blank_token(record, pos, token)) return false;
-        Value v{real};
-        const tides::ParseStatus status =
-            real ? tides::parse_free_real(token, v.number) : tides::parse_free_integer(token, v.integer);
-        if (status != tides::ParseStatus::ok) return false;
-        values.push_back(v);
-    }
-    return true;
+bool blank_separated_values(std::string_view record, const char* readable_end, const std::vector<bool>& kinds,
+                            std::vector<Value>& values) {
+    values.assign(kinds.size(), Value{});
+    return tides::take_blank_tokens(record, kinds.size(), readable_end, [&](std::size_t k, std::string_view token) {
+        Value& v = values[k];
+        v.real = kinds[k];
+        return v.real ? tides::read_blank_real(token, readable_end, v.number)
+                      : tides::read_blank_integer(token, readable_end, v.integer);
+    });
 }
 
 }  // namespace
@@ -66,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view record = next;
         if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
         if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-        const bool blank_separated = count > 0 && blank_separated_values(record, kinds, expected);
+        const bool blank_separated =
+            count > 0 && blank_separated_values(record, text.data() + text.size(), kinds, expected);
         const std::int64_t line_before = in.line();
 
         got.clear();
