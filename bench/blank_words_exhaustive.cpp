@@ -1,9 +1,10 @@
 // Checks the word-at-a-time reader of blank-separated records (parse/blank_words.h) against the
 // exact parser and the token-by-token reading it replaces. Run by hand; it takes a minute or so.
 //   blank_words_exhaustive [THREADS]   (default 8)
-// 1. Every token of the word path's domain: no sign, '-' or '+', then 1 to 7 digits (leading
-//    zeros included) with no point, or a point before, among or after them; read_blank_real
-//    against parse_free_real_exact (no short-decimal path) and parse_free_real, bit for bit.
+// 1. Every token of the real word paths' domains: no sign, '-' or '+', then 1 to 7 digits
+//    (leading zeros included) with no point, or a point before, among or after them, and 8
+//    digits with a point before, among or after them; read_blank_real against
+//    parse_free_real_exact (no short-decimal path) and parse_free_real, bit for bit.
 // 2. Every integer token of read_blank_integer's word path: no sign, '-' or '+', then 1 to 8
 //    digits; against parse_free_integer.
 // 3. Random records of the database's shape and of random characters (blanks, tabs, digits,
@@ -57,14 +58,14 @@ void check_domain_slice(char sign, int k, int lead, Tally& tally) {
     std::uint64_t below = 1;
     for (int i = 1; i < k; ++i) below *= 10;
     for (std::uint64_t rest = 0; rest < below; ++rest) {
-        char digits[8];
+        char digits[9];
         std::uint64_t v = rest;
         for (int i = k - 1; i >= 1; --i) {
             digits[i] = static_cast<char>('0' + v % 10);
             v /= 10;
         }
         digits[0] = static_cast<char>('0' + lead);
-        for (int point = -1; point <= k; ++point) {  // -1: none; else the digits before it
+        for (int point = k == 8 ? 0 : -1; point <= k; ++point) {  // -1: none; else the digits before it
             std::size_t n = 0;
             if (sign != 0) text[n++] = sign;
             for (int i = 0; i < k; ++i) {
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
             int k, lead;
         };
         std::vector<Slice> slices;
-        for (int k = 7; k >= 1; --k) {
+        for (int k = 8; k >= 1; --k) {
             for (char sign : {'\0', '-', '+'}) {
                 for (int lead = 0; lead <= 9; ++lead) slices.push_back({sign, k, lead});
             }

@@ -64,6 +64,9 @@ TEST(BlankWords, RecordsReadAsTokenByToken) {
         "\t-0.4742\t+215.83\t\t.5 5. -.5 +0 -0 -0.0 0.0000000 0000000",
         // the edges of the word path: seven digits, eight, a sign before eight characters, nine
         "1234567 12345678 1234.567 1.234567 -1234.567 +.1234567 -12345678 12.345678 16777217",
+        // eight digits and a point: below 2^24 a short decimal, from it on the exact rounding
+        "-69.981147 39.500383 12345678. .12345678 16777215. 1677721.6 1677721.7 99999999. -9999999.9 0000000.1",
+        "+16777217. 1.6777217 0.0000001 123456789. 1234567.89 12345678 1234.56e7 1234.5678x 12.34.567",
         // integers at the edge of the word path and of the 32-bit range
         "99999999 -99999999 +00000000 123456789 2147483647 2147483648 -2147483648 -2147483649 0000000001",
         // shapes off the path, which parse_free_real decides

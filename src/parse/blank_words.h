@@ -5,7 +5,7 @@
 // sign. Such a real is a short decimal (short_decimal.h) with w < 10^7, and the word gives the
 // same integer w and the same count of decimals as the digit by digit scan of parse_free_real, so
 // the very same float; such an integer is below 10^8, where parse_free_integer has no range to
-// watch. Any other token goes to parse_free_real or parse_free_integer itself. With the token
+// watch. The mesh's coordinates (eight digits and a point) are read from a word and one byte more. Any other token goes to parse_free_real or parse_free_integer itself. With the token
 // boundaries from masks, no token's reading waits for the scan of the one before it: the
 // processor reads several at once. Relies on a little-endian machine (digit_run.h).
 #pragma once
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "parse/blank_tokens.h"
+#include "parse/decimal_to_float.h"
 #include "parse/number_parse.h"
 #include "parse/short_decimal.h"
 
@@ -88,7 +89,11 @@ inline std::uint64_t nonblank_bits(const char* p) {
 }  // namespace blank_word
 
 // As parse_free_real(token, value) == ParseStatus::ok. The bytes from the token's start up to
-// `readable_end` (at or past the token's end) may be loaded; none past it is.
+// `readable_end` (at or past the token's end) may be loaded; none past it is. Besides the
+// database's shape, eight digits and a point after the sign (the mesh's coordinates) are read
+// from a word and the byte after it: below 2^24 as a short decimal again; from 2^24 on, the
+// number has eight significant digits from its first character, and parse_free_real's exact
+// scan would hand round_significant_digits exactly the digits given here.
 [[gnu::always_inline]] inline bool read_blank_real(std::string_view token, const char* readable_end, float& value) {
     using namespace blank_word;
     const char* s = token.data();
@@ -96,24 +101,50 @@ inline std::uint64_t nonblank_bits(const char* p) {
     if (n != 0) {
         const bool negative = *s == '-';
         const std::size_t sign = negative || *s == '+';
-        const std::size_t m = n - sign;  // the characters after the sign, 1 .. 8 on the path
-        if (m - 1 < 8 && readable_end - (s + sign) >= 8) {
+        const std::size_t m = n - sign;  // the characters after the sign, 1 .. 9 on the paths
+        if (m - 1 < 9 && readable_end - (s + sign) >= 8) {
             const std::uint64_t values = load_word(s + sign) ^ bytes_of('0');
-            // The bytes past the token are left out of the test; m = 8 keeps all.
-            const std::uint64_t nondigit = nondigit_bytes(values) & (~std::uint64_t{0} >> (64 - 8 * m));
-            const bool point = nondigit != 0;
-            const int a = point ? std::countr_zero(nondigit) >> 3 : static_cast<int>(m);  // digits before the point
-            const int k = static_cast<int>(m) - point;                                    // digits in all, 1 .. 7
-            // At most one character other than digits, the point.
-            if (static_cast<unsigned>(k - 1) < 7 && (nondigit & (nondigit - 1)) == 0 &&
-                (!point || s[sign + a] == '.')) {
-                // The digits with the point taken out (the bytes after it moved down by one),
-                // then right-aligned in the word; bytes past them shift out.
-                const std::uint64_t before_point = (std::uint64_t{1} << (8 * a)) - 1;  // a <= 7 here
-                const std::uint64_t digits = (values & before_point) | ((values >> 8) & ~before_point);
-                value = short_decimal_value(static_cast<std::uint32_t>(digit_values_integer(digits << (64 - 8 * k))),
-                                            k - a, negative);
-                return true;
+            if (m <= 8) {
+                // The bytes past the token are left out of the test; m = 8 keeps all.
+                const std::uint64_t nondigit = nondigit_bytes(values) & (~std::uint64_t{0} >> (64 - 8 * m));
+                const bool point = nondigit != 0;
+                const int a = point ? std::countr_zero(nondigit) >> 3 : static_cast<int>(m);  // digits before the point
+                const int k = static_cast<int>(m) - point;                                    // digits in all, 1 .. 7
+                // At most one character other than digits, the point.
+                if (static_cast<unsigned>(k - 1) < 7 && (nondigit & (nondigit - 1)) == 0 &&
+                    (!point || s[sign + a] == '.')) {
+                    // The digits with the point taken out (the bytes after it moved down by
+                    // one), then right-aligned in the word; bytes past them shift out.
+                    const std::uint64_t before_point = (std::uint64_t{1} << (8 * a)) - 1;  // a <= 7 here
+                    const std::uint64_t digits = (values & before_point) | ((values >> 8) & ~before_point);
+                    value = short_decimal_value(
+                        static_cast<std::uint32_t>(digit_values_integer(digits << (64 - 8 * k))), k - a, negative);
+                    return true;
+                }
+            } else {
+                // Nine characters: eight digits and a point, in the word or the byte after it.
+                const std::uint64_t nondigit = nondigit_bytes(values);
+                const unsigned ninth = static_cast<unsigned char>(s[sign + 8]) - unsigned{'0'};
+                const bool point_in_word = nondigit != 0;
+                const int a = point_in_word ? std::countr_zero(nondigit) >> 3 : 8;  // digits before the point
+                if ((nondigit & (nondigit - 1)) == 0 &&
+                    (point_in_word ? s[sign + a] == '.' && ninth < 10 : s[sign + 8] == '.')) {
+                    std::uint64_t digits = values;
+                    if (point_in_word) {
+                        const std::uint64_t before_point = (std::uint64_t{1} << (8 * a)) - 1;
+                        digits =
+                            (values & before_point) | ((values >> 8) & ~before_point) | (std::uint64_t{ninth} << 56);
+                    }
+                    const auto w = static_cast<std::uint32_t>(digit_values_integer(digits));
+                    if (w < std::uint32_t{1} << 24) {
+                        value = short_decimal_value(w, 8 - a, negative);
+                        return true;
+                    }
+                    // No leading zero: the first digit is the first character or follows the point.
+                    const char* const first = a == 0 ? s + sign + 1 : s + sign;
+                    const SignificantDigits significant{first, s + n, w, 8, 8, a};
+                    return round_significant_digits(significant, negative, value) == ParseStatus::ok;
+                }
             }
         }
     }
