@@ -601,6 +601,11 @@ std::vector<Row> rows() {
          {grd(grd_with("2 3 1 3 4\n", "2 3 1 3 3\n"))},
          "coastdata.grd:8: element 2 names node 3 twice; its three node numbers must be distinct\n",
          Stage::element_table},
+        // A table read line by line after its whole reading gave up (a comma) names the same lines.
+        {"an element naming a node twice in a table with a comma",
+         {grd(grd_with("1 3 1 2 3\n2 3 1 3 4\n", "1,3,1,2,3\n2 3 1 3 3\n"))},
+         "coastdata.grd:8: element 2 names node 3 twice; its three node numbers must be distinct\n",
+         Stage::element_table},
         {"an element naming a node that no line defines",
          {grd(grd_with("2 3 1 3 4\n", "2 3 1 3 9\n"))},
          "coastdata.grd:8: element 2 names node 9, which no node line defines\n",

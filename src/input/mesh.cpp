@@ -204,6 +204,7 @@ void read_tables(RecordInput& grd, TextOutput* console, Mesh& mesh, const TableR
     announce(console, reading_nodes_progress);
     std::vector<NodeRow> node_rows;
     if (!reading.whole() || !read_blank_records(grd, mesh.np, node_rows, parse_node_record, reading.threads)) {
+        node_rows.clear();  // a table given up part-way leaves the rows it had parsed
         for (std::int32_t k = 1; k <= mesh.np; ++k) {
             FreeFormRead read(grd);
             std::int32_t jki = read.integer("node number");
@@ -225,6 +226,7 @@ void read_tables(RecordInput& grd, TextOutput* console, Mesh& mesh, const TableR
     ElementRows elements;
     elements.first_line = grd.line() + 1;
     if (!reading.whole() || !read_blank_records(grd, mesh.ne, elements.rows, parse_element_record, reading.threads)) {
+        elements.rows.clear();  // as for the nodes: each row then has its line at the same place
         for (std::int32_t k = 1; k <= mesh.ne; ++k) {
             FreeFormRead read(grd);
             std::int32_t jki = read.integer("element number");
