@@ -7,6 +7,10 @@
 // usage: locator_bench [RADIAL ANGULAR POSITIONS SCAN_SUBSET [COVERING DIAGONALS]]  (default: the
 // full-size case); with COVERING or DIAGONALS, that many large elements are added over the mesh
 // and the far positions are left out.
+//        locator_bench --case DIR [DUMP]: the mesh and positions of a case folder (coastdata.grd
+// and tides.in, node numbers taken as slots), the build and one pass over the positions in the
+// run's visiting order, both on one thread and the best of five; DUMP receives, position by
+// position, the element chosen and the bits of its index, for comparing two builds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,11 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "graded_mesh.h"
 #include "locate/element_index.h"
 #include "locate/element_locator.h"
+#include "locate/visiting_order.h"
 
 namespace {
 
@@ -211,7 +217,108 @@ void add_large_elements(tides::Mesh& m, const tides_test::GradedMeshOptions& o, 
     }
 }
 
+
+namespace {
+
+// A case folder read plainly: the tool's readers are not needed for well-formed generated files.
+struct CaseInput {
+    tides::Mesh mesh;
+    std::vector<float> x, y;  // positions, from 0
+};
+
+bool read_case(const std::string& dir, CaseInput& in) {
+    std::FILE* grd = std::fopen((dir + "/coastdata.grd").c_str(), "r");
+    std::FILE* pos = std::fopen((dir + "/tides.in").c_str(), "r");
+    if (grd == nullptr || pos == nullptr) return false;
+    char line[512];
+    tides::Mesh& m = in.mesh;
+    bool ok = std::fgets(line, sizeof line, grd) != nullptr && std::fscanf(grd, "%d %d", &m.ne, &m.np) == 2;
+    m.x.assign(static_cast<std::size_t>(m.np) + 1, 0.0f);
+    m.y.assign(m.x.size(), 0.0f);
+    m.node_defined.assign(m.x.size(), 1);
+    for (int i = 0; ok && i < m.np; ++i) {
+        int number = 0;
+        float lon = 0.0f, lat = 0.0f;
+        ok = std::fscanf(grd, "%d %f %f%*[^\n]", &number, &lon, &lat) == 3 && number >= 1 && number <= m.np;
+        if (ok) m.x[static_cast<std::size_t>(number)] = lon, m.y[static_cast<std::size_t>(number)] = lat;
+    }
+    m.nm1.assign(static_cast<std::size_t>(m.ne) + 1, 0);
+    m.nm2.assign(m.nm1.size(), 0);
+    m.nm3.assign(m.nm1.size(), 0);
+    for (int i = 0; ok && i < m.ne; ++i) {
+        int number = 0, value = 0, a = 0, b = 0, c = 0;
+        ok = std::fscanf(grd, "%d %d %d %d %d", &number, &value, &a, &b, &c) == 5 && number >= 1 && number <= m.ne;
+        if (ok) {
+            const auto j = static_cast<std::size_t>(number);
+            m.nm1[j] = a, m.nm2[j] = b, m.nm3[j] = c;
+        }
+    }
+    int count = 0;
+    ok = ok && std::fscanf(pos, "%d", &count) == 1;
+    for (int i = 0; ok && i < count; ++i) {
+        float lon = 0.0f, lat = 0.0f;
+        ok = std::fscanf(pos, "%f %f", &lon, &lat) == 2;
+        in.x.push_back(lon);
+        in.y.push_back(lat);
+    }
+    std::fclose(grd);
+    std::fclose(pos);
+    return ok;
+}
+
+int run_case(const std::string& dir, const char* dump) {
+    CaseInput in;
+    if (!read_case(dir, in)) {
+        std::fprintf(stderr, "cannot read the case in %s\n", dir.c_str());
+        return 1;
+    }
+    const std::size_t n = in.x.size();
+    tides::ElementIndex index;
+    double build_seconds = 1e30, search_seconds = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        index = tides::build_element_index(in.mesh, 1);
+        build_seconds = std::min(build_seconds, seconds_since(start));
+    }
+    std::vector<std::int32_t> nne(n);
+    std::vector<float> aemin(n);
+    tides::SearchCounts counts;
+    for (int run = 0; run < 5; ++run) {
+        tides::SearchCounts pass;
+        const auto start = Clock::now();
+        const std::vector<std::uint32_t> order = tides::visiting_order(in.x.data(), in.y.data(), n);
+        for (const std::uint32_t i : order) {
+            tides::ElementChoice c;
+            tides::locate_by_index(index, in.x[i], in.y[i], c, &pass);
+            nne[i] = c.nne;
+            aemin[i] = c.aemin;
+        }
+        search_seconds = std::min(search_seconds, seconds_since(start));
+        counts = pass;
+    }
+    std::printf("case %s: %d elements, %zu positions; build %.1f ms, locating %.1f ms (one thread, best of 5), "
+                "index %.1f MiB, %.2f bounds and %.2f elements per position\n",
+                dir.c_str(), in.mesh.ne, n, build_seconds * 1e3, search_seconds * 1e3,
+                static_cast<double>(tides::index_bytes(index)) / 1048576.0,
+                static_cast<double>(counts.groups) / static_cast<double>(n),
+                static_cast<double>(counts.elements) / static_cast<double>(n));
+    if (dump != nullptr) {
+        std::FILE* out = std::fopen(dump, "w");
+        if (out == nullptr) return 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &aemin[i], sizeof bits);
+            std::fprintf(out, "%d %08x\n", nne[i], bits);
+        }
+        std::fclose(out);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--case") == 0) return run_case(argv[2], argc >= 4 ? argv[3] : nullptr);
     tides_test::GradedMeshOptions o;
     o.radial = 1073;
     o.angular = 366;
