@@ -5,6 +5,7 @@
 // missing. Every field of the choice is compared bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -451,8 +452,25 @@ TEST(ElementIndex, LargeElementsOverSmallOnesKeepTheIndexSmall) {
         }
         diagonal = b.mesh;
     }
+    Mesh medium = base();  // elements of a few cells across, in the holes and over the rim too
+    {
+        MeshBuilder b{medium};
+        for (int k = 0; k < 60; ++k) {
+            const float x = 9.95f + 1.05f * unit(rng), y = 19.95f + 1.05f * unit(rng), s = 0.03f + 0.05f * unit(rng);
+            b.element(b.node(x, y), b.node(x + s, y + 0.2f * s), b.node(x + 0.3f * s, y + s));
+        }
+        medium = b.mesh;
+    }
+    {
+        // The medium ones are examined as wide members of their top cells, not left to the tree.
+        const ElementIndex index = build_element_index(medium);
+        EXPECT_TRUE(std::any_of(index.grid.tops.begin(), index.grid.tops.end(),
+                                [](const TopCell& t) { return t.wide_count > 0; }));
+        EXPECT_TRUE(std::any_of(index.grid.cells.begin(), index.grid.cells.end(),
+                                [](const CellList& c) { return c.covered == cell_with_wide; }));
+    }
     const std::size_t ordinary_bytes = index_bytes(build_element_index(ordinary));
-    for (const Mesh* m : {&covering, &diagonal}) {
+    for (const Mesh* m : {&covering, &diagonal, &medium}) {
         const std::size_t bytes = index_bytes(build_element_index(*m));
         // About 80 bytes an element for an ordinary mesh (a CachedElement is 40 of them); listing the
         // large ones in every cell they meet took 940 and 200 here.
@@ -498,7 +516,9 @@ void expect_same_index(const ElementIndex& a, const ElementIndex& b) {
                 same_bits(g.inv_y, h.inv_y) && g.columns == h.columns && g.rows == h.rows);
     ASSERT_EQ(g.tops.size(), h.tops.size());
     for (std::size_t t = 0; t < g.tops.size(); ++t) {
-        ASSERT_TRUE(g.tops[t].first_cell == h.tops[t].first_cell && g.tops[t].shift == h.tops[t].shift) << "top " << t;
+        ASSERT_TRUE(g.tops[t].first_cell == h.tops[t].first_cell && g.tops[t].shift == h.tops[t].shift &&
+                    g.tops[t].first_wide == h.tops[t].first_wide && g.tops[t].wide_count == h.tops[t].wide_count)
+            << "top " << t;
     }
     EXPECT_TRUE(same_bytes(g.cells, h.cells));  // CellList has no padding: 64 bytes of int32
     EXPECT_TRUE(same_bytes(g.overflow, h.overflow));

@@ -2,8 +2,8 @@
 // fails goes on the unlisted few; too many of them and there is no grid), then five stages: the
 // top cells that elements too wide to list cover, the elements of each top cell, the sub-cells
 // of each (about one median element size across, fewer when the top cell holds few elements),
-// the elements that would be listed in too many sub-cells and cover them instead, and the lists,
-// in slot order. Sizes only shape the grid; the listing follows the cell computation of cell_at
+// the elements that would be listed in too many sub-cells (the wide members of their top cells),
+// and the lists and wide members, in slot order. Sizes only shape the grid; the listing follows the cell computation of cell_at
 // exactly, which is what exactness rests on.
 #include "locate/cell_grid.h"
 
@@ -17,8 +17,9 @@ namespace tides {
 namespace {
 
 constexpr std::size_t most_unlisted = 64;
-constexpr std::int64_t most_tops = 4;     // top cells an element may be listed in
+constexpr std::int64_t most_tops = 64;    // top cells an element may be listed in
 constexpr std::int32_t most_cells = 9;    // sub-cells an element may be listed in, over its top cells
+constexpr std::size_t most_wide = 64;      // wide members a top cell may keep for its cells to examine
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
 constexpr std::size_t top_chunk = 64;     // top cells to a task
 constexpr std::size_t slot_run = 16384;   // elements to a task
@@ -203,9 +204,9 @@ bool CellGridBuilder::shape_sub_cells(const TopMembers& m, int threads) {
     return true;
 }
 
-// Likewise an element that would be listed in more than a few sub-cells in all: it covers them
-// instead, so that the lists hold at most most_cells entries an element. By slot: 1 for such an
-// element.
+// An element that would be listed in more than a few sub-cells in all is a wide member of its top
+// cells instead, so that the lists hold at most most_cells entries an element. By slot: 1 for
+// such an element.
 std::vector<char> CellGridBuilder::find_covering_elements(int threads) const {
     const std::size_t n = spans_.size();
     const auto columns = static_cast<std::size_t>(grid_.columns);
@@ -240,7 +241,7 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
     std::vector<std::vector<std::int32_t>> overflows(chunks);
     parallel_for(chunks, threads, [&](std::size_t chunk) {
         std::vector<std::int32_t>& overflow = overflows[chunk];
-        std::vector<std::int32_t> counts, lists, at, covered;
+        std::vector<std::int32_t> counts, lists, at, covered, wide;
         for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
             const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
             const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
@@ -257,16 +258,28 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
                 add_rectangle(covered, side_cells + 1, 0, side - 1, 0, side - 1);
             }
             counts.assign(cells + 1, 0);
+            wide.assign(covered.size(), 0);
+            std::size_t wide_members = 0;
+            for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
+                wide_members += covering[static_cast<std::size_t>(m.members[i])] ? 1 : 0;
+            }
+            // A few wide members are examined with the cells they meet; more cover those cells.
+            const bool keep_wide = wide_members <= most_wide;
+            TopCell& top = grid.tops[t];
+            top.first_wide = static_cast<std::int32_t>(overflow.size());
+            top.wide_count = keep_wide ? static_cast<std::int32_t>(wide_members) : 0;
             for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
                 const std::int32_t k = m.members[i];
                 if (covering[static_cast<std::size_t>(k)]) {
                     const CellRange sub = sub_range(spans_[static_cast<std::size_t>(k)], t);
-                    add_rectangle(covered, side_cells + 1, sub.c0, sub.c1, sub.r0, sub.r1);
+                    add_rectangle(keep_wide ? wide : covered, side_cells + 1, sub.c0, sub.c1, sub.r0, sub.r1);
+                    if (keep_wide) overflow.push_back(k);
                     continue;
                 }
                 visit(k, [&](std::size_t cell) { ++counts[cell + 1]; });
             }
             sum_rectangles(covered, side_cells + 1, side_cells + 1);
+            if (wide_members > 0 && keep_wide) sum_rectangles(wide, side_cells + 1, side_cells + 1);
             for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
             lists.resize(static_cast<std::size_t>(counts[cells]));
             at.assign(counts.begin(), counts.end() - 1);
@@ -288,7 +301,8 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
                     overflow.insert(overflow.end(), from + last, from + list.count);
                 }
                 const std::size_t r = c / side_cells, col = c % side_cells;
-                list.covered = covered[r * (side_cells + 1) + col] > 0;
+                const std::size_t at_cell = r * (side_cells + 1) + col;
+                list.covered = covered[at_cell] > 0 ? cell_covered : wide[at_cell] > 0 ? cell_with_wide : cell_certified;
                 grid.cells[static_cast<std::size_t>(grid.tops[t].first_cell) + c] = list;
             }
         }
@@ -317,6 +331,9 @@ bool CellGridBuilder::join_overflows(std::vector<std::vector<std::int32_t>>& ove
                                     : grid.cells.size();
         for (std::size_t c = first; c < end; ++c) {
             if (grid.cells[c].count > inline_slots) grid.cells[c].slot[inline_slots - 1] += base;
+        }
+        for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
+            grid.tops[t].first_wide += base;
         }
     }
     return true;

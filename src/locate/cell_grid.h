@@ -2,11 +2,15 @@
 // certificate that no element off the list can win. The grid has top cells of one size and, in
 // each, sub-cells sized to the elements there (a power-of-two split). An element is listed in every
 // sub-cell that its box, widened by rho = 2^-7 of its width and height, meets, unless that makes
-// more than a few (four top cells, nine sub-cells): such an element is listed nowhere and marks
-// every one of those cells covered instead, so that the lists hold at most nine entries an element
-// and memory stays linear in the elements however large some are. A covered cell gives no
-// certificate: its positions go on to the tree, which bounds or examines every element anyway.
-// At a position in a sub-cell that is not covered, an element not listed has its widened box
+// more than a few (nine sub-cells). An element that meets more than 64 top cells is listed
+// nowhere and marks every one of those top cells covered instead. One that meets fewer but more
+// than nine sub-cells is a wide member of each top cell it meets: the sub-cells it meets examine
+// their top cell's wide members (with the same test of the widened box as their lists), or, in a
+// top cell with more than 64 wide members, are covered. So the lists hold at most nine entries an
+// element, and the wide members at most 64, and memory stays linear in the elements however
+// large some are. A covered cell gives no certificate: its positions go on to the tree, which
+// bounds or examines every element anyway. At a position in a sub-cell that is not covered, an
+// element neither listed there nor a wide member of its top cell meeting it has its widened box
 // apart from the position, so the position lies beyond its box by more than rho W in x or rho H
 // in y. In the terms of element_bound.h, with
 // tx = dx/W, ty = dy/H, t = max(tx, ty) > rho, Dx <= W (1 + tx), Dy <= H (1 + ty), k = W H / |l|,
@@ -24,9 +28,10 @@
 // Which cell a position falls in is computed in floats, q = fl(fl(x - x0) * inv), top column
 // floor(q), sub-column floor(q r) - column r (q r exact, r a power of two). Both are
 // non-decreasing in x, and the build lists an element in the cells that the same computation
-// gives for the ends of its widened box, and marks covered, for an element too large to list, the
-// very cells that computation gives: so an element not listed in the position's cell, when it is
-// not covered, has its widened box wholly on one side of the position, however the rounding fell.
+// gives for the ends of its widened box, and marks covered (or examining the wide members), for an
+// element too large to list, the very cells that computation gives: so an element not listed in
+// the position's cell, when it is not covered, and not a wide member examined there, has its
+// widened box wholly on one side of the position, however the rounding fell.
 #pragma once
 
 #include <cstdint>
@@ -40,17 +45,24 @@ namespace tides {
 inline constexpr std::int32_t inline_slots = 14;
 
 // The elements listed in a sub-cell, held in one cache line: up to fourteen slots inline, a
-// longer list continued in the grid's overflow. A cell that an element too large to list meets
-// is covered: its list gives no certificate, and a position there goes on to the tree.
+// longer list continued in the grid's overflow. A cell that a wide member of its top cell meets
+// examines the top cell's wide members too; a cell that an element too large for that meets is
+// covered: its list gives no certificate, and a position there goes on to the tree.
 struct alignas(64) CellList {
     std::int32_t count;
-    std::int32_t covered;             // 0 or 1
+    std::int32_t covered;             // cell_certified, cell_with_wide or cell_covered
     std::int32_t slot[inline_slots];  // the last starts the rest in overflow when count > inline_slots
 };
+
+inline constexpr std::int32_t cell_certified = 0;  // the list certifies the cell
+inline constexpr std::int32_t cell_with_wide = 1;  // the list and its top cell's wide members do
+inline constexpr std::int32_t cell_covered = 2;    // no certificate
 
 struct TopCell {
     std::int32_t first_cell;  // of its sub-cells, row by row
     std::int32_t shift;       // 2^shift sub-cells along each side
+    std::int32_t first_wide;  // its wide members: overflow[first_wide] .. overflow[first_wide + wide_count - 1]
+    std::int32_t wide_count;
 };
 
 struct CellGrid {
@@ -109,12 +121,17 @@ private:
     std::vector<char, UnsetAllocator<char>> listed_;
 };
 
-// The list of the sub-cell holding (xo, yo), or nullptr when the position is off the grid.
-inline const CellList* cell_at(const CellGrid& grid, float xo, float yo) {
+struct CellAt {
+    const CellList* cell;  // nullptr when the position is off the grid
+    const TopCell* top;
+};
+
+// The sub-cell holding (xo, yo) and its top cell.
+inline CellAt cell_at(const CellGrid& grid, float xo, float yo) {
     const float qx = (xo - grid.x0) * grid.inv_x;
     const float qy = (yo - grid.y0) * grid.inv_y;
     if (!(qx >= 0.0f && qx < static_cast<float>(grid.columns) && qy >= 0.0f && qy < static_cast<float>(grid.rows))) {
-        return nullptr;
+        return {nullptr, nullptr};
     }
     const auto column = static_cast<std::int32_t>(qx), row = static_cast<std::int32_t>(qy);
     const TopCell& top = grid.tops[static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
@@ -123,7 +140,7 @@ inline const CellList* cell_at(const CellGrid& grid, float xo, float yo) {
     const float scale = static_cast<float>(side);
     const std::int32_t sub_column = static_cast<std::int32_t>(qx * scale) - column * side;
     const std::int32_t sub_row = static_cast<std::int32_t>(qy * scale) - row * side;
-    return &grid.cells[static_cast<std::size_t>(top.first_cell + sub_row * side + sub_column)];
+    return {&grid.cells[static_cast<std::size_t>(top.first_cell + sub_row * side + sub_column)], &top};
 }
 
 std::size_t grid_bytes(const CellGrid& grid);

@@ -113,7 +113,7 @@ struct Search {
         }
     }
 
-    void examine_cell(const CellList& cell) {
+    void examine_cell(const CellList& cell, const TopCell& top) {
         constexpr std::int32_t last = inline_slots - 1;
         if (cell.count <= inline_slots) {
             examine_near(cell.slot, cell.count);
@@ -121,6 +121,7 @@ struct Search {
             examine_near(cell.slot, last);
             examine_near(index.grid.overflow.data() + cell.slot[last], cell.count - last);
         }
+        if (cell.covered == cell_with_wide) examine_near(index.grid.overflow.data() + top.first_wide, top.wide_count);
         const auto& unlisted = index.grid.unlisted;
         examine_slots(unlisted.data(), static_cast<std::int32_t>(unlisted.size()));
     }
@@ -272,11 +273,12 @@ bool locate_by_index(const ElementIndex& index, float xo, float yo, ElementChoic
     const auto total = static_cast<std::int32_t>(index.elements.size());
     examine(index, index.bounded, total, xo, yo, search.best);
     search.elements = total - index.bounded;
-    const CellList* cell = index.grid.columns > 0 ? cell_at(index.grid, xo, yo) : nullptr;
-    if (cell != nullptr) search.examine_cell(*cell);
-    // Below the grid's certified level, no element off the list of a cell that is not covered can
-    // reach or tie the best.
-    const bool certified = cell != nullptr && cell->covered == 0 && search.best.ae < certified_below;
+    const CellAt at = index.grid.columns > 0 ? cell_at(index.grid, xo, yo) : CellAt{nullptr, nullptr};
+    const CellList* cell = at.cell;
+    if (cell != nullptr) search.examine_cell(*cell, *at.top);
+    // Below the grid's certified level, no element off the list of a cell that is not covered (nor
+    // off its top cell's wide members, where they meet it) can reach or tie the best.
+    const bool certified = cell != nullptr && cell->covered != cell_covered && search.best.ae < certified_below;
     if (!certified && !index.nodes.empty()) search.run();
     if (counts != nullptr) {
         counts->groups += search.groups;
