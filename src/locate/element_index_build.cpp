@@ -35,16 +35,15 @@ MeshElement mesh_element(const Mesh& mesh, std::int32_t j) {
     return {{x(n1), y(n1), x(n2), y(n2), x(n3), y(n3)}, {n1, n2, n3}};
 }
 
-constexpr int key_bits = 21;  // per axis
+constexpr int key_bits = 16;  // per axis: the order only shapes the index
 
-std::uint64_t spread_bits(std::uint32_t v) {
-    std::uint64_t x = v;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    x = (x | (x << 2)) & 0x3333333333333333ull;
-    x = (x | (x << 1)) & 0x5555555555555555ull;
-    return x;
+// The 16 bits of v spread to the even bits of a 32-bit word.
+std::uint32_t spread_bits(std::uint32_t v) {
+    v = (v | (v << 8)) & 0x00FF00FFu;
+    v = (v | (v << 4)) & 0x0F0F0F0Fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
 }
 
 std::uint32_t quantize(float v, float lo, float scale) {
@@ -55,10 +54,10 @@ std::uint32_t quantize(float v, float lo, float scale) {
     return static_cast<std::uint32_t>(q);
 }
 
-struct Keyed {
-    std::uint64_t key;
-    std::int32_t at;  // the element number; the keys are made in element order and the sort is stable
-};
+// The Morton key in the upper half, the element number in the lower: the keys are made in
+// element order and the sort, over the upper half alone, is stable.
+using Keyed = std::uint64_t;
+std::int32_t element_of(Keyed k) { return static_cast<std::int32_t>(k & 0xFFFFFFFFu); }
 
 constexpr std::size_t chunk_size = 16384;
 
@@ -73,19 +72,20 @@ void for_chunks(std::size_t n, int threads, Task task) {
 
 // Least significant digit first, each pass stable: every chunk counts its digits, the places
 // follow from the counts in digit then chunk order, and every chunk moves its items to them.
+// Three passes of eleven bits cover the 32 bits of the key, with counts small enough for the cache.
 void radix_sort(std::vector<Keyed>& items, int threads) {
-    constexpr int digit_bits = 14;
+    constexpr int digit_bits = 11;
     constexpr std::size_t digits = std::size_t{1} << digit_bits;
     constexpr std::uint64_t digit_mask = digits - 1;
     constexpr std::size_t digit_runs = 16;
     const std::size_t n = items.size(), chunks = chunk_count(n);
     std::vector<Keyed> other(n);
     std::vector<std::size_t> start(chunks * digits), digit_start(digits + 1);
-    for (int shift = 0; shift < 2 * key_bits; shift += digit_bits) {
+    for (int shift = 32; shift < 32 + 2 * key_bits; shift += digit_bits) {
         for_chunks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
             std::size_t* count = start.data() + c * digits;
             std::fill(count, count + digits, 0);
-            for (std::size_t k = begin; k < end; ++k) ++count[(items[k].key >> shift) & digit_mask];
+            for (std::size_t k = begin; k < end; ++k) ++count[(items[k] >> shift) & digit_mask];
         });
         // Each run of digits totals its counts over the chunks on a thread of its own, each chunk's
         // counts of the run in one stretch of memory; the digits' starts follow in one pass, and
@@ -113,20 +113,21 @@ void radix_sort(std::vector<Keyed>& items, int threads) {
         });
         for_chunks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
             std::size_t* at = start.data() + c * digits;
-            for (std::size_t k = begin; k < end; ++k) other[at[(items[k].key >> shift) & digit_mask]++] = items[k];
+            for (std::size_t k = begin; k < end; ++k) other[at[(items[k] >> shift) & digit_mask]++] = items[k];
         });
         items.swap(other);
     }
 }
 
-// The element cached at k is element order[k].at of the mesh, copied from its tables: its loads
+// The element cached at k is element element_of(order[k]) of the mesh, copied from its tables: its loads
 // are independent, so the memory serves many at once, and no copy in element order is made first.
 void place_in_order(decltype(ElementIndex::elements)& elements, const Mesh& mesh, const std::vector<Keyed>& order,
                     int threads) {
     for_chunks(order.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
         for (std::size_t k = begin; k < end; ++k) {
-            const MeshElement m = mesh_element(mesh, order[k].at);
-            elements[k] = {m.corners, order[k].at, {m.nodes[0], m.nodes[1], m.nodes[2]}};
+            const std::int32_t j = element_of(order[k]);
+            const MeshElement m = mesh_element(mesh, j);
+            elements[k] = {m.corners, j, {m.nodes[0], m.nodes[1], m.nodes[2]}};
         }
     });
 }
@@ -282,9 +283,9 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         parallel_for(parts.size(), threads, [&](std::size_t c) {
             Gathered& g = parts[c];
             for (std::size_t i = 0; i < g.bounded.size(); ++i) {
-                order[part_start[c] + i] = {spread_bits(quantize(g.centres[2 * i], xlo, xscale)) |
-                                                (spread_bits(quantize(g.centres[2 * i + 1], ylo, yscale)) << 1),
-                                            g.bounded[i]};
+                const std::uint32_t key = spread_bits(quantize(g.centres[2 * i], xlo, xscale)) |
+                                          (spread_bits(quantize(g.centres[2 * i + 1], ylo, yscale)) << 1);
+                order[part_start[c] + i] = (Keyed{key} << 32) | static_cast<std::uint32_t>(g.bounded[i]);
             }
             g = Gathered{};
         });
