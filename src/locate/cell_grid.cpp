@@ -242,11 +242,21 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
     parallel_for(chunks, threads, [&](std::size_t chunk) {
         std::vector<std::int32_t>& overflow = overflows[chunk];
         std::vector<std::int32_t> counts, lists, at, covered, wide;
+        std::vector<CellRange> ranges;
         for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
             const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
             const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-            const auto visit = [&](std::int32_t k, auto&& act) {
-                const CellRange sub = sub_range(spans_[static_cast<std::size_t>(k)], t);
+            // Each member's sub-cells, found once for both passes over the members.
+            const std::size_t first = m.start[t], members = m.start[t + 1] - first;
+            ranges.resize(members);
+            std::size_t wide_members = 0;
+            for (std::size_t i = 0; i < members; ++i) {
+                const auto k = static_cast<std::size_t>(m.members[first + i]);
+                ranges[i] = sub_range(spans_[k], t);
+                wide_members += covering[k] ? 1 : 0;
+            }
+            const auto visit = [&](std::size_t i, auto&& act) {
+                const CellRange& sub = ranges[i];
                 for (std::int32_t r = sub.r0; r <= sub.r1; ++r) {
                     for (std::int32_t c = sub.c0; c <= sub.c1; ++c) act(static_cast<std::size_t>(r * side + c));
                 }
@@ -259,34 +269,30 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
             }
             counts.assign(cells + 1, 0);
             wide.assign(covered.size(), 0);
-            std::size_t wide_members = 0;
-            for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
-                wide_members += covering[static_cast<std::size_t>(m.members[i])] ? 1 : 0;
-            }
             // A few wide members are examined with the cells they meet; more cover those cells.
             const bool keep_wide = wide_members <= most_wide;
             TopCell& top = grid.tops[t];
             top.first_wide = static_cast<std::int32_t>(overflow.size());
             top.wide_count = keep_wide ? static_cast<std::int32_t>(wide_members) : 0;
-            for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
-                const std::int32_t k = m.members[i];
+            for (std::size_t i = 0; i < members; ++i) {
+                const std::int32_t k = m.members[first + i];
                 if (covering[static_cast<std::size_t>(k)]) {
-                    const CellRange sub = sub_range(spans_[static_cast<std::size_t>(k)], t);
+                    const CellRange& sub = ranges[i];
                     add_rectangle(keep_wide ? wide : covered, side_cells + 1, sub.c0, sub.c1, sub.r0, sub.r1);
                     if (keep_wide) overflow.push_back(k);
                     continue;
                 }
-                visit(k, [&](std::size_t cell) { ++counts[cell + 1]; });
+                visit(i, [&](std::size_t cell) { ++counts[cell + 1]; });
             }
             sum_rectangles(covered, side_cells + 1, side_cells + 1);
             if (wide_members > 0 && keep_wide) sum_rectangles(wide, side_cells + 1, side_cells + 1);
             for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
             lists.resize(static_cast<std::size_t>(counts[cells]));
             at.assign(counts.begin(), counts.end() - 1);
-            for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
-                const std::int32_t k = m.members[i];
+            for (std::size_t i = 0; i < members; ++i) {
+                const std::int32_t k = m.members[first + i];
                 if (covering[static_cast<std::size_t>(k)]) continue;
-                visit(k, [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = k; });
+                visit(i, [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = k; });
             }
             for (std::size_t c = 0; c < cells; ++c) {
                 CellList list{};
