@@ -22,6 +22,7 @@ constexpr std::int32_t most_cells = 9;    // sub-cells an element may be listed 
 constexpr std::size_t most_wide = 64;      // wide members a top cell may keep for its cells to examine
 constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
 constexpr std::size_t top_chunk = 64;     // top cells to a task
+constexpr std::int64_t most_sampled = 63; // member sizes a top cell's median is taken from
 constexpr std::size_t slot_run = 16384;   // elements to a task
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
@@ -170,9 +171,9 @@ CellGridBuilder::TopMembers CellGridBuilder::list_top_members(int threads) const
     return out;
 }
 
-// Sub-cells: about one median element across, but on average at least two elements a cell. Lays
-// out the cells of every top cell, row by row, one top cell after the other; false when they
-// would be too many to number.
+// Sub-cells: about one median element across (the median of a sample), but on average at least
+// two elements a cell. Lays out the cells of every top cell, row by row, one top cell after the
+// other; false when they would be too many to number.
 bool CellGridBuilder::shape_sub_cells(const TopMembers& m, int threads) {
     const std::size_t tops = m.start.size() - 1;
     grid_.tops.resize(tops);
@@ -182,12 +183,16 @@ bool CellGridBuilder::shape_sub_cells(const TopMembers& m, int threads) {
             const auto count = static_cast<std::int64_t>(m.start[t + 1] - m.start[t]);
             std::int32_t shift = 0;
             if (count > 0) {
+                // The median of at most most_sampled members spread evenly over the top cell's
+                // (in slot order, which is the order of the curve through them).
+                const std::int64_t sampled = std::min<std::int64_t>(count, most_sampled);
                 sizes.clear();
-                for (std::size_t i = m.start[t]; i < m.start[t + 1]; ++i) {
+                for (std::int64_t j = 0; j < sampled; ++j) {
+                    const auto i = m.start[t] + static_cast<std::size_t>(j * count / sampled);
                     sizes.push_back(spans_[static_cast<std::size_t>(m.members[i])].size);
                 }
-                std::nth_element(sizes.begin(), sizes.begin() + count / 2, sizes.end());
-                const float target = 1.0f / (cell_per_element * sizes[static_cast<std::size_t>(count / 2)]);
+                std::nth_element(sizes.begin(), sizes.begin() + sampled / 2, sizes.end());
+                const float target = 1.0f / (cell_per_element * sizes[static_cast<std::size_t>(sampled / 2)]);
                 while (shift < 10 && static_cast<float>(2 << shift) <= target * 1.41421356f) ++shift;
                 while (shift > 0 && (std::int64_t{1} << (2 * shift)) > count / 2 + 1) --shift;
             }

@@ -147,9 +147,12 @@ struct TreeBuilder {
     const std::vector<GroupExtent>& leaves;
     std::vector<IndexNode>& nodes;
 
-    static void collect(std::size_t first, std::size_t last, std::vector<std::size_t>& ends) {
+    // The ends of the children's ranges, at most lane_count of them; returns how many.
+    static int collect(std::size_t first, std::size_t last, std::size_t ends[lane_count]) {
         const std::size_t step = 4 * child_leaves((last - first + 3) / 4);
-        for (std::size_t begin = first; begin < last; begin += step) ends.push_back(std::min(last, begin + step));
+        int count = 0;
+        for (std::size_t begin = first; begin < last; begin += step) ends[count++] = std::min(last, begin + step);
+        return count;
     }
 
     // The nodes of the subtree over a range of more than four elements, its own among them. The
@@ -169,18 +172,17 @@ struct TreeBuilder {
     // on threads of their own (the threads shared out among them), each writing only its slots.
     GroupExtent build(std::size_t slot, std::size_t first, std::size_t last, std::size_t next, int threads,
                       int parallel_depth) {
-        std::vector<std::size_t> ends;
-        collect(first, last, ends);
-        const int count = static_cast<int>(ends.size());
+        std::size_t ends[lane_count];
+        const int count = collect(first, last, ends);
         std::size_t child_slot[lane_count], child_next[lane_count];
         std::size_t after = next;
         for (int c = 0; c < count; ++c) {
-            const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
-            if (ends[static_cast<std::size_t>(c)] - begin > 4) child_slot[c] = after++;
+            const std::size_t begin = c == 0 ? first : ends[c - 1];
+            if (ends[c] - begin > 4) child_slot[c] = after++;
         }
         for (int c = 0; c < count; ++c) {
-            const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
-            const std::size_t end = ends[static_cast<std::size_t>(c)];
+            const std::size_t begin = c == 0 ? first : ends[c - 1];
+            const std::size_t end = ends[c];
             if (end - begin > 4) {
                 child_next[c] = after;
                 after += node_count(end - begin) - 1;
@@ -206,8 +208,8 @@ struct TreeBuilder {
         node.count = count;
         GroupExtent extent{};
         for (int c = 0; c < count; ++c) {
-            const std::size_t begin = c == 0 ? first : ends[static_cast<std::size_t>(c - 1)];
-            node.child[c] = ends[static_cast<std::size_t>(c)] - begin > 4 ? static_cast<std::int32_t>(child_slot[c])
+            const std::size_t begin = c == 0 ? first : ends[c - 1];
+            node.child[c] = ends[c] - begin > 4 ? static_cast<std::int32_t>(child_slot[c])
                                                                           : ~static_cast<std::int32_t>(begin / 4);
             set_lane(node.bounds, c, group_bound(child[c]));
             extent = c == 0 ? child[c] : combine(extent, child[c]);
