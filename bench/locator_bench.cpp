@@ -217,7 +217,6 @@ void add_large_elements(tides::Mesh& m, const tides_test::GradedMeshOptions& o, 
     }
 }
 
-
 namespace {
 
 // A case folder read plainly: the tool's readers are not needed for well-formed generated files.
@@ -296,12 +295,13 @@ int run_case(const std::string& dir, const char* dump) {
         search_seconds = std::min(search_seconds, seconds_since(start));
         counts = pass;
     }
-    std::printf("case %s: %d elements, %zu positions; build %.1f ms, locating %.1f ms (one thread, best of 5), "
-                "index %.1f MiB, %.2f bounds and %.2f elements per position\n",
-                dir.c_str(), in.mesh.ne, n, build_seconds * 1e3, search_seconds * 1e3,
-                static_cast<double>(tides::index_bytes(index)) / 1048576.0,
-                static_cast<double>(counts.groups) / static_cast<double>(n),
-                static_cast<double>(counts.elements) / static_cast<double>(n));
+    std::printf(
+        "case %s: %d elements, %zu positions; build %.1f ms, locating %.1f ms (one thread, best of 5), "
+        "index %.1f MiB, %.2f bounds and %.2f elements per position\n",
+        dir.c_str(), in.mesh.ne, n, build_seconds * 1e3, search_seconds * 1e3,
+        static_cast<double>(tides::index_bytes(index)) / 1048576.0,
+        static_cast<double>(counts.groups) / static_cast<double>(n),
+        static_cast<double>(counts.elements) / static_cast<double>(n));
     if (dump != nullptr) {
         std::FILE* out = std::fopen(dump, "w");
         if (out == nullptr) return 1;

@@ -132,6 +132,27 @@ void add_oddities(Mesh& m, int slivers, int flats, int giants, std::uint32_t see
     m = b.mesh;
 }
 
+// Slivers standing alone beyond the mesh's right side (no bound: they are examined for every
+// position), and positions on and around each, where one of them must win.
+std::vector<Position> add_lone_slivers(Mesh& m, int count) {
+    float xhi = m.x[1], ylo = m.y[1];
+    for (std::size_t p = 1; p < m.x.size(); ++p) xhi = std::max(xhi, m.x[p]), ylo = std::min(ylo, m.y[p]);
+    MeshBuilder b{m};
+    std::vector<Position> positions;
+    for (int k = 0; k < count; ++k) {
+        // A few ulps high over a long base: not flat, but far too thin for a bound.
+        const float x = xhi + 0.05f, y = ylo + 0.1f * static_cast<float>(k),
+                    lift = 1e-5f * (1.0f + 0.5f * static_cast<float>(k % 3));
+        b.element(b.node(x, y), b.node(x + 4.0f, y + 0.2f), b.node(x + 2.0f, y + 0.1f + lift));
+        for (const float t : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f}) {
+            positions.push_back({x + 4.0f * t, y + 0.2f * t});
+            positions.push_back({x + 4.0f * t, y + 0.2f * t + 1e-3f});
+        }
+    }
+    m = b.mesh;
+    return positions;
+}
+
 // Tiny elements, 1e-8 of the mesh, near the origin (where floats can hold them): far more element
 // sizes across the mesh than a cell certificate allows, so they are examined with every cell, or
 // there is no grid.
@@ -285,7 +306,10 @@ TEST(ElementIndex, JitteredGridsWithHolesDuplicatesAndOddities) {
         Mesh m = grid_mesh(32, 24, -70.5f, 41.0f, 1.0f / 64.0f, 0.3f, 40, seed);
         add_duplicates(m, 200, seed);
         add_oddities(m, 30, 10, seed == 2 ? 3 : 0, seed);
-        expect_same_as_scan(m, hard_positions(m, 15000, seed));
+        const std::vector<Position> lone = add_lone_slivers(m, 6);
+        std::vector<Position> positions = hard_positions(m, 15000, seed);
+        positions.insert(positions.end(), lone.begin(), lone.end());
+        expect_same_as_scan(m, positions);
     }
 }
 

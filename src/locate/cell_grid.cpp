@@ -17,13 +17,13 @@ namespace tides {
 namespace {
 
 constexpr std::size_t most_unlisted = 64;
-constexpr std::int64_t most_tops = 64;    // top cells an element may be listed in
-constexpr std::int32_t most_cells = 9;    // sub-cells an element may be listed in, over its top cells
+constexpr std::int64_t most_tops = 64;     // top cells an element may be listed in
+constexpr std::int32_t most_cells = 9;     // sub-cells an element may be listed in, over its top cells
 constexpr std::size_t most_wide = 64;      // wide members a top cell may keep for its cells to examine
-constexpr float cell_per_element = 1.0f;  // sub-cell side over the median element size
-constexpr std::size_t top_chunk = 64;     // top cells to a task
-constexpr std::int64_t most_sampled = 63; // member sizes a top cell's median is taken from
-constexpr std::size_t slot_run = 16384;   // elements to a task
+constexpr float cell_per_element = 1.0f;   // sub-cell side over the median element size
+constexpr std::size_t top_chunk = 64;      // top cells to a task
+constexpr std::int64_t most_sampled = 63;  // member sizes a top cell's median is taken from
+constexpr std::size_t slot_run = 16384;    // elements to a task
 
 // floor(q) held to [lo, hi], lo >= 0; above lo, truncation is the floor, as in cell_at.
 std::int32_t floor_within(float q, std::int32_t lo, std::int32_t hi) {
@@ -313,7 +313,9 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
                 }
                 const std::size_t r = c / side_cells, col = c % side_cells;
                 const std::size_t at_cell = r * (side_cells + 1) + col;
-                list.covered = covered[at_cell] > 0 ? cell_covered : wide[at_cell] > 0 ? cell_with_wide : cell_certified;
+                list.covered = covered[at_cell] > 0 ? cell_covered
+                               : wide[at_cell] > 0  ? cell_with_wide
+                                                    : cell_certified;
                 grid.cells[static_cast<std::size_t>(grid.tops[t].first_cell) + c] = list;
             }
         }

@@ -30,13 +30,8 @@ float doubled_area(const Corners& c) { return doubled_area_of(c.x1, c.y1, c.x2, 
 bool is_flat(const Corners& c) { return doubled_area(c) == 0.0f; }
 
 std::optional<GroupExtent> element_extent(const Corners& c) {
+    if (!within_bounded_range(c)) return std::nullopt;
     const float xs[3] = {c.x1, c.x2, c.x3}, ys[3] = {c.y1, c.y2, c.y3};
-    for (int k = 0; k < 3; ++k) {
-        // NaN fails these as well.
-        if (!(std::fabs(xs[k]) <= largest_bounded_coordinate && std::fabs(ys[k]) <= largest_bounded_coordinate)) {
-            return std::nullopt;
-        }
-    }
     GroupExtent e;
     const float ss[3] = {xs[0] + ys[0], xs[1] + ys[1], xs[2] + ys[2]};
     const float ds[3] = {xs[0] - ys[0], xs[1] - ys[1], xs[2] - ys[2]};

@@ -119,6 +119,15 @@ struct GroupBound {
 // keeps its extent along the diagonals finite.
 inline constexpr float largest_bounded_coordinate = 0x1p64f;
 
+// True when every corner lies within the bounded range (NaN does not): the first condition of
+// element_extent.
+inline bool within_bounded_range(const Corners& c) {
+    const float v[6] = {c.x1, c.y1, c.x2, c.y2, c.x3, c.y3};
+    bool within = true;
+    for (float x : v) within = within && (x < 0.0f ? -x : x) <= largest_bounded_coordinate;
+    return within;
+}
+
 // True when proximity_index_of can never choose the element at any position.
 bool is_flat(const Corners& c);
 

@@ -1,8 +1,10 @@
-// Building the element index. One pass over the mesh sorts the non-flat elements into those with
-// a bound and the always-examined rest; the former get a Morton key of their box centre, a stable
-// radix sort orders them (equal keys stay in element order, so the build is deterministic) and
-// their corners and node numbers are copied from the mesh straight into that order. A second
-// pass feeds each element's extent to its leaf and to the cell grid. The tree of groups then
+// Building the element index. One pass over the mesh sorts the non-flat elements into those that
+// may have a bound and the always-examined rest; the former get a Morton key of their box
+// centre, a stable radix sort orders them (equal keys stay in element order, so the build is
+// deterministic) and their corners and node numbers are copied from the mesh straight into that
+// order. A second pass computes each one's extent, the only time it is computed, and feeds it to
+// its leaf and to the cell grid; in the rare mesh where some have none, those join the
+// always-examined and the pass is made again over the rest. The tree of groups then
 // halves the order top down, each node's child nodes side by side. Flat elements are left out:
 // their index is +inf or NaN at every position, so they can never be chosen. The order only
 // shapes the index; exactness rests on the bounds and certificates alone. Every pass but the
@@ -209,8 +211,8 @@ struct TreeBuilder {
         GroupExtent extent{};
         for (int c = 0; c < count; ++c) {
             const std::size_t begin = c == 0 ? first : ends[c - 1];
-            node.child[c] = ends[c] - begin > 4 ? static_cast<std::int32_t>(child_slot[c])
-                                                                          : ~static_cast<std::int32_t>(begin / 4);
+            node.child[c] =
+                ends[c] - begin > 4 ? static_cast<std::int32_t>(child_slot[c]) : ~static_cast<std::int32_t>(begin / 4);
             set_lane(node.bounds, c, group_bound(child[c]));
             extent = c == 0 ? child[c] : combine(extent, child[c]);
         }
@@ -225,13 +227,15 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
     if (threads <= 0) threads = usable_cores();
     ElementIndex index;
     const auto ne = static_cast<std::size_t>(std::max(mesh.ne, 0));
-    // Each chunk of element numbers sorts its own into the bounded and the always-examined; the
-    // chunks are then joined in order, which keeps both in element order.
+    // Each chunk of element numbers sorts its own into those that may have a bound (every corner
+    // within the bounded range) and the always-examined; the chunks are then joined in order,
+    // which keeps both in element order. Whether a candidate has a bound is settled once its
+    // extent is computed, in the order of the keys.
     struct Gathered {
-        std::vector<std::int32_t> bounded;  // element numbers
+        std::vector<std::int32_t> bounded;  // element numbers of the candidates
         std::vector<float> centres;         // x, y of each one's box
         std::vector<std::int32_t> always;
-        float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the bounded
+        float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the candidates
     };
     std::vector<Gathered> parts(chunk_count(ne));
     for_chunks(ne, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
@@ -242,19 +246,21 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
             const auto j = static_cast<std::int32_t>(at + 1);
             const MeshElement m = mesh_element(mesh, j);
             if (is_flat(m.corners)) continue;
-            const std::optional<GroupExtent> e = element_extent(m.corners);
-            if (!e) {
+            if (!within_bounded_range(m.corners)) {
                 g.always.push_back(j);
                 continue;
             }
+            const Corners& k = m.corners;
+            const float lo_x = std::min(std::min(k.x1, k.x2), k.x3), hi_x = std::max(std::max(k.x1, k.x2), k.x3);
+            const float lo_y = std::min(std::min(k.y1, k.y2), k.y3), hi_y = std::max(std::max(k.y1, k.y2), k.y3);
             const bool first = g.bounded.empty();
-            g.xlo = first ? e->lo[0] : std::min(g.xlo, e->lo[0]);
-            g.xhi = first ? e->hi[0] : std::max(g.xhi, e->hi[0]);
-            g.ylo = first ? e->lo[1] : std::min(g.ylo, e->lo[1]);
-            g.yhi = first ? e->hi[1] : std::max(g.yhi, e->hi[1]);
+            g.xlo = first ? lo_x : std::min(g.xlo, lo_x);
+            g.xhi = first ? hi_x : std::max(g.xhi, hi_x);
+            g.ylo = first ? lo_y : std::min(g.ylo, lo_y);
+            g.yhi = first ? hi_y : std::max(g.yhi, hi_y);
             g.bounded.push_back(j);
-            g.centres.push_back(centre(e->lo[0], e->hi[0]));
-            g.centres.push_back(centre(e->lo[1], e->hi[1]));
+            g.centres.push_back(centre(lo_x, hi_x));
+            g.centres.push_back(centre(lo_y, hi_y));
         }
     });
     auto& elements = index.elements;
@@ -274,14 +280,13 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         part_start[c + 1] = part_start[c] + g.bounded.size();
         always.insert(always.end(), g.always.begin(), g.always.end());
     }
-    const std::size_t bounded = part_start.back();
-    index.bounded = static_cast<std::int32_t>(bounded);
-    // Every slot is written below: the bounded in key order, then the always-examined.
-    elements.resize(bounded + always.size());
-    if (bounded > 0) {
+    const std::size_t candidates = part_start.back();
+    // Every slot is written below: the candidates in key order, then the always-examined.
+    elements.resize(candidates + always.size());
+    if (candidates > 0) {
         constexpr float top = static_cast<float>((1u << key_bits) - 1);
         const float xscale = top / (xhi - xlo), yscale = top / (yhi - ylo);
-        std::vector<Keyed> order(bounded);
+        std::vector<Keyed> order(candidates);
         parallel_for(parts.size(), threads, [&](std::size_t c) {
             Gathered& g = parts[c];
             for (std::size_t i = 0; i < g.bounded.size(); ++i) {
@@ -294,30 +299,58 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         radix_sort(order, threads);
         place_in_order(elements, mesh, order, threads);
     }
-
-    // Each leaf's extent and each element's span in the grid, in any order: every one is written
-    // to a place of its own.
-    std::vector<GroupExtent> leaves((bounded + 3) / 4);
-    CellGridBuilder grid(xlo, xhi, ylo, yhi, bounded);
-    for_chunks(leaves.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t leaf = begin; leaf < end; ++leaf) {
-            for (std::size_t k = 4 * leaf; k < std::min(bounded, 4 * leaf + 4); ++k) {
-                // These corners gave an extent in the first pass, so they give it again.
-                const GroupExtent extent = *element_extent(elements[k].corners);
-                leaves[leaf] = k == 4 * leaf ? extent : combine(leaves[leaf], extent);
-                grid.add(k, extent);
-            }
-        }
-    });
     for (std::size_t k = 0; k < always.size(); ++k) {
         const MeshElement m = mesh_element(mesh, always[k]);
-        elements[bounded + k] = {m.corners, always[k], {m.nodes[0], m.nodes[1], m.nodes[2]}};
+        elements[candidates + k] = {m.corners, always[k], {m.nodes[0], m.nodes[1], m.nodes[2]}};
     }
+
+    // Each leaf's extent and each element's span in the grid, in any order: every one is written
+    // to a place of its own. False when some candidate has no extent.
+    std::size_t bounded = candidates;
+    std::vector<GroupExtent> leaves;
+    std::optional<CellGridBuilder> grid;
+    const auto feed = [&] {
+        leaves.assign((bounded + 3) / 4, GroupExtent{});
+        // The box of the candidates holds every bounded element, which is all the grid asks of it.
+        grid.emplace(xlo, xhi, ylo, yhi, bounded);
+        std::vector<char> missing(chunk_count(leaves.size()), 0);
+        for_chunks(leaves.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
+            for (std::size_t leaf = begin; leaf < end; ++leaf) {
+                for (std::size_t k = 4 * leaf; k < std::min(bounded, 4 * leaf + 4); ++k) {
+                    const std::optional<GroupExtent> extent = element_extent(elements[k].corners);
+                    if (!extent) {
+                        missing[c] = 1;
+                        continue;
+                    }
+                    leaves[leaf] = k == 4 * leaf ? *extent : combine(leaves[leaf], *extent);
+                    grid->add(k, *extent);
+                }
+            }
+        });
+        return std::find(missing.begin(), missing.end(), 1) == missing.end();
+    };
+    if (!feed()) {
+        // The candidates without an extent (slivers and the like, rare) join the always-examined,
+        // which follow the bounded; the others keep their order, and are fed again.
+        std::vector<CachedElement> unbounded;
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < candidates; ++k) {
+            if (element_extent(elements[k].corners)) {
+                elements[kept++] = elements[k];
+            } else {
+                unbounded.push_back(elements[k]);
+            }
+        }
+        std::copy(unbounded.begin(), unbounded.end(), elements.begin() + static_cast<std::ptrdiff_t>(kept));
+        bounded = kept;
+        feed();
+    }
+    index.bounded = static_cast<std::int32_t>(bounded);
     if (bounded > 0) {
         index.nodes.resize(TreeBuilder::node_count(bounded));
         TreeBuilder{leaves, index.nodes}.build(0, 0, bounded, 1, threads, 2);
     }
-    index.grid = grid.finish(threads);
+    index.grid = grid->finish(threads);
     return index;
 }
 
