@@ -2,17 +2,18 @@
 // may have a bound and the always-examined rest; the former get a Morton key of their box
 // centre, a stable radix sort orders them (equal keys stay in element order, so the build is
 // deterministic) and their corners and node numbers are copied from the mesh straight into that
-// order. A second pass computes each one's extent, the only time it is computed, and feeds it to
-// its leaf and to the cell grid; in the rare mesh where some have none, those join the
-// always-examined and the pass is made again over the rest. The tree of groups then
-// halves the order top down, each node's child nodes side by side. Flat elements are left out:
-// their index is +inf or NaN at every position, so they can never be chosen. The order only
-// shapes the index; exactness rests on the bounds and certificates alone. Every pass but the
-// running sum over the sort's digits runs on up to `threads` threads over fixed chunks whose
-// results are put together in chunk order, and the tree's subtrees get their node slots before
-// they are built, so the index is the same, field for field, whatever the number of threads.
+// order. The tree of groups then halves the order top down, each node's child nodes side by
+// side; at its leaves each element's extent is computed, the only time it is, and fed to the cell
+// grid too. In the rare mesh where some have none, those join the always-examined and the tree is
+// built again over the rest. Flat elements are left out: their index is +inf or NaN at every
+// position, so they can never be chosen. The order only shapes the index; exactness rests on the
+// bounds and certificates alone. Every pass but the running sum over the sort's digits runs on up
+// to `threads` threads over fixed chunks whose results are put together in chunk order, and the
+// tree's subtrees get their node slots before they are built, so the index is the same, field for
+// field, whatever the number of threads.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -146,8 +147,27 @@ std::size_t child_leaves(std::size_t leaves) {
 }
 
 struct TreeBuilder {
-    const std::vector<GroupExtent>& leaves;
+    const decltype(ElementIndex::elements)& elements;
     std::vector<IndexNode>& nodes;
+    CellGridBuilder& grid;
+    std::atomic<bool>& missing;  // set when some element has no extent
+
+    // The extent of the leaf of elements begin .. end - 1, each element's fed to the grid too.
+    GroupExtent leaf(std::size_t begin, std::size_t end) const {
+        GroupExtent extent{};
+        bool first = true;
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::optional<GroupExtent> e = element_extent(elements[k].corners);
+            if (!e) {
+                missing.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            extent = first ? *e : combine(extent, *e);
+            first = false;
+            grid.add(k, *e);
+        }
+        return extent;
+    }
 
     // The ends of the children's ranges, at most lane_count of them; returns how many.
     static int collect(std::size_t first, std::size_t last, std::size_t ends[lane_count]) {
@@ -198,7 +218,7 @@ struct TreeBuilder {
                 child[c] =
                     build(child_slot[c], begin, end, child_next[c], std::max(1, threads / count), parallel_depth - 1);
             } else {
-                child[c] = leaves[begin / 4];
+                child[c] = leaf(begin, end);
             }
         };
         if (parallel_depth > 0) {
@@ -304,34 +324,21 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         elements[candidates + k] = {m.corners, always[k], {m.nodes[0], m.nodes[1], m.nodes[2]}};
     }
 
-    // Each leaf's extent and each element's span in the grid, in any order: every one is written
-    // to a place of its own. False when some candidate has no extent.
+    // The tree of groups over the candidates, each element's extent computed at its leaf and fed
+    // to the grid there; false when some candidate has no extent.
     std::size_t bounded = candidates;
-    std::vector<GroupExtent> leaves;
     std::optional<CellGridBuilder> grid;
-    const auto feed = [&] {
-        leaves.assign((bounded + 3) / 4, GroupExtent{});
+    const auto build_groups = [&] {
         // The box of the candidates holds every bounded element, which is all the grid asks of it.
         grid.emplace(xlo, xhi, ylo, yhi, bounded);
-        std::vector<char> missing(chunk_count(leaves.size()), 0);
-        for_chunks(leaves.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
-            for (std::size_t leaf = begin; leaf < end; ++leaf) {
-                for (std::size_t k = 4 * leaf; k < std::min(bounded, 4 * leaf + 4); ++k) {
-                    const std::optional<GroupExtent> extent = element_extent(elements[k].corners);
-                    if (!extent) {
-                        missing[c] = 1;
-                        continue;
-                    }
-                    leaves[leaf] = k == 4 * leaf ? *extent : combine(leaves[leaf], *extent);
-                    grid->add(k, *extent);
-                }
-            }
-        });
-        return std::find(missing.begin(), missing.end(), 1) == missing.end();
+        std::atomic<bool> missing{false};
+        index.nodes.resize(bounded > 0 ? TreeBuilder::node_count(bounded) : 0);
+        if (bounded > 0) TreeBuilder{elements, index.nodes, *grid, missing}.build(0, 0, bounded, 1, threads, 2);
+        return !missing.load();
     };
-    if (!feed()) {
+    if (!build_groups()) {
         // The candidates without an extent (slivers and the like, rare) join the always-examined,
-        // which follow the bounded; the others keep their order, and are fed again.
+        // which follow the bounded; the others keep their order, and the groups are built again.
         std::vector<CachedElement> unbounded;
         std::size_t kept = 0;
         for (std::size_t k = 0; k < candidates; ++k) {
@@ -343,13 +350,9 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         }
         std::copy(unbounded.begin(), unbounded.end(), elements.begin() + static_cast<std::ptrdiff_t>(kept));
         bounded = kept;
-        feed();
+        build_groups();
     }
     index.bounded = static_cast<std::int32_t>(bounded);
-    if (bounded > 0) {
-        index.nodes.resize(TreeBuilder::node_count(bounded));
-        TreeBuilder{leaves, index.nodes}.build(0, 0, bounded, 1, threads, 2);
-    }
     index.grid = grid->finish(threads);
     return index;
 }
