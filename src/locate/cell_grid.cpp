@@ -81,9 +81,8 @@ void CellGridBuilder::add(std::size_t slot, const GroupExtent& e) {
     const float side_x = (e.hi[0] - e.lo[0]) * (1.0f - 0x1p-14f), side_y = (e.hi[1] - e.lo[1]) * (1.0f - 0x1p-14f);
     const float tx = (w_up_ / side_x) * (1.0f + 0x1p-14f), ty = (h_up_ / side_y) * (1.0f + 0x1p-14f);
     const float t1 = std::min(tx, ty), t2 = std::max(tx, ty);
-    const bool certified = index_reaches(e, widening, widening, widening, certified_below) &&
-                           index_reaches(e, t1, t1, t1, certified_below) &&
-                           index_reaches(e, t2, tx, ty, certified_below);
+    const ReachPoint points[3] = {{widening, widening, widening}, {t1, t1, t1}, {t2, tx, ty}};
+    const bool certified = index_reaches(e, points, 3, certified_below);
     listed_[slot] = certified ? 1 : 0;
     // The widened box, rounded outward, in the units cell_at computes.
     const float dx = widening * e.width[0], dy = widening * e.width[1];  // >= rho W, rho H

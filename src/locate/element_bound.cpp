@@ -102,14 +102,21 @@ GroupBound group_bound(const GroupExtent& e) {
     return g;
 }
 
-bool index_reaches(const GroupExtent& e, float t, float tx, float ty, float tau) {
-    // Rounded down: (1 - u)^4 and the roundings here are within 1 - 2^-14.
-    const float gain = ((2.0f * t) * (1.0f - e.area_error)) * narrow;
-    // Rounded up: k = W H / |l| <= width * height_per_area, and the reach factors as in cell_grid.h.
-    const float shape = (e.width[0] * e.height_per_area) * widen;
-    const float reach = ((1.0f + tx) + (1.0f + ty)) + (1.0f + tx) * (1.0f + ty);
-    const float loss = ((two_g * shape) * reach + ((2.0f * u + e.area_error) + 0x1p-40f)) * widen;
-    return gain >= (loss + tau) * widen;  // NaN fails
+bool index_reaches(const GroupExtent& e, const ReachPoint* points, int count, float tau) {
+    const float kept = 1.0f - e.area_error;
+    // Rounded up: k = W H / |l| <= width * height_per_area.
+    const float shape = two_g * ((e.width[0] * e.height_per_area) * widen);
+    const float constant = (2.0f * u + e.area_error) + 0x1p-40f;
+    for (int i = 0; i < count; ++i) {
+        const float t = points[i].t, tx = points[i].tx, ty = points[i].ty;
+        // Rounded down: (1 - u)^4 and the roundings here are within 1 - 2^-14.
+        const float gain = ((2.0f * t) * kept) * narrow;
+        // Rounded up: the reach factors as in cell_grid.h.
+        const float reach = ((1.0f + tx) + (1.0f + ty)) + (1.0f + tx) * (1.0f + ty);
+        const float loss = (shape * reach + constant) * widen;
+        if (!(gain >= (loss + tau) * widen)) return false;  // NaN fails
+    }
+    return true;
 }
 
 void set_lane(BoundLanes& lanes, int c, const GroupBound& g) {

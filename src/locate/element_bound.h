@@ -138,10 +138,16 @@ GroupExtent combine(const GroupExtent& a, const GroupExtent& b);
 
 GroupBound group_bound(const GroupExtent& extent);
 
-// True when f(t; tx, ty) >= tau for an element of this extent (cell_grid.h): at any position
-// beyond its box by t = max(dx/W, dy/H), dx/W <= tx and dy/H <= ty, its computed index is at
-// least tau.
-bool index_reaches(const GroupExtent& extent, float t, float tx, float ty, float tau);
+// A point (t, tx, ty) of the certificate of cell_grid.h.
+struct ReachPoint {
+    float t, tx, ty;
+};
+
+// True when f(t; tx, ty) >= tau at each of the `count` points for an element of this extent
+// (cell_grid.h): at any position beyond its box by t = max(dx/W, dy/H), dx/W <= tx and
+// dy/H <= ty, its computed index is at least tau. The terms that depend on the extent alone are
+// computed once for all the points.
+bool index_reaches(const GroupExtent& extent, const ReachPoint* points, int count, float tau);
 
 // The nearest float below and above a finite v: one step outward from a rounded result holds the
 // exact value it was rounded from.
