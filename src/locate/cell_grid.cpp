@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace tides {
@@ -147,11 +148,20 @@ CellGridBuilder::TopMembers CellGridBuilder::list_top_members(int threads) const
     };
     // at[run * tops + t]: first the members of top cell t in the run, then where they go.
     std::vector<std::size_t> at(runs * tops, 0);
+    std::vector<std::vector<std::int32_t>> spanning(runs);
     parallel_for(runs, threads, [&](std::size_t run) {
         std::size_t* count = at.data() + run * tops;
-        for_each_top(run, [&](std::size_t, std::size_t t) { ++count[t]; });
+        std::size_t last = SIZE_MAX;  // the slot last seen, to note each one meeting two top cells once
+        for_each_top(run, [&](std::size_t k, std::size_t t) {
+            ++count[t];
+            if (k == last && (spanning[run].empty() || spanning[run].back() != static_cast<std::int32_t>(k))) {
+                spanning[run].push_back(static_cast<std::int32_t>(k));
+            }
+            last = k;
+        });
     });
     TopMembers out;
+    for (const auto& run : spanning) out.spanning.insert(out.spanning.end(), run.begin(), run.end());
     out.start.assign(tops + 1, 0);
     for (std::size_t t = 0; t < tops; ++t) {
         std::size_t place = out.start[t];
@@ -210,17 +220,19 @@ bool CellGridBuilder::shape_sub_cells(const TopMembers& m, int threads) {
 
 // An element that would be listed in more than a few sub-cells in all is a wide member of its top
 // cells instead, so that the lists hold at most most_cells entries an element. By slot: 1 for
-// such an element.
-std::vector<char> CellGridBuilder::find_covering_elements(int threads) const {
-    const std::size_t n = spans_.size();
+// such an element, 0 for another that meets several top cells; an element of one top cell is
+// left at 2, settled with the sub-cells of its top cell when its lists are filled.
+std::vector<char> CellGridBuilder::find_covering_elements(const TopMembers& tops, int threads) const {
     const auto columns = static_cast<std::size_t>(grid_.columns);
-    std::vector<char> covering(n, 0);
+    std::vector<char> covering(spans_.size(), 2);
+    const std::vector<std::int32_t>& spanning = tops.spanning;
+    const std::size_t n = spanning.size();
     constexpr std::size_t element_chunk = 16384;
     parallel_for((n + element_chunk - 1) / element_chunk, threads, [&](std::size_t chunk) {
-        for (std::size_t k = chunk * element_chunk; k < std::min(n, (chunk + 1) * element_chunk); ++k) {
-            if (!listed_[k]) continue;
+        for (std::size_t i = chunk * element_chunk; i < std::min(n, (chunk + 1) * element_chunk); ++i) {
+            const auto k = static_cast<std::size_t>(spanning[i]);
             const CellRange m = top_range(spans_[k]);
-            std::int32_t cells_met = 0;  // at most 2^20 a top cell, and 4 top cells
+            std::int32_t cells_met = 0;  // at most 2^20 a top cell, and most_tops top cells
             for (std::int32_t r = m.r0; r <= m.r1; ++r) {
                 for (std::int32_t c = m.c0; c <= m.c1; ++c) {
                     const CellRange sub =
@@ -247,17 +259,21 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
         std::vector<std::int32_t>& overflow = overflows[chunk];
         std::vector<std::int32_t> counts, lists, at, covered, wide;
         std::vector<CellRange> ranges;
+        std::vector<char> is_wide;
         for (std::size_t t = chunk * top_chunk; t < std::min(tops, (chunk + 1) * top_chunk); ++t) {
             const std::int32_t side = std::int32_t{1} << grid.tops[t].shift;
             const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
             // Each member's sub-cells, found once for both passes over the members.
             const std::size_t first = m.start[t], members = m.start[t + 1] - first;
             ranges.resize(members);
+            is_wide.resize(members);
             std::size_t wide_members = 0;
             for (std::size_t i = 0; i < members; ++i) {
                 const auto k = static_cast<std::size_t>(m.members[first + i]);
-                ranges[i] = sub_range(spans_[k], t);
-                wide_members += covering[k] ? 1 : 0;
+                const CellRange& sub = ranges[i] = sub_range(spans_[k], t);
+                const std::int32_t cells_met = (sub.c1 - sub.c0 + 1) * (sub.r1 - sub.r0 + 1);
+                is_wide[i] = covering[k] == 2 ? cells_met > most_cells : covering[k] == 1;
+                wide_members += is_wide[i] ? 1 : 0;
             }
             const auto visit = [&](std::size_t i, auto&& act) {
                 const CellRange& sub = ranges[i];
@@ -280,7 +296,7 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
             top.wide_count = keep_wide ? static_cast<std::int32_t>(wide_members) : 0;
             for (std::size_t i = 0; i < members; ++i) {
                 const std::int32_t k = m.members[first + i];
-                if (covering[static_cast<std::size_t>(k)]) {
+                if (is_wide[i]) {
                     const CellRange& sub = ranges[i];
                     add_rectangle(keep_wide ? wide : covered, side_cells + 1, sub.c0, sub.c1, sub.r0, sub.r1);
                     if (keep_wide) overflow.push_back(k);
@@ -295,7 +311,7 @@ bool CellGridBuilder::fill_lists(const TopMembers& m, const std::vector<std::int
             at.assign(counts.begin(), counts.end() - 1);
             for (std::size_t i = 0; i < members; ++i) {
                 const std::int32_t k = m.members[first + i];
-                if (covering[static_cast<std::size_t>(k)]) continue;
+                if (is_wide[i]) continue;
                 visit(i, [&](std::size_t cell) { lists[static_cast<std::size_t>(at[cell]++)] = k; });
             }
             for (std::size_t c = 0; c < cells; ++c) {
@@ -361,7 +377,7 @@ CellGrid CellGridBuilder::finish(int threads) {
     const std::vector<std::int32_t> covered_tops = cover_tops_of_wide_elements();
     const TopMembers tops = list_top_members(threads);
     if (!shape_sub_cells(tops, threads)) return CellGrid{};
-    const std::vector<char> covering = find_covering_elements(threads);
+    const std::vector<char> covering = find_covering_elements(tops, threads);
     if (!fill_lists(tops, covered_tops, covering, threads)) return CellGrid{};
     return std::move(grid_);
 }

@@ -99,6 +99,7 @@ private:
     struct TopMembers {
         std::vector<std::size_t> start;
         std::vector<std::int32_t> members;
+        std::vector<std::int32_t> spanning;  // the listed elements meeting several top cells, in slot order
     };
 
     // The top cells, and the sub-cells of top cell t, that an element's widened box meets, as
@@ -109,7 +110,7 @@ private:
     std::vector<std::int32_t> cover_tops_of_wide_elements();
     TopMembers list_top_members(int threads) const;
     bool shape_sub_cells(const TopMembers& tops, int threads);
-    std::vector<char> find_covering_elements(int threads) const;
+    std::vector<char> find_covering_elements(const TopMembers& tops, int threads) const;
     bool fill_lists(const TopMembers& tops, const std::vector<std::int32_t>& covered_tops,
                     const std::vector<char>& covering, int threads);
     bool join_overflows(std::vector<std::vector<std::int32_t>>& overflows);
