@@ -3,8 +3,8 @@
 // top cells that elements too wide to list cover, the elements of each top cell, the sub-cells
 // of each (about one median element size across, fewer when the top cell holds few elements),
 // the elements that would be listed in too many sub-cells (the wide members of their top cells),
-// and the lists and wide members, in slot order. Sizes only shape the grid; the listing follows the cell computation of cell_at
-// exactly, which is what exactness rests on.
+// and the lists and wide members, in slot order. Sizes only shape the grid; the listing follows
+// the cell computation of cell_at exactly, which is what exactness rests on.
 #include "locate/cell_grid.h"
 
 #include "parallel/parallel_for.h"

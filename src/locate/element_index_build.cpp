@@ -122,8 +122,9 @@ void radix_sort(std::vector<Keyed>& items, int threads) {
     }
 }
 
-// The element cached at k is element element_of(order[k]) of the mesh, copied from its tables: its loads
-// are independent, so the memory serves many at once, and no copy in element order is made first.
+// The element cached at k is element element_of(order[k]) of the mesh, copied from its tables: its
+// loads are independent, so the memory serves many at once, and no copy in element order is made
+// first.
 void place_in_order(decltype(ElementIndex::elements)& elements, const Mesh& mesh, const std::vector<Keyed>& order,
                     int threads) {
     for_chunks(order.size(), threads, [&](std::size_t begin, std::size_t end, std::size_t) {
@@ -252,15 +253,15 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
     // which keeps both in element order. Whether a candidate has a bound is settled once its
     // extent is computed, in the order of the keys.
     struct Gathered {
-        std::vector<std::int32_t> bounded;  // element numbers of the candidates
-        std::vector<float> centres;         // x, y of each one's box
+        std::vector<std::int32_t> candidates;  // element numbers
+        std::vector<float> centres;            // x, y of each one's box
         std::vector<std::int32_t> always;
         float xlo = 0.0f, xhi = 0.0f, ylo = 0.0f, yhi = 0.0f;  // of the corners of the candidates
     };
     std::vector<Gathered> parts(chunk_count(ne));
     for_chunks(ne, threads, [&](std::size_t begin, std::size_t end, std::size_t c) {
         Gathered& g = parts[c];
-        g.bounded.reserve(end - begin);
+        g.candidates.reserve(end - begin);
         g.centres.reserve(2 * (end - begin));
         for (std::size_t at = begin; at < end; ++at) {
             const auto j = static_cast<std::int32_t>(at + 1);
@@ -273,12 +274,12 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
             const Corners& k = m.corners;
             const float lo_x = std::min(std::min(k.x1, k.x2), k.x3), hi_x = std::max(std::max(k.x1, k.x2), k.x3);
             const float lo_y = std::min(std::min(k.y1, k.y2), k.y3), hi_y = std::max(std::max(k.y1, k.y2), k.y3);
-            const bool first = g.bounded.empty();
+            const bool first = g.candidates.empty();
             g.xlo = first ? lo_x : std::min(g.xlo, lo_x);
             g.xhi = first ? hi_x : std::max(g.xhi, hi_x);
             g.ylo = first ? lo_y : std::min(g.ylo, lo_y);
             g.yhi = first ? hi_y : std::max(g.yhi, hi_y);
-            g.bounded.push_back(j);
+            g.candidates.push_back(j);
             g.centres.push_back(centre(lo_x, hi_x));
             g.centres.push_back(centre(lo_y, hi_y));
         }
@@ -290,14 +291,14 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
     std::vector<std::size_t> part_start(parts.size() + 1, 0);
     for (std::size_t c = 0; c < parts.size(); ++c) {
         const Gathered& g = parts[c];
-        if (!g.bounded.empty()) {
+        if (!g.candidates.empty()) {
             const bool first = part_start[c] == 0;
             xlo = first ? g.xlo : std::min(xlo, g.xlo);
             xhi = first ? g.xhi : std::max(xhi, g.xhi);
             ylo = first ? g.ylo : std::min(ylo, g.ylo);
             yhi = first ? g.yhi : std::max(yhi, g.yhi);
         }
-        part_start[c + 1] = part_start[c] + g.bounded.size();
+        part_start[c + 1] = part_start[c] + g.candidates.size();
         always.insert(always.end(), g.always.begin(), g.always.end());
     }
     const std::size_t candidates = part_start.back();
@@ -309,10 +310,10 @@ ElementIndex build_element_index(const Mesh& mesh, int threads) {
         std::vector<Keyed> order(candidates);
         parallel_for(parts.size(), threads, [&](std::size_t c) {
             Gathered& g = parts[c];
-            for (std::size_t i = 0; i < g.bounded.size(); ++i) {
+            for (std::size_t i = 0; i < g.candidates.size(); ++i) {
                 const std::uint32_t key = spread_bits(quantize(g.centres[2 * i], xlo, xscale)) |
                                           (spread_bits(quantize(g.centres[2 * i + 1], ylo, yscale)) << 1);
-                order[part_start[c] + i] = (Keyed{key} << 32) | static_cast<std::uint32_t>(g.bounded[i]);
+                order[part_start[c] + i] = (Keyed{key} << 32) | static_cast<std::uint32_t>(g.candidates[i]);
             }
             g = Gathered{};
         });
