@@ -18,7 +18,7 @@ namespace tides {
 namespace {
 
 constexpr std::size_t most_unlisted = 64;
-constexpr std::int64_t most_tops = 64;     // top cells an element may be listed in
+constexpr std::int64_t most_tops = 9;      // top cells an element may be a member of
 constexpr std::int32_t most_cells = 9;     // sub-cells an element may be listed in, over its top cells
 constexpr std::size_t most_wide = 64;      // wide members a top cell may keep for its cells to examine
 constexpr float cell_per_element = 1.0f;   // sub-cell side over the median element size

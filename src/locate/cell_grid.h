@@ -2,13 +2,13 @@
 // certificate that no element off the list can win. The grid has top cells of one size and, in
 // each, sub-cells sized to the elements there (a power-of-two split). An element is listed in every
 // sub-cell that its box, widened by rho = 2^-7 of its width and height, meets, unless that makes
-// more than a few (nine sub-cells). An element that meets more than 64 top cells is listed
+// more than a few (nine sub-cells). An element that meets more than nine top cells is listed
 // nowhere and marks every one of those top cells covered instead. One that meets fewer but more
 // than nine sub-cells is a wide member of each top cell it meets: the sub-cells it meets examine
 // their top cell's wide members (with the same test of the widened box as their lists), or, in a
 // top cell with more than 64 wide members, are covered. So the lists hold at most nine entries an
-// element, and the wide members at most 64, and memory stays linear in the elements however
-// large some are. A covered cell gives no certificate: its positions go on to the tree, which
+// element, each element is a member of at most nine top cells, each top cell has at most 64 wide
+// members, and memory stays linear in the elements however large some are. A covered cell gives no certificate: its positions go on to the tree, which
 // bounds or examines every element anyway. At a position in a sub-cell that is not covered, an
 // element neither listed there nor a wide member of its top cell meeting it has its widened box
 // apart from the position, so the position lies beyond its box by more than rho W in x or rho H
