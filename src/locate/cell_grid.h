@@ -8,11 +8,11 @@
 // their top cell's wide members (with the same test of the widened box as their lists), or, in a
 // top cell with more than 64 wide members, are covered. So the lists hold at most nine entries an
 // element, each element is a member of at most nine top cells, each top cell has at most 64 wide
-// members, and memory stays linear in the elements however large some are. A covered cell gives no certificate: its positions go on to the tree, which
-// bounds or examines every element anyway. At a position in a sub-cell that is not covered, an
-// element neither listed there nor a wide member of its top cell meeting it has its widened box
-// apart from the position, so the position lies beyond its box by more than rho W in x or rho H
-// in y. In the terms of element_bound.h, with
+// members, and memory stays linear in the elements however large some are. A covered cell gives
+// no certificate: its positions go on to the tree, which bounds or examines every element anyway.
+// At a position in a sub-cell that is not covered, an element neither listed there nor a wide
+// member of its top cell meeting it has its widened box apart from the position, so the position
+// lies beyond its box by more than rho W in x or rho H in y. In the terms of element_bound.h, with
 // tx = dx/W, ty = dy/H, t = max(tx, ty) > rho, Dx <= W (1 + tx), Dy <= H (1 + ty), k = W H / |l|,
 //     computed index >= f = (1-u)^4 (1 - e_l) 2t
 //                          - (2u + e_l + 2g k ((1 + tx) + (1 + ty) + (1 + tx)(1 + ty)) + 2^-40).
