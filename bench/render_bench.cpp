@@ -14,6 +14,7 @@
 
 #include "render/field_render.h"
 #include "records/fixed_format.h"
+#include "results/results_file.h"
 #include "support/field_render_reference.h"
 
 namespace {
@@ -119,5 +120,23 @@ int main(int argc, char** argv) {
     });
     std::printf("data line through write_layout: %.1f ns (%.2f s for 4.4 million lines)\n", line_ns,
                 line_ns * 4.4e6 * 1e-9);
+
+    // The tool's own data line: the position part copied from its prefix, the six fields of the
+    // quantities rendered, as the tables do.
+    std::vector<char> lines(sample_size * tides::data_line_bytes);
+    char prefix[tides::data_line_prefix];
+    tides::render_position_prefix(prefix, s.coordinates[0], s.coordinates[1]);
+    double direct_ns = nanoseconds_per_call(rounds, [&](std::size_t i) {
+        std::size_t j = (i * 7) % sample_size;
+        tides::Harmonic entry;
+        entry.quantities = {{{s.amplitudes[i], s.phases[i]},
+                             {s.amplitudes[j], s.phases[j]},
+                             {s.amplitudes[(j + 1) % sample_size], s.phases[(j + 1) % sample_size]}}};
+        char* line = lines.data() + i * tides::data_line_bytes;
+        tides::render_data_line(line, prefix, entry)[0] = '\n';
+        return static_cast<unsigned>(line[40]);
+    });
+    std::printf("data line as the tables render it: %.1f ns (%.2f s for 4.4 million lines)\n", direct_ns,
+                direct_ns * 4.4e6 * 1e-9);
     std::printf("checksum %u\n", checksum);
 }

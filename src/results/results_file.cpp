@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/amplitude_phase_render.h"
 #include "render/field_render.h"
 #include "records/fixed_format.h"
 #include "parallel/parallel_for.h"
@@ -50,15 +51,14 @@ char* render_position_prefix(char* out, float xout, float yout) {
 char* render_data_line(char* out, const char* prefix, const Harmonic& entry) {
     std::memcpy(out, prefix, data_line_prefix);
     out += data_line_prefix;
+    static_assert(amplitude_width == 12 && amplitude_digits == 5 && amplitude_gap == 2 && phase_width == 8 &&
+                  phase_decimals == 3 && quantity_columns == amplitude_phase_columns);
     for (std::size_t q = 0; q < quantity_count; ++q) {
         if (q > 0) {
             std::memset(out, ' ', quantity_gap);
             out += quantity_gap;
         }
-        out = render_exponent(out, entry.quantities[q].amp, amplitude_width, amplitude_digits);
-        std::memset(out, ' ', amplitude_gap);
-        out += amplitude_gap;
-        out = render_fixed(out, entry.quantities[q].pha, phase_width, phase_decimals);
+        out = render_amplitude_phase(out, entry.quantities[q].amp, entry.quantities[q].pha);
     }
     return out;  // the closing three blanks end the record and are not written
 }
