@@ -1,5 +1,6 @@
-// The parts of amplitude_phase_render.h that are not inline: the table of F8.3's integer
-// columns, made at compile time, and the path of the values that the fast one leaves out.
+// The parts of amplitude_phase_render.h that are not inline: the tables of F8.3's integer
+// columns and of three digits, made at compile time, and the path of the values that the fast
+// one leaves out.
 #include "render/amplitude_phase_render.h"
 
 namespace tides::render {
@@ -26,9 +27,18 @@ constexpr std::array<std::uint32_t, 11000> make_phase_integer_columns() {
     return columns;
 }
 
+constexpr std::array<std::uint32_t, 1000> make_point_and_three_digits() {
+    std::array<std::uint32_t, 1000> words{};
+    for (std::uint32_t n = 0; n < words.size(); ++n) {
+        words[n] = '.' | ('0' + n / 100) << 8 | ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
+    }
+    return words;
+}
+
 }  // namespace
 
 constexpr std::array<std::uint32_t, 11000> phase_integer_columns = make_phase_integer_columns();
+constexpr std::array<std::uint32_t, 1000> point_and_three_digits = make_point_and_three_digits();
 
 [[gnu::noinline]] char* render_amplitude_phase_any(char* out, float amplitude, float phase) {
     render_exponent(out, amplitude, 12, amplitude_digits);

@@ -6,7 +6,8 @@
 // m * 2^e with m < 2^24, and 10^q = 5^q * 2^q with q <= 12 is a double, so m * 5^q < 2^52 and
 // the product is the exact real value; its conversion to an integer rounds to nearest with ties
 // to even (the rounding mode the tool never changes), which is the rounding of the fields. Both
-// numbers then become their digits in a few words, and the columns are four stores. Every other
+// numbers then become their digits by a few look-ups in small tables, and the columns are four
+// stores. Every other
 // value (zero, subnormal, very small or large, not finite) goes to the field renderers.
 // x86-64 only (the conversion is SSE2's, which every x86-64 processor has); elsewhere both
 // fields go to the field renderers.
@@ -78,6 +79,9 @@ inline constexpr std::uint32_t phase_limit = 0x461c4000u;  // the pattern of 10^
 // table of phases from 0 to 360 uses the first 1.4.
 inline constexpr std::size_t negative_phase_columns = 10000;
 extern const std::array<std::uint32_t, 11000> phase_integer_columns;
+// ".000" to ".999" as the bytes of a word, little-endian: the decimals of F8.3, and shifted by a
+// byte the last three digits of E12.5.
+extern const std::array<std::uint32_t, 1000> point_and_three_digits;
 
 // Both fields through the field renderers.
 char* render_amplitude_phase_any(char* out, float amplitude, float phase);
@@ -106,20 +110,19 @@ char* render_amplitude_phase_any(char* out, float amplitude, float phase);
     const bool reached_limit = e_digits == 100000;
     e_digits = reached_limit ? 10000 : e_digits;
     const std::uint32_t tail = reached_limit ? step.next_tail : step.tail;
-    const std::uint32_t first = e_digits / 10000;
+    // The amplitude's five digits as a pair and three, the phase's as its integer columns and
+    // three decimals: each piece one look-up.
+    const std::uint32_t leading_pair = e_digits / 1000;
     const std::uint32_t whole = f_digits / 1000;
-    const std::uint32_t fraction = f_digits - whole * 1000;
-    // The amplitude's last four digits in the low half, the phase's three decimals and a 0 in the
-    // high.
-    const std::uint64_t digits = digits_of_lanes((e_digits - first * 10000) | std::uint64_t{fraction * 10} << 32);
     const std::uint64_t mantissa = (amplitude_bits >> 31 != 0 ? '-' : ' ') | '0' << 8 | '.' << 16 |
-                                   ('0' + first) << 24 | (digits & 0xffffffffu) << 32;
+                                   pair_bits(leading_pair) << 24 |
+                                   std::uint64_t{point_and_three_digits[e_digits - leading_pair * 1000] >> 8} << 40;
     // Four integer digits, or three and the sign; else asterisks.
     const bool phase_negative = phase_bits >> 31 != 0;
     const bool phase_fits = f_digits < (phase_negative ? 1000000u : 10000000u);
     const std::size_t column_index = phase_fits ? whole + (phase_negative ? negative_phase_columns : 0) : 0;
-    std::uint64_t phase_columns = phase_integer_columns[column_index] | std::uint64_t{'.'} << 32 |
-                                  (digits >> 32 & 0xffffffu) << 40;
+    std::uint64_t phase_columns = phase_integer_columns[column_index] |
+                                  std::uint64_t{point_and_three_digits[f_digits - whole * 1000]} << 32;
     if (!phase_fits) phase_columns = 0x2a2a2a2a2a2a2a2au;
     std::memcpy(out, &mantissa, 8);
     std::memcpy(out + 8, &tail, 4);
