@@ -1,17 +1,20 @@
 // Speed of the field renderers, in nanoseconds per field, on values like the ones the tool
 // writes (longitudes and latitudes in F11.6, amplitudes in E12.5 and E15.6, phases in F8.3,
 // counts in I8 and I12), for the char* renderers, their std::string forms and the to_chars
-// reference of tests/support; and of one tides.out data line through write_layout.
+// reference of tests/support; of one quantity of a data line in one piece and as its two fields;
+// and of one tides.out data line through write_layout and as the tables render it.
 //   render_bench [ROUNDS]
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "render/amplitude_phase_render.h"
 #include "render/field_render.h"
 #include "records/fixed_format.h"
 #include "results/results_file.h"
@@ -120,6 +123,20 @@ int main(int argc, char** argv) {
     });
     std::printf("data line through write_layout: %.1f ns (%.2f s for 4.4 million lines)\n", line_ns,
                 line_ns * 4.4e6 * 1e-9);
+
+    // One quantity in one piece (E12.5, two blanks, F8.3), against its two fields one by one.
+    char quantity[tides::amplitude_phase_columns];
+    double piece_ns = nanoseconds_per_call(rounds, [&](std::size_t i) {
+        tides::render_amplitude_phase(quantity, s.amplitudes[i], s.phases[i]);
+        return static_cast<unsigned>(quantity[20]);
+    });
+    double fields_ns = nanoseconds_per_call(rounds, [&](std::size_t i) {
+        tides::render_exponent(quantity, s.amplitudes[i], 12, 5);
+        std::memcpy(quantity + 12, "  ", 2);
+        tides::render_fixed(quantity + 14, s.phases[i], 8, 3);
+        return static_cast<unsigned>(quantity[20]);
+    });
+    std::printf("E12.5, two blanks, F8.3: %.2f ns in one piece, %.2f ns as two fields\n", piece_ns, fields_ns);
 
     // The tool's own data line: the position part copied from its prefix, the six fields of the
     // quantities rendered, as the tables do.
