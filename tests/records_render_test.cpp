@@ -124,6 +124,8 @@ TEST(RecordsRenderFixed, TiesGoToEvenOnTheExactBinaryValue) {
         {-0.125f, 5, 2, "-0.12"},
         {2.5f, 3, 0, " 2."},
         {3.5f, 3, 0, " 4."},
+        {0.0078125f, 11, 6, "   0.007812"},   // 2^-7: to the even 2
+        {-0.0234375f, 11, 6, "  -0.023438"},  // 3 * 2^-7: to the even 8
         // 0.135f is 0.13500000536441802978515625: above the midpoint, so it rounds up,
         // although the decimal text 0.135 would be a tie.
         {0.135f, 5, 2, " 0.14"},
@@ -157,6 +159,10 @@ TEST(RecordsRenderFixed, RoundingThatCarriesIntoANewDigit) {
         {9999.999f, 8, 2, "10000.00"},  // 9999.9990234375
         {9999.999f, 7, 2, "*******"},    {0.9996f, 5, 3, "1.000"},
         {-0.9996f, 5, 3, "*****"},       {359.9999f, 8, 3, " 360.000"},
+        // F11.6 at the ends of its four integer columns: the last float below 10^4, -1000 that
+        // needs a twelfth column, the last float above it.
+        {9999.999f, 11, 6, "9999.999023"},   {1.0e4f, 11, 6, "***********"},
+        {-1000.0f, 11, 6, "***********"},    {-999.99994f, 11, 6, "-999.999939"},
     };
     for (const RealCase& c : cases) {
         EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.expected)

@@ -1,44 +1,8 @@
-// The parts of amplitude_phase_render.h that are not inline: the tables of F8.3's integer
-// columns and of three digits, made at compile time, and the path of the values that the fast
+// The part of amplitude_phase_render.h that is not inline: the path of the values that the fast
 // one leaves out.
 #include "render/amplitude_phase_render.h"
 
 namespace tides::render {
-
-namespace {
-
-constexpr std::array<std::uint32_t, 11000> make_phase_integer_columns() {
-    std::array<std::uint32_t, 11000> columns{};
-    for (std::size_t index = 0; index < columns.size(); ++index) {
-        const bool negative = index >= negative_phase_columns;
-        std::uint32_t whole = static_cast<std::uint32_t>(negative ? index - negative_phase_columns : index);
-        char text[4] = {' ', ' ', ' ', ' '};
-        int at = 3;
-        do {
-            text[at--] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        } while (whole != 0);
-        if (negative) text[at] = '-';
-        columns[index] = static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
-                         static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
-                         static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
-                         static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
-    }
-    return columns;
-}
-
-constexpr std::array<std::uint32_t, 1000> make_point_and_three_digits() {
-    std::array<std::uint32_t, 1000> words{};
-    for (std::uint32_t n = 0; n < words.size(); ++n) {
-        words[n] = '.' | ('0' + n / 100) << 8 | ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
-    }
-    return words;
-}
-
-}  // namespace
-
-constexpr std::array<std::uint32_t, 11000> phase_integer_columns = make_phase_integer_columns();
-constexpr std::array<std::uint32_t, 1000> point_and_three_digits = make_point_and_three_digits();
 
 [[gnu::noinline]] char* render_amplitude_phase_any(char* out, float amplitude, float phase) {
     render_exponent(out, amplitude, 12, amplitude_digits);

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "render/decimal_exponent.h"
+#include "render/digit_tables.h"
 #include "render/field_render.h"
 #include "render/render_support.h"
 
@@ -74,15 +75,6 @@ inline constexpr AmplitudeTable amplitude_table = make_amplitude_table();
 
 inline constexpr std::uint32_t phase_limit = 0x461c4000u;  // the pattern of 10^4
 
-// The integer columns of F8.3, right-justified with the sign: whole parts 0 to 9999 of positive
-// values, then 0 to 999 of negative ones (phase_integer_columns[10000 + w]); 44 KB, of which a
-// table of phases from 0 to 360 uses the first 1.4.
-inline constexpr std::size_t negative_phase_columns = 10000;
-extern const std::array<std::uint32_t, 11000> phase_integer_columns;
-// ".000" to ".999" as the bytes of a word, little-endian: the decimals of F8.3, and shifted by a
-// byte the last three digits of E12.5.
-extern const std::array<std::uint32_t, 1000> point_and_three_digits;
-
 // Both fields through the field renderers.
 char* render_amplitude_phase_any(char* out, float amplitude, float phase);
 
@@ -120,8 +112,8 @@ char* render_amplitude_phase_any(char* out, float amplitude, float phase);
     // Four integer digits, or three and the sign; else asterisks.
     const bool phase_negative = phase_bits >> 31 != 0;
     const bool phase_fits = f_digits < (phase_negative ? 1000000u : 10000000u);
-    const std::size_t column_index = phase_fits ? whole + (phase_negative ? negative_phase_columns : 0) : 0;
-    std::uint64_t phase_columns = phase_integer_columns[column_index] |
+    const std::size_t column_index = phase_fits ? whole + (phase_negative ? negative_integer_columns : 0) : 0;
+    std::uint64_t phase_columns = four_integer_columns[column_index] |
                                   std::uint64_t{point_and_three_digits[f_digits - whole * 1000]} << 32;
     if (!phase_fits) phase_columns = 0x2a2a2a2a2a2a2a2au;
     std::memcpy(out, &mantissa, 8);

@@ -3,10 +3,20 @@
 // its last d digits. For e < 0 that is (m * 10^d) / 2^-e rounded, and m * 10^d < 2^24 * 10^11
 // < 2^61 leaves room for the remainder test; for e >= 0 the value is an integer and n is a
 // product. Fields wider than 19 columns or with more than 11 decimals go to std::to_chars.
-// F11.6 and F8.3, which the tool writes millions of, have their own compiled shapes.
+// F11.6 and F8.3, which the tool writes millions of, have their own compiled shapes; on x86-64,
+// F11.6 of the values below 10^4 in magnitude (every coordinate) takes a path of its own: n from
+// one exact product in double precision (m * 10^6 = m * 5^6 * 2^6 with m * 5^6 < 2^38), rounded
+// to nearest with ties to even by the conversion to an integer (the rounding mode the tool never
+// changes), and its columns from the tables of digit_tables.h.
 #include "render/field_render.h"
 
+#include "render/digit_tables.h"
 #include "render/render_support.h"
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define TIDES_COORDINATE_FAST 1
+#endif
 
 namespace tides {
 
@@ -72,6 +82,32 @@ char* render_fixed_shape(char* out, float value) {
     return out + width;
 }
 
+#if TIDES_COORDINATE_FAST
+// F11.6: four columns before the point, as F8.3's, then six decimals as two pieces of three.
+char* render_coordinate(char* out, float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    if (magnitude >= 0x461c4000u) [[unlikely]] return render_fixed_shape<11, 6>(out, value);  // 10^4
+    const auto n = static_cast<std::uint64_t>(
+        _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(std::bit_cast<float>(magnitude)) * 1e6)));
+    const bool negative = bits >> 31 != 0;
+    if (n >= (negative ? 1000000000u : 10000000000u)) return render::fill_asterisks(out, 11);
+    const auto whole = static_cast<std::uint32_t>(n / 1000000);
+    const auto fraction = static_cast<std::uint32_t>(n - std::uint64_t{whole} * 1000000);
+    const std::uint32_t upper = fraction / 1000;
+    const std::uint32_t upper_digits = render::point_and_three_digits[upper];
+    const std::uint64_t first =
+        render::four_integer_columns[whole + (negative ? render::negative_integer_columns : 0)] |
+        std::uint64_t{upper_digits} << 32;
+    // The last column of the first word again, then the last three decimals.
+    const std::uint32_t second =
+        upper_digits >> 24 | (render::point_and_three_digits[fraction - upper * 1000] & 0xffffff00u);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 7, &second, 4);
+    return out + 11;
+}
+#endif
+
 [[gnu::noinline]] char* render_fixed_any(char* out, float value, int width, int decimals) {
     if (width <= 0) return out;
     const render::FloatParts parts = render::take_apart(value);
@@ -98,7 +134,11 @@ char* render_fixed_shape(char* out, float value) {
 
 char* render_fixed(char* out, float value, int width, int decimals) {
     if constexpr (std::endian::native == std::endian::little) {
+#if TIDES_COORDINATE_FAST
+        if (width == 11 && decimals == 6) return render_coordinate(out, value);
+#else
         if (width == 11 && decimals == 6) return render_fixed_shape<11, 6>(out, value);
+#endif
         if (width == 8 && decimals == 3) return render_fixed_shape<8, 3>(out, value);
     }
     return render_fixed_any(out, value, width, decimals);
