@@ -99,13 +99,16 @@ void check_reals(const Shape& shape, std::uint64_t first, std::uint64_t last, Ta
 // The partners of the pattern under test: values on the fast path (ordinary ones, zero phases,
 // the last ones before the limits, roundings at the limits) and off it (zero, subnormal, too
 // large or not finite amplitudes; phases of 10^4 and more, not finite).
-constexpr float partner_amplitudes[] = {0.012345f, 1e-8f,   9.99999e4f, 0.0f,    -3.5f,    1e-4f, 9.999995f,
-                                        -0.0f,     1e-9f,   1e5f,       1e-40f,  std::numeric_limits<float>::infinity(), 0.5f, 99999.49f};
-constexpr float partner_phases[] = {123.456f, 0.0f,     -0.0f,  359.9995f, -999.9996f, 9999.9995f, std::numeric_limits<float>::quiet_NaN(),
-                                    1e-3f,    -0.0005f, 1e4f,   -1e4f,     359.0f,     0.0625f,   -1e-45f};
+constexpr float partner_amplitudes[] = {0.012345f, 1e-8f,    9.99999e4f, 0.0f,
+                                        -3.5f,     1e-4f,    9.999995f,  -0.0f,
+                                        1e-9f,     1e5f,     1e-40f,     std::numeric_limits<float>::infinity(),
+                                        0.5f,      99999.49f};
+constexpr float partner_phases[] = {
+    123.456f, 0.0f,     -0.0f, 359.9995f, -999.9996f, 9999.9995f, std::numeric_limits<float>::quiet_NaN(),
+    1e-3f,    -0.0005f, 1e4f,  -1e4f,     359.0f,     0.0625f,    -1e-45f};
 static_assert(std::size(partner_amplitudes) == 14 && std::size(partner_phases) == 14);
 
-// Patterns [first, last) of the 2^32 as the amplitude (which == 0) or the phase of a quantity.
+// Patterns [first, last) of the 2^32 as the amplitude (Q-amplitude) or the phase (Q-phase).
 void check_quantities(const Shape& shape, std::uint64_t first, std::uint64_t last, Tally& tally) {
     char buffer[80];
     std::string reference;
@@ -159,7 +162,8 @@ int main(int argc, char** argv) {
     std::vector<Shape> shapes;
     for (; next < argc; ++next) shapes.push_back(parse_shape(argv[next]));
     if (shapes.empty()) {
-        for (const char* name : {"F11.6", "F8.3", "E12.5", "E15.6", "I8", "I12", "Q-amplitude", "Q-phase"}) shapes.push_back(parse_shape(name));
+        for (const char* name : {"F11.6", "F8.3", "E12.5", "E15.6", "I8", "I12", "Q-amplitude", "Q-phase"})
+            shapes.push_back(parse_shape(name));
     }
     bool all_agree = true;
     for (const Shape& shape : shapes) {

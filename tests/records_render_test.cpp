@@ -155,14 +155,19 @@ TEST(RecordsRenderFixed, RoundingThatCarriesIntoANewDigit) {
     const RealCase cases[] = {
         {999.9996f, 8, 3, "1000.000"},  // the carry just fits
         {999.9996f, 7, 3, "*******"},   // and here it does not
-        {-999.9996f, 9, 3, "-1000.000"}, {-999.9996f, 8, 3, "********"},
+        {-999.9996f, 9, 3, "-1000.000"},
+        {-999.9996f, 8, 3, "********"},
         {9999.999f, 8, 2, "10000.00"},  // 9999.9990234375
-        {9999.999f, 7, 2, "*******"},    {0.9996f, 5, 3, "1.000"},
-        {-0.9996f, 5, 3, "*****"},       {359.9999f, 8, 3, " 360.000"},
+        {9999.999f, 7, 2, "*******"},
+        {0.9996f, 5, 3, "1.000"},
+        {-0.9996f, 5, 3, "*****"},
+        {359.9999f, 8, 3, " 360.000"},
         // F11.6 at the ends of its four integer columns: the last float below 10^4, -1000 that
-        // needs a twelfth column, the last float above it.
-        {9999.999f, 11, 6, "9999.999023"},   {1.0e4f, 11, 6, "***********"},
-        {-1000.0f, 11, 6, "***********"},    {-999.99994f, 11, 6, "-999.999939"},
+        // needs a twelfth column, and the float next to it.
+        {9999.999f, 11, 6, "9999.999023"},
+        {1.0e4f, 11, 6, "***********"},
+        {-1000.0f, 11, 6, "***********"},
+        {-999.99994f, 11, 6, "-999.999939"},
     };
     for (const RealCase& c : cases) {
         EXPECT_EQ(fixed(c.value, c.width, c.decimals), c.expected)

@@ -39,14 +39,14 @@ TEST(RenderAmplitudePhase, Examples) {
     const Case cases[] = {
         {0.012345678f, 123.456f, " 0.12346E-01   123.456"},
         {-0.012345678f, -123.456f, "-0.12346E-01  -123.456"},
-        {9.999996f, 359.9996f, " 0.10000E+02   360.000"},   // both round up into a new digit
-        {99999.5f, 9999.9995f, " 0.10000E+06  9999.999"},    // a tie to the even 10000
-        {99998.5f, -999.9994f, " 0.99998E+05  -999.999"},    // a tie down to the even 8
+        {9.999996f, 359.9996f, " 0.10000E+02   360.000"},       // both round up into a new digit
+        {99999.5f, 9999.9995f, " 0.10000E+06  9999.999"},       // a tie to the even 10000
+        {99998.5f, -999.9994f, " 0.99998E+05  -999.999"},       // a tie down to the even 8
         {1.0000001e-8f, -999.9996f, " 0.10000E-07  ********"},  // the smallest fast amplitude; too wide
         {9.99999e-9f, -999.9994f, " 0.10000E-07  -999.999"},    // below 10^-8: the fields' path
         {0.0f, -0.0f, " 0.00000E+00    -0.000"},
         {-0.0f, -0.0004f, "-0.00000E+00    -0.000"},
-        {1e-40f, 0.0625f, " 0.99999E-40     0.062"},         // a tie to the even 2
+        {1e-40f, 0.0625f, " 0.99999E-40     0.062"},  // a tie to the even 2
         {inf, nan_value, "    Infinity       NaN"},
         {0.5f, 1e4f, " 0.50000E+00  ********"},
     };

@@ -6,9 +6,9 @@
 // m * 2^e with m < 2^24, and 10^q = 5^q * 2^q with q <= 12 is a double, so m * 5^q < 2^52 and
 // the product is the exact real value; its conversion to an integer rounds to nearest with ties
 // to even (the rounding mode the tool never changes), which is the rounding of the fields. Both
-// numbers then become their digits by a few look-ups in small tables, and the columns are four
-// stores. Every other
-// value (zero, subnormal, very small or large, not finite) goes to the field renderers.
+// numbers then become their digits by a few look-ups in small tables (render/digit_tables.h),
+// and the columns are four stores. Every other value (zero, subnormal, very small or large, not
+// finite) takes the field renderers, for both fields of its quantity.
 // x86-64 only (the conversion is SSE2's, which every x86-64 processor has); elsewhere both
 // fields go to the field renderers.
 #pragma once
@@ -36,9 +36,9 @@ namespace render {
 
 // For each binade of the amplitude, as in render_exponent.cpp's table of E12.5: the pattern from
 // which its second decimal exponent X begins, and for each of its two exponents the scale 10^q
-// with q = 5 - X (0 where q is not from 0 to 12, and for the binades of zero, the subnormals and
-// the values that are not finite), and the exponent columns of X and of X + 1, where the
-// rounding reaches 10^5.
+// with q = 5 - X, and the exponent columns of X and of X + 1, where the rounding reaches 10^5.
+// Where q is not from 0 to 12, and for the binades of zero, the subnormals and the values that
+// are not finite, the step is left empty.
 struct AmplitudeStep {
     double scale = 0;
     std::uint32_t tail = 0, next_tail = 0;  // a tail of 0 marks a binade off the fast path
@@ -113,8 +113,8 @@ char* render_amplitude_phase_any(char* out, float amplitude, float phase);
     const bool phase_negative = phase_bits >> 31 != 0;
     const bool phase_fits = f_digits < (phase_negative ? 1000000u : 10000000u);
     const std::size_t column_index = phase_fits ? whole + (phase_negative ? negative_integer_columns : 0) : 0;
-    std::uint64_t phase_columns = four_integer_columns[column_index] |
-                                  std::uint64_t{point_and_three_digits[f_digits - whole * 1000]} << 32;
+    std::uint64_t phase_columns =
+        four_integer_columns[column_index] | std::uint64_t{point_and_three_digits[f_digits - whole * 1000]} << 32;
     if (!phase_fits) phase_columns = 0x2a2a2a2a2a2a2a2au;
     std::memcpy(out, &mantissa, 8);
     std::memcpy(out + 8, &tail, 4);

@@ -18,13 +18,13 @@ namespace tides {
 
 namespace {
 
+using render::exponent_word;
+using render::floor_log10_of_power_of_two;
+using render::lowest_power;
 using render::power_of_ten;
 using render::power_of_ten_floors;
 using render::powers_of_five;
 using render::Wide;
-using render::exponent_word;
-using render::floor_log10_of_power_of_two;
-using render::lowest_power;
 
 constexpr int most_integer_digits = 7;
 

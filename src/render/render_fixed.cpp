@@ -87,7 +87,9 @@ char* render_fixed_shape(char* out, float value) {
 char* render_coordinate(char* out, float value) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t magnitude = bits & 0x7fffffffu;
-    if (magnitude >= 0x461c4000u) [[unlikely]] return render_fixed_shape<11, 6>(out, value);  // 10^4
+    if (magnitude >= 0x461c4000u) [[unlikely]] {  // 10^4
+        return render_fixed_shape<11, 6>(out, value);
+    }
     const auto n = static_cast<std::uint64_t>(
         _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(std::bit_cast<float>(magnitude)) * 1e6)));
     const bool negative = bits >> 31 != 0;
