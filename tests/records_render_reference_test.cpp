@@ -99,6 +99,15 @@ TEST(RecordsRenderReference, RandomBitPatterns) {
     expect_agreement(values, all_shapes());
 }
 
+// F11.6 has a path of its own for the values below 10^4 (every coordinate): every 997th pattern.
+TEST(RecordsRenderReference, CoordinatesOnADenseSample) {
+    std::vector<float> values;
+    for (std::uint64_t pattern = 0; pattern < (std::uint64_t{1} << 32); pattern += 997) {
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(pattern)));
+    }
+    expect_agreement(values, {{'F', 11, 6}});
+}
+
 TEST(RecordsRenderReference, RandomShapes) {
     std::mt19937 engine(4711);
     std::uniform_int_distribution<std::uint32_t> bits;
