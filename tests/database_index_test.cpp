@@ -4,10 +4,15 @@
 // kept (a four-line block, a missing block, a bad token, a short file, a record over two lines).
 // For every triple, kept or not, the replay from the index's noted places gives what the
 // sequential load gives: the same floats, or the same diagnostic line, or the same node error.
+// A database of several megabytes shows the pass over windows and pieces of windows: blocks,
+// line ends and carriage returns across their boundaries, a record longer than a window, and a
+// file that ends without a line end or inside a block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,6 +237,98 @@ TEST(DatabaseIndex, KeptBlocksAreTheBlocksTheSequentialLoaderLoads) {
             EXPECT_EQ(kept, node_count * (node_count - 1) * (node_count - 2) / 6);
         } else {
             EXPECT_LT(kept, node_count * (node_count - 1) * (node_count - 2) / 6);
+        }
+    }
+}
+
+// The value of place i (0 .. 3: amp pha amp pha) of quantity q in the block of node m.
+std::string large_value(int m, int q, int i) {
+    return std::to_string(m % 1000) + "." + std::to_string((m * 7 + q * 4 + i) % 1000);
+}
+
+TEST(DatabaseIndex, ALargeDatabaseIsReadAcrossItsWindows) {
+    constexpr int block_count = 90000;  // some 10 MB: more than one window of the pass
+    constexpr int long_record_block = 40000;
+    std::vector<NodeBlock> blocks;
+    for (int m = 1; m <= block_count; ++m) {
+        std::string records[quantity_count];
+        for (std::size_t q = 0; q < quantity_count; ++q) {
+            for (int i = 0; i < 4; ++i) records[q] += (i > 0 ? " " : "") + large_value(m, static_cast<int>(q), i);
+        }
+        // Blocks of uneven lengths, so that the boundaries fall at every place of a block.
+        records[1] += std::string(static_cast<std::size_t>(m * 13 % 29), ' ');
+        if (m == long_record_block) records[2] += std::string(std::size_t{9} << 20, ' ');
+        blocks.push_back({records[0], records[1], records[2]});
+    }
+    const std::string lf = database({"M2", "K1"}, blocks);
+    std::string crlf;
+    for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const int cut_block = block_count - 3;  // a block the file may end in
+    const auto line_start = [&](std::size_t line) {
+        std::size_t at = 0;
+        for (std::size_t l = 0; l < line; ++l) at = lf.find('\n', at) + 1;
+        return at;
+    };
+    struct Case {
+        const char* what;
+        std::string tdb;
+        int whole_blocks;  // the blocks the file holds whole
+        int last_needed;
+    };
+    const Case cases[] = {
+        {"line ends LF", lf, block_count, block_count},
+        {"line ends CR LF", crlf, block_count, block_count},
+        {"no line end at the end", lf.substr(0, lf.size() - 1), block_count, block_count},
+        {"the file ends inside a block", lf.substr(0, line_start(block_line(cut_block, 1)) + 5), cut_block - 1,
+         block_count},
+        {"the file ends after two records of a block", lf.substr(0, line_start(block_line(cut_block, 2))),
+         cut_block - 1, block_count},
+        {"reading stops after the highest node needed", crlf, block_count, block_count - 2},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int32_t> nodes;
+        for (int m = 1; m <= c.last_needed; m += 5) nodes.push_back(m);
+        nodes.push_back(long_record_block);
+        nodes.push_back(c.last_needed);
+        std::sort(nodes.begin(), nodes.end());
+        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+        dir.write("coastdata.tdb", c.tdb);
+        const std::string name = (dir.path() / "coastdata.tdb").string();
+        // Where each block begins: the line after the header and three lines a block.
+        std::vector<std::int64_t> block_begins{0};
+        for (std::size_t at = 0, line = 0; (at = c.tdb.find('\n', at)) != std::string::npos; ++line) {
+            ++at;
+            if (line + 1 >= block_line(1, 0) && (line + 1 - block_line(1, 0)) % 3 == 0) block_begins.push_back(at);
+        }
+        for (const int threads : {1, 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const DatabaseIndex index = index_database(name, nodes, threads);
+            ASSERT_TRUE(index.usable);
+            // Where the pass stopped: after the highest node needed, or at the block the file ends in.
+            const std::int32_t last = std::min(c.whole_blocks, c.last_needed) + 1;
+            EXPECT_EQ(index.resume_block, last);
+            EXPECT_EQ(index.resume_offset, last <= block_count ? block_begins[static_cast<std::size_t>(last)]
+                                                               : static_cast<std::int64_t>(c.tdb.size()));
+            for (std::size_t p = 0; p < nodes.size(); ++p) {
+                const int m = nodes[p];
+                if (m > c.whole_blocks) {
+                    EXPECT_EQ(index.row(m), -1) << m;
+                    continue;
+                }
+                EXPECT_EQ(index.block_offset[p], block_begins[static_cast<std::size_t>(m)]) << m;
+                const std::int32_t row = index.row(m);
+                ASSERT_GE(row, 0) << m;
+                for (int k = 0; k < 2; ++k) {
+                    for (std::size_t q = 0; q < quantity_count; ++q) {
+                        const AmplitudePhase& value = index.harmonic(k, row).quantities[q];
+                        const int place = static_cast<int>(q);
+                        EXPECT_EQ(value.amp, std::strtof(large_value(m, place, 2 * k).c_str(), nullptr)) << m;
+                        EXPECT_EQ(value.pha, std::strtof(large_value(m, place, 2 * k + 1).c_str(), nullptr)) << m;
+                    }
+                }
+            }
         }
     }
 }

@@ -3,7 +3,9 @@
 // each window's blocks out over the pool of parallel_for while the next window is read: a block
 // of blank-separated records directly, any other by the sequential loader's own block read over
 // its three records in memory, so a kept value is the very float the sequential loader reads.
-// Reading stops after the block of the highest node needed.
+// Reading stops after the block of the highest node needed. The reader's own share of a window
+// is on the pool too: the window is read in pieces at their offsets and each piece searched for
+// its line ends at once, and the tasks of the window's needed blocks are made from those.
 //
 // Memory: a block can be kept only when its three records hold 1 + 6 nhc values. Written
 // without repeat counts, each value takes a character and a separator, so such a block has at
@@ -36,6 +38,8 @@ namespace {
 constexpr std::size_t initial_window = std::size_t{8} << 20;
 constexpr std::size_t blocks_per_task = 256;
 constexpr std::size_t replay_first_read = std::size_t{64} << 10;
+constexpr std::size_t window_piece = std::size_t{256} << 10;
+constexpr std::size_t tasks_per_group = 4096;
 
 struct BlockTask {
     std::int32_t node;
@@ -102,16 +106,76 @@ bool parse_block(const std::string& name, const BlockTask& task, const char* win
     }
 }
 
-// Reads as much as fits; false on a read error.
-bool fill(int fd, std::vector<char>& window, std::size_t& have, bool& eof) {
-    while (have < window.size() && !eof) {
-        ssize_t got = ::read(fd, window.data() + have, window.size() - have);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
+// A piece of a window, read and searched for line ends by one task.
+struct WindowPiece {
+    std::size_t begin = 0;  // in the window
+    std::size_t end = 0;
+    std::size_t have = 0;  // bytes from `begin` on that hold the file, once read
+    bool short_read = false;  // the file ended inside the piece
+    bool failed = false;
+    std::vector<std::size_t> line_ends;  // in the window
+};
+
+// Fills the window from `have` on with the bytes of the file from `file_offset` on, a piece per
+// task, and finds the window's line ends, in order, into `line_ends`; false on a read error. The
+// outcome is that of reads in sequence until the window is full or a read returns nothing: the
+// first piece that comes back short is where the file ends, and the pieces after it are dropped.
+bool fill(int fd, std::int64_t file_offset, std::vector<char>& window, std::size_t& have, bool& eof,
+          std::vector<WindowPiece>& pieces, std::vector<std::size_t>& line_ends, int threads) {
+    const std::size_t filled = have;
+    const std::size_t limit = eof ? filled : window.size();
+    const std::size_t count = std::max<std::size_t>(1, (limit + window_piece - 1) / window_piece);
+    if (pieces.size() < count) pieces.resize(count);
+    char* data = window.data();
+    parallel_for(count, threads, [&](std::size_t p) {
+        WindowPiece& piece = pieces[p];
+        piece.begin = std::min(limit, p * window_piece);
+        piece.end = std::min(limit, piece.begin + window_piece);
+        piece.short_read = false;
+        piece.failed = false;
+        piece.line_ends.clear();
+        const std::size_t start = std::max(piece.begin, std::min(filled, piece.end));
+        std::size_t got = 0;
+        while (start + got < piece.end) {
+            const ssize_t read = ::pread(fd, data + start + got, piece.end - start - got,
+                                         file_offset + static_cast<std::int64_t>(start + got - filled));
+            if (read < 0) {
+                if (errno == EINTR) continue;
+                piece.failed = true;
+                return;
+            }
+            if (read == 0) {
+                piece.short_read = true;
+                break;
+            }
+            got += static_cast<std::size_t>(read);
         }
-        if (got == 0) eof = true;
-        have += static_cast<std::size_t>(got);
+        piece.have = start + got - piece.begin;
+        const char* at = data + piece.begin;
+        const char* piece_end = at + piece.have;
+        while (const void* newline = std::memchr(at, '\n', static_cast<std::size_t>(piece_end - at))) {
+            at = static_cast<const char*>(newline) + 1;
+            piece.line_ends.push_back(static_cast<std::size_t>(at - data) - 1);
+        }
+    });
+    std::size_t used = 0;
+    std::size_t lines = 0;
+    for (; used < count; ++used) {
+        const WindowPiece& piece = pieces[used];
+        if (piece.failed) return false;
+        lines += piece.line_ends.size();
+        have = piece.begin + piece.have;
+        if (piece.short_read) {
+            eof = true;
+            ++used;
+            break;
+        }
+    }
+    line_ends.resize(lines);
+    std::size_t first = 0;
+    for (std::size_t p = 0; p < used; ++p) {
+        std::copy(pieces[p].line_ends.begin(), pieces[p].line_ends.end(), line_ends.begin() + first);
+        first += pieces[p].line_ends.size();
     }
     return true;
 }
@@ -199,6 +263,8 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     // the other window.
     JobThread parser(true);
     std::int32_t spare_row = -1;
+    std::vector<WindowPiece> pieces;
+    std::vector<std::size_t> line_ends;
 
     std::size_t have = 0;
     bool eof = false;
@@ -210,42 +276,56 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     std::size_t pos = 0;
     while (m <= last_needed) {
         std::vector<char>& window = windows[current];
-        if (!fill(file.get(), window, have, eof)) break;  // the blocks from m on are left to the replay
-        pos = 0;
+        if (!fill(file.get(), window_offset + static_cast<std::int64_t>(have), window, have, eof, pieces, line_ends,
+                  threads))
+            break;  // the blocks from m on are left to the replay
+        // The window begins with a block; block j of it ends at line end 3 j + 2, and one that
+        // reaches the end of the file without its third line end ends there.
+        const std::size_t line_count = line_ends.size();
+        const std::size_t whole = line_count / 3;
+        const std::size_t wanted = static_cast<std::size_t>(last_needed - m) + 1;
+        const auto block_begin = [&](std::size_t j) { return j == 0 ? std::size_t{0} : line_ends[3 * j - 1] + 1; };
+        std::size_t blocks = std::min(whole, wanted);
         bool no_more_blocks = false;
-        std::vector<BlockTask>& window_tasks = tasks[current];
-        window_tasks.clear();
-        while (m <= last_needed) {
-            std::size_t end = pos;
-            std::size_t record_starts[3] = {pos, pos, pos};
-            int lines = 0;
-            while (lines < 3 && end < have) {
-                const void* newline = std::memchr(window.data() + end, '\n', have - end);
-                if (newline == nullptr) break;
-                end = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
-                ++lines;
-                if (lines < 3) record_starts[lines] = end;
+        pos = blocks == 0 ? 0 : line_ends[3 * blocks - 1] + 1;
+        if (blocks < wanted && eof) {
+            const std::size_t lines = line_count - 3 * whole;
+            const std::size_t after_lines = lines == 0 ? pos : line_ends[line_count - 1] + 1;
+            if (lines == 2 && after_lines < have) {  // the last record of the file has no line end
+                ++blocks;
+                pos = have;
             }
-            if (lines < 3) {
-                if (!eof) break;   // the block runs past the window: read on
-                if (end < have) {  // the last record of the file has no line end
-                    end = have;
-                    ++lines;
-                }
-                if (lines < 3) {
-                    no_more_blocks = true;
-                    break;
-                }
-            }
-            if (next_place < place_count && index.nodes[next_place] == m) {
-                index.block_offset[next_place] = window_offset + static_cast<std::int64_t>(pos);
-                window_tasks.push_back(
-                    {m, next_place++, pos, end - pos, record_starts[1], record_starts[2], lines_before});
-            }
-            lines_before += 3;
-            pos = end;
-            ++m;
+            no_more_blocks = blocks < wanted;
         }
+        const std::int32_t first_block = m;
+        const std::int64_t first_lines_before = lines_before;
+        m += static_cast<std::int32_t>(blocks);
+        lines_before += 3 * static_cast<std::int64_t>(blocks);
+        const std::size_t first_place = next_place;
+        next_place = static_cast<std::size_t>(
+            std::lower_bound(index.nodes.begin() + static_cast<std::ptrdiff_t>(first_place), index.nodes.end(), m) -
+            index.nodes.begin());
+        std::vector<BlockTask>& window_tasks = tasks[current];
+        window_tasks.resize(next_place - first_place);
+        const std::size_t task_groups = (window_tasks.size() + tasks_per_group - 1) / tasks_per_group;
+        parallel_for(task_groups, threads, [&](std::size_t g) {
+            const std::size_t last = std::min(window_tasks.size(), (g + 1) * tasks_per_group);
+            for (std::size_t t = g * tasks_per_group; t < last; ++t) {
+                const std::size_t place = first_place + t;
+                const std::int32_t node = index.nodes[place];
+                const std::size_t j = static_cast<std::size_t>(node - first_block);
+                const std::size_t begin = block_begin(j);
+                const std::size_t end = j < whole ? line_ends[3 * j + 2] + 1 : have;
+                index.block_offset[place] = window_offset + static_cast<std::int64_t>(begin);
+                window_tasks[t] = {node,
+                                   place,
+                                   begin,
+                                   end - begin,
+                                   line_ends[3 * j] + 1,
+                                   line_ends[3 * j + 1] + 1,
+                                   first_lines_before + 3 * static_cast<std::int64_t>(j)};
+            }
+        });
         parser.finish();  // the other window is free again
         parser.hand_over([&name, &index, &spare_row, threads, data = window.data(), have, tasks = &window_tasks] {
             parse_window(name, data, data + have, *tasks, index, spare_row, threads);
