@@ -26,6 +26,7 @@
 
 #include "parallel/job_thread.h"
 #include "parallel/parallel_for.h"
+#include "parallel/unset_allocator.h"
 #include "parse/blank_words.h"
 #include "parse/blank_tokens.h"
 #include "parse/number_parse.h"
@@ -106,6 +107,8 @@ bool parse_block(const std::string& name, const BlockTask& task, const char* win
     }
 }
 
+using Window = std::vector<char, UnsetAllocator<char>>;
+
 // A piece of a window, read and searched for line ends by one task.
 struct WindowPiece {
     std::size_t begin = 0;  // in the window
@@ -120,7 +123,7 @@ struct WindowPiece {
 // task, and finds the window's line ends, in order, into `line_ends`; false on a read error. The
 // outcome is that of reads in sequence until the window is full or a read returns nothing: the
 // first piece that comes back short is where the file ends, and the pieces after it are dropped.
-bool fill(int fd, std::int64_t file_offset, std::vector<char>& window, std::size_t& have, bool& eof,
+bool fill(int fd, std::int64_t file_offset, Window& window, std::size_t& have, bool& eof,
           std::vector<WindowPiece>& pieces, std::vector<std::size_t>& line_ends, int threads) {
     const std::size_t filled = have;
     const std::size_t limit = eof ? filled : window.size();
@@ -256,7 +259,9 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     }
 
     // Two windows: while the blocks of one are parsed, the next is read and its blocks found.
-    std::vector<char> windows[2] = {std::vector<char>(initial_window), std::vector<char>(initial_window)};
+    // Their bytes are left unset, so that their pages are first touched by the reads of the
+    // pieces; nothing beyond the bytes read is ever looked at.
+    Window windows[2] = {Window(initial_window), Window(initial_window)};
     std::vector<BlockTask> tasks[2];
     int current = 0;
     // The one parser of the pass, a job thread: parses a window's blocks while the reader fills
@@ -275,7 +280,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
     while (next_place < place_count && index.nodes[next_place] < 1) ++next_place;
     std::size_t pos = 0;
     while (m <= last_needed) {
-        std::vector<char>& window = windows[current];
+        Window& window = windows[current];
         if (!fill(file.get(), window_offset + static_cast<std::int64_t>(have), window, have, eof, pieces, line_ends,
                   threads))
             break;  // the blocks from m on are left to the replay
@@ -332,7 +337,7 @@ DatabaseIndex index_database(const std::string& name, std::vector<std::int32_t> 
         });
         if (no_more_blocks || (eof && pos == have)) break;
         // The rest of this window, a block begun, opens the other one.
-        std::vector<char>& next = windows[1 - current];
+        Window& next = windows[1 - current];
         const std::size_t rest = have - pos;
         if (next.size() < 2 * rest) next.resize(std::max(next.size(), 2 * rest));
         std::memcpy(next.data(), window.data() + pos, rest);
