@@ -4,6 +4,9 @@
 #include "harmonics/indexed_harmonics.h"
 
 #include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <utility>
 
 #include "harmonics/phasor_rows.h"
 #include "harmonics/triple_replay.h"
@@ -18,17 +21,37 @@ constexpr std::size_t chunk = 4096;
 IndexedHarmonics::IndexedHarmonics(const Mesh& mesh, const std::vector<std::int32_t>& elements, int threads)
     : slots_(elements.size()), weights_(elements.size()) {
     if (elements.empty()) return;
-    // Marked by slot and listed in slot order, which is the order of the node numbers.
+    // Marked by slot on the pool (a mark is only ever set to 1) and listed in slot order, which
+    // is the order of the node numbers: each run of slots counts its marks, then writes its node
+    // numbers from its place in the list.
     std::vector<char> marked(mesh.x.size(), 0);
-    for (const std::int32_t nne : elements) {
-        if (nne == 0) continue;
-        for (std::int32_t slot : {mesh.nm1[nne], mesh.nm2[nne], mesh.nm3[nne]})
-            marked[static_cast<std::size_t>(slot)] = 1;
-    }
-    std::vector<std::int32_t> needed;
-    for (std::size_t slot = 1; slot < marked.size(); ++slot) {
-        if (marked[slot] != 0) needed.push_back(mesh.node_number(static_cast<std::int32_t>(slot)));
-    }
+    parallel_for((elements.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
+        for (std::size_t at = c * chunk; at < std::min(elements.size(), (c + 1) * chunk); ++at) {
+            const std::int32_t nne = elements[at];
+            if (nne == 0) continue;
+            for (std::int32_t slot : {mesh.nm1[nne], mesh.nm2[nne], mesh.nm3[nne]})
+                std::atomic_ref<char>(marked[static_cast<std::size_t>(slot)]).store(1, std::memory_order_relaxed);
+        }
+    });
+    const std::size_t runs = (marked.size() + chunk - 1) / chunk;
+    const auto run_slots = [&](std::size_t r) {
+        return std::pair{std::max<std::size_t>(1, r * chunk), std::min(marked.size(), (r + 1) * chunk)};
+    };
+    std::vector<std::size_t> run_start(runs + 1, 0);
+    parallel_for(runs, threads, [&](std::size_t r) {
+        const auto [begin, end] = run_slots(r);
+        run_start[r + 1] = static_cast<std::size_t>(std::count(marked.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                               marked.begin() + static_cast<std::ptrdiff_t>(end), 1));
+    });
+    std::partial_sum(run_start.begin(), run_start.end(), run_start.begin());
+    std::vector<std::int32_t> needed(run_start.back());
+    parallel_for(runs, threads, [&](std::size_t r) {
+        const auto [begin, end] = run_slots(r);
+        std::size_t out = run_start[r];
+        for (std::size_t slot = begin; slot < end; ++slot) {
+            if (marked[slot] != 0) needed[out++] = mesh.node_number(static_cast<std::int32_t>(slot));
+        }
+    });
     index_ = index_phasors(tdb_name, std::move(needed), threads);
     parallel_for((elements.size() + chunk - 1) / chunk, threads, [&](std::size_t c) {
         for (std::size_t at = c * chunk; at < std::min(elements.size(), (c + 1) * chunk); ++at) {
