@@ -10,9 +10,9 @@
 
 namespace tides::render {
 
-// "   0" to "9999" for the whole parts 0 to 9999 of positive values, then "  -0" to "-999" for
-// 0 to 999 of negative ones (four_integer_columns[10000 + w]); 44 KB, of which values below 360
-// use the first 1.4.
+// The whole parts 0 to 9999 of positive values, right-justified in four columns with blanks
+// before them, then the whole parts 0 to 999 of negative ones with their minus sign
+// (four_integer_columns[10000 + w]); 44 KB, of which values below 360 use the first 1.4.
 inline constexpr std::size_t negative_integer_columns = 10000;
 extern const std::array<std::uint32_t, 11000> four_integer_columns;
 
