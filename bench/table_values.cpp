@@ -14,10 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "input/point_list.h"
-#include "output/text_output.h"
-#include "pipeline/designs.h"
-#include "pipeline/positions.h"
+#include "loaded_case.h"
 
 using namespace tides;
 
@@ -28,23 +25,9 @@ int main(int argc, char** argv) {
     }
     std::filesystem::current_path(argv[1]);
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-    const int threads = FastDesign::threads();
-    TextOutput sink = TextOutput::create("/dev/null");
-    RecordInput tides_in("tides.in");
-    RecordInput grd("coastdata.grd");
-    PointList points;
-    read_point_list(tides_in, sink, points, FastDesign::table_reading());
-    Mesh mesh;
-    read_mesh_counts(grd, mesh);
-    read_mesh_tables(grd, sink, mesh, FastDesign::table_reading());
-    const FastDesign::Locator locator(mesh);
-    const LocatedPositions located = locate_all(locator, points, threads);
-    FastDesign::Database database(mesh, located.nne, threads);
-    for (std::int32_t i = 1; i <= points.nout; ++i) {
-        const ElementChoice choice = choice_of(mesh, located, static_cast<std::size_t>(i - 1));
-        const PositionPlan plan = plan_position(mesh, choice, points.xout[i], points.yout[i]);
-        database.load(i, plan.order, plan.weights);
-    }
+    bench::LoadedCase run_case;
+    FastDesign::Database& database = run_case.database;
+    const PointList& points = run_case.points;
     const std::int32_t nhc = std::max(database.constituents().nhc, 0);
     constexpr std::int32_t per_task = 1024;
     std::vector<Harmonic> entries(per_task);
@@ -73,5 +56,4 @@ int main(int argc, char** argv) {
     std::sort(seconds.begin(), seconds.end());
     std::printf("%d positions, %d constituents: best %.4f s, median %.4f s, checksum %016llx\n", points.nout, nhc,
                 seconds.front(), seconds[seconds.size() / 2], static_cast<unsigned long long>(checksum));
-    sink.close();
 }
