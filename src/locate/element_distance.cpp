@@ -40,13 +40,16 @@ double distance_to_edges_km(double xo, double yo, double x1, double y1, double x
     return std::min({d1, d2, d3});
 }
 
-double distance_from_mesh_km(const Mesh& mesh, const ElementChoice& choice, float xo, float yo) {
-    if (!lies_outside(choice)) return std::isnan(xo) || std::isnan(yo) ? std::nan("") : 0.0;
-    const std::int32_t e = choice.nne;
+double distance_to_element_km(const Mesh& mesh, std::int32_t e, float xo, float yo) {
     if (e < 1 || e > mesh.ne) return std::nan("");
     const auto s1 = static_cast<std::size_t>(mesh.nm1[e]), s2 = static_cast<std::size_t>(mesh.nm2[e]),
                s3 = static_cast<std::size_t>(mesh.nm3[e]);
     return distance_to_edges_km(xo, yo, mesh.x[s1], mesh.y[s1], mesh.x[s2], mesh.y[s2], mesh.x[s3], mesh.y[s3]);
+}
+
+double distance_from_mesh_km(const Mesh& mesh, const ElementChoice& choice, float xo, float yo) {
+    if (!lies_outside(choice)) return std::isnan(xo) || std::isnan(yo) ? std::nan("") : 0.0;
+    return distance_to_element_km(mesh, choice.nne, xo, yo);
 }
 
 }  // namespace tides

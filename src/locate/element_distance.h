@@ -20,6 +20,10 @@ inline constexpr double earth_mean_radius_km = 6371.0088;
 // (x1, y1), (x2, y2), (x3, y3), all in degrees of longitude and latitude. NaN when a coordinate is.
 double distance_to_edges_km(double xo, double yo, double x1, double y1, double x2, double y2, double x3, double y3);
 
+// The distance from (xo, yo) to the edges of element `element` of `mesh`; NaN for a number that
+// is no element of it.
+double distance_to_element_km(const Mesh& mesh, std::int32_t element, float xo, float yo);
+
 // 0 for a position inside the mesh; else the distance from (xo, yo) to element choice.nne.
 double distance_from_mesh_km(const Mesh& mesh, const ElementChoice& choice, float xo, float yo);
 

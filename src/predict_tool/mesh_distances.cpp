@@ -1,6 +1,6 @@
 // Coordinates that do not read as numbers (a field of asterisks) have no distance: NaN, which
-// every finite limit leaves blank. The distance to a reported element is the same arithmetic as
-// distance_from_mesh_km's, on the same floats, so that it gives the same value whenever the
+// every finite limit leaves blank. The distance to a reported element is distance_from_mesh_km's
+// own (distance_to_element_km), on the same floats, so that it gives the same value whenever the
 // locator finds the element the run chose.
 #include "predict_tool/mesh_distances.h"
 
@@ -34,13 +34,6 @@ bool fits(const Mesh& mesh, const OutsideReports& reports) {
         std::sort(nodes.begin(), nodes.end());
         return nodes == r.nodes;
     });
-}
-
-double distance_to_element_km(const Mesh& mesh, std::int32_t element, float xo, float yo) {
-    const auto e = static_cast<std::size_t>(element);
-    const auto s1 = static_cast<std::size_t>(mesh.nm1[e]), s2 = static_cast<std::size_t>(mesh.nm2[e]),
-               s3 = static_cast<std::size_t>(mesh.nm3[e]);
-    return distance_to_edges_km(xo, yo, mesh.x[s1], mesh.y[s1], mesh.x[s2], mesh.y[s2], mesh.x[s3], mesh.y[s3]);
 }
 
 }  // namespace
