@@ -58,10 +58,9 @@ void append_warning_block(std::string& out, float aemin) {
 }
 
 void append_element_report(std::string& out, std::int32_t nne, const std::int32_t (&nn)[3]) {
-    static constexpr std::string_view nodes = "\n      WHICH IS MADE UP OF NODES ";
-    constexpr std::size_t length = element_report_mark.size() + 1 + 8 + nodes.size() + 3 * 8 + 3;
+    constexpr std::size_t length = element_report_mark.size() + 1 + 8 + 1 + element_nodes_mark.size() + 3 * 8 + 3;
     append_fixed(out, length, [&](char* at) {
-        at = put(render_integer(put(put(at, element_report_mark), " "), nne, 8), nodes);
+        at = put(put(render_integer(put(put(at, element_report_mark), " "), nne, 8), "\n"), element_nodes_mark);
         for (const std::int32_t node : nn) at = render_integer(at, node, 8);
         put(at, "\n\n\n");
     });

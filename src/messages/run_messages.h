@@ -20,6 +20,7 @@ void append_position_block(std::string& out, float xout, float yout);
 // tools/run_files.py take them from here.
 inline constexpr std::string_view position_block_mark = " OUTPUT WILL BE GENERATED FOR THE POSITION: ";
 inline constexpr std::string_view element_report_mark = " SPECIFIED LOCATION WAS FOUND IN ELEMENT";
+inline constexpr std::string_view element_nodes_mark = "      WHICH IS MADE UP OF NODES ";  // the record after it
 inline constexpr std::string_view outside_warning_mark = " WARNING -  SPECIFIED LOCATION DOES NOT LIE";
 inline constexpr std::string_view outside_warning_rest = " WITHIN ANY ELEMENT IN THE DOMAIN.";
 

@@ -13,8 +13,6 @@ namespace tides::predict_tool {
 
 namespace {
 
-constexpr std::string_view nodes_mark = "      WHICH IS MADE UP OF NODES ";
-
 // The integers of `text`, fields of blanks and digits as the report writes them; false when
 // there are not exactly `count` of them or one does not read as a positive 32-bit integer.
 bool read_integers(std::string_view text, std::int32_t* values, int count) {
@@ -43,8 +41,8 @@ OutsideReports scan_outside(const std::string& path, const std::function<void(lo
         if (nodes_next) {
             nodes_next = false;
             ReportedElement& chosen = scan.elements.back();
-            if (!line.starts_with(nodes_mark) ||
-                !read_integers(line.substr(nodes_mark.size()), chosen.nodes.data(), 3) ||
+            if (!line.starts_with(element_nodes_mark) ||
+                !read_integers(line.substr(element_nodes_mark.size()), chosen.nodes.data(), 3) ||
                 !(chosen.nodes[0] < chosen.nodes[1] && chosen.nodes[1] < chosen.nodes[2]))
                 chosen.element = 0;
         }
